@@ -1,0 +1,13 @@
+// The platform core: Windows-style types, strings, run-time classes, lists,
+// files and archives, exceptions and diagnostics. It needs no window system.
+#pragma once
+
+#include "platform/archive.h"
+#include "platform/cstring.h"
+#include "platform/exception.h"
+#include "platform/file.h"
+#include "platform/geometry.h"
+#include "platform/lists.h"
+#include "platform/object.h"
+#include "platform/trace.h"
+#include "platform/types.h"
