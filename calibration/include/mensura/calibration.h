@@ -1,0 +1,7 @@
+// The calibration set, its records and solver, and the record file reader.
+#pragma once
+
+#include "calibration/calibration_item.h"
+#include "calibration/calibration_set.h"
+#include "calibration/float_matrix.h"
+#include "calibration/record_file.h"
