@@ -90,10 +90,11 @@ TEST(ArchivedObject, RoundTripRecreatesTheKind) {
 }
 
 std::vector<BYTE> ObjectBytes(WORD tag, WORD schema, const std::string& name, std::vector<BYTE> body) {
-  std::vector<BYTE> b = {static_cast<BYTE>(tag), static_cast<BYTE>(tag >> 8), static_cast<BYTE>(schema),
-                         static_cast<BYTE>(schema >> 8), static_cast<BYTE>(name.size())};
-  b.insert(b.end(), name.begin(), name.end());
-  b.insert(b.end(), body.begin(), body.end());
+  std::vector<BYTE> b;
+  for (int v : {tag & 0xFF, tag >> 8, schema & 0xFF, schema >> 8, static_cast<int>(name.size())})
+    b.push_back(static_cast<BYTE>(v));
+  for (char c : name) b.push_back(static_cast<BYTE>(c));
+  for (BYTE c : body) b.push_back(c);
   return b;
 }
 
