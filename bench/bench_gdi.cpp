@@ -1,0 +1,201 @@
+// Drawing speed of the raster device context.
+//
+// StretchDIBits of a 20-megapixel 8-bit camera image into the view's 800 × 600
+// off-screen bitmap at zoom 0.15, 1 and 4 (image centred), against its peer:
+// QPainter drawing the same visible part of an image already converted to
+// 32 bits. And the view's coordinate conversions, which must not allocate.
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <QPainter>
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "mensura/platform/gdi_qt.h"
+#include "mensura/platform_gdi.h"
+
+// Every allocation of the process is counted, so that a benchmark can report its own.
+static std::atomic<long> g_allocations{0};
+void* operator new(std::size_t n) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return ::operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+constexpr int kImageWidth = 5472;
+constexpr int kImageHeight = 3648;
+constexpr int kViewWidth = 800;
+constexpr int kViewHeight = 600;
+constexpr int kScreenWidth = 1920;
+constexpr int kScreenHeight = 1080;
+
+// The camera image: 8 bits with a grey colour table, bottom-up rows as a DIB.
+struct CameraImage {
+  std::vector<BYTE> header;
+  std::vector<BYTE> bits;
+  QImage converted;  // the peer's input: converted once, outside the timing
+
+  CameraImage() {
+    header.resize(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
+    auto* h = reinterpret_cast<BITMAPINFOHEADER*>(header.data());
+    *h = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), kImageWidth, kImageHeight, 1, 8, BI_RGB, 0, 0, 0, 256, 0};
+    auto* table = reinterpret_cast<RGBQUAD*>(header.data() + sizeof(BITMAPINFOHEADER));
+    for (int i = 0; i < 256; ++i) table[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+    const int stride = (kImageWidth + 3) & ~3;
+    bits.resize(static_cast<size_t>(stride) * kImageHeight);
+    QImage indexed(kImageWidth, kImageHeight, QImage::Format_Indexed8);
+    QVector<QRgb> grey(256);
+    for (int i = 0; i < 256; ++i) grey[i] = qRgb(i, i, i);
+    indexed.setColorTable(grey);
+    for (int y = 0; y < kImageHeight; ++y) {
+      uchar* line = indexed.scanLine(y);
+      BYTE* row = bits.data() + static_cast<size_t>(kImageHeight - 1 - y) * stride;
+      for (int x = 0; x < kImageWidth; ++x) row[x] = line[x] = static_cast<BYTE>((x * 7 + y * 3 + (x * y >> 6)) & 0xFF);
+    }
+    converted = indexed.convertToFormat(QImage::Format_RGB32);
+  }
+  const BITMAPINFO* Info() const { return reinterpret_cast<const BITMAPINFO*>(header.data()); }
+};
+
+const CameraImage& Camera() {
+  static const CameraImage image;
+  return image;
+}
+
+// The view's off-screen bitmap.
+struct OffScreen {
+  CDC dc;
+  CBitmap bitmap;
+  OffScreen() {
+    dc.CreateCompatibleDC(nullptr);
+    bitmap.CreateCompatibleBitmap(&dc, kViewWidth, kViewHeight);
+    dc.SelectObject(&bitmap);
+  }
+  QImage& Image() { return *mensura::gdi::RasterImage(dc); }
+};
+
+// The view's mapping at a zoom, scrolled so that the image is centred where it is larger than the view.
+struct ViewMapping {
+  double zoom;
+  int vx, vy;           // viewport extents
+  int scrollX, scrollY;  // device pixels
+  explicit ViewMapping(double z)
+      : zoom(z),
+        vx(static_cast<int>(kScreenWidth * z)),
+        vy(static_cast<int>(kScreenHeight * z)),
+        scrollX(std::max(0, (static_cast<int>(kImageWidth * z) - kViewWidth) / 2)),
+        scrollY(std::max(0, (static_cast<int>(kImageHeight * z) - kViewHeight) / 2)) {}
+  void Apply(CDC& dc) const {
+    dc.SetGraphicsMode(GM_ADVANCED);
+    dc.SetMapMode(MM_ANISOTROPIC);
+    dc.SetWindowExt(kScreenWidth, kScreenHeight);
+    dc.SetViewportExt(vx, vy);
+    dc.SetViewportOrg(-scrollX, -scrollY);
+  }
+  // The whole image on the device (its corners rounded as the context rounds them).
+  QRect DeviceImage() const {
+    return QRect(-scrollX, -scrollY, static_cast<int>(std::lround(kImageWidth * double(vx) / kScreenWidth)),
+                 static_cast<int>(std::lround(kImageHeight * double(vy) / kScreenHeight)));
+  }
+  // Visible part of the image: on the device, and the image pixels under it.
+  QRect DeviceVisible() const { return DeviceImage() & QRect(0, 0, kViewWidth, kViewHeight); }
+  QRectF SourceVisible() const {
+    const QRect d = DeviceVisible(), image = DeviceImage();
+    const double sx = double(image.width()) / kImageWidth, sy = double(image.height()) / kImageHeight;
+    return QRectF((d.left() - image.left()) / sx, (d.top() - image.top()) / sy, d.width() / sx, d.height() / sy);
+  }
+};
+
+void StretchDIBitsIntoView(benchmark::State& state) {
+  const CameraImage& camera = Camera();
+  const ViewMapping view(state.range(0) / 100.0);
+  OffScreen target;
+  view.Apply(target.dc);
+  target.dc.SetStretchBltMode(COLORONCOLOR);
+  for (auto _ : state) {
+    const int rows = StretchDIBits(target.dc.m_hDC, 0, 0, kImageWidth, kImageHeight, 0, 0, kImageWidth, kImageHeight,
+                                   camera.bits.data(), camera.Info(), DIB_RGB_COLORS, SRCCOPY);
+    benchmark::DoNotOptimize(rows);
+    benchmark::ClobberMemory();
+  }
+  // How far the picture is from the peer's, in per cent of the view's pixels.
+  QImage peer(kViewWidth, kViewHeight, QImage::Format_RGB32);
+  peer.fill(Qt::black);
+  target.Image().fill(Qt::black);
+  StretchDIBits(target.dc.m_hDC, 0, 0, kImageWidth, kImageHeight, 0, 0, kImageWidth, kImageHeight, camera.bits.data(),
+                camera.Info(), DIB_RGB_COLORS, SRCCOPY);
+  {
+    QPainter p(&peer);
+    p.drawImage(QRectF(view.DeviceVisible()), camera.converted, view.SourceVisible());
+  }
+  long differ = 0;
+  for (int y = 0; y < kViewHeight; ++y)
+    for (int x = 0; x < kViewWidth; ++x) differ += peer.pixel(x, y) != target.Image().pixel(x, y);
+  state.counters["differs_pct"] = 100.0 * differ / (kViewWidth * kViewHeight);
+  state.counters["visible_px"] = view.DeviceVisible().width() * view.DeviceVisible().height();
+}
+
+void QPainterDrawImageIntoView(benchmark::State& state) {
+  const CameraImage& camera = Camera();
+  const ViewMapping view(state.range(0) / 100.0);
+  QImage target(kViewWidth, kViewHeight, QImage::Format_RGB32);
+  const QRectF dest(view.DeviceVisible());
+  const QRectF source = view.SourceVisible();
+  for (auto _ : state) {
+    QPainter p(&target);
+    p.drawImage(dest, camera.converted, source);
+    p.end();
+    benchmark::ClobberMemory();
+  }
+}
+
+// Zoom in per cent.
+void Zooms(benchmark::internal::Benchmark* b) {
+  b->ArgName("zoom_pct")->Arg(15)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(StretchDIBitsIntoView)->Apply(Zooms);
+BENCHMARK(QPainterDrawImageIntoView)->Apply(Zooms);
+
+// The conversions every mouse event makes, at the view's zoom 1.1 with a scroll position.
+template <bool kToDevice>
+void Conversion(benchmark::State& state) {
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  ViewMapping(1.1).Apply(dc);
+  dc.SetViewportOrg(-37, -12);
+  CPoint points[2] = {CPoint(500, 300), CPoint(-20, 7)};
+  CRect rect(10, 20, 300, 400);
+  const long before = g_allocations.load();
+  for (auto _ : state) {
+    if constexpr (kToDevice) {
+      dc.LPtoDP(points, 2);
+      dc.LPtoDP(&rect);
+    } else {
+      dc.DPtoLP(points, 2);
+      dc.DPtoLP(&rect);
+    }
+    benchmark::DoNotOptimize(points);
+    benchmark::DoNotOptimize(rect);
+  }
+  state.counters["allocs_per_call"] =
+      benchmark::Counter(static_cast<double>(g_allocations.load() - before), benchmark::Counter::kAvgIterations);
+}
+
+void LPtoDP(benchmark::State& state) { Conversion<true>(state); }
+void DPtoLP(benchmark::State& state) { Conversion<false>(state); }
+BENCHMARK(LPtoDP);
+BENCHMARK(DPtoLP);
+
+}  // namespace
+
+BENCHMARK_MAIN();

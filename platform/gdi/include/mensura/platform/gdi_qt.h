@@ -1,0 +1,34 @@
+// Bridge between device contexts and Qt, for the window layer only: code above
+// the platform layer never includes this header.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QRegion>
+
+#include "mensura/platform/dc.h"
+
+namespace mensura::gdi {
+
+// The dc draws into *image (not owned) with the raster back end until another
+// attach or the dc's destruction. Device (0,0) is the image's top-left; one
+// device pixel is one image pixel (the image's device pixel ratio must be 1).
+// The image must be Format_RGB32, Format_ARGB32 or Format_ARGB32_Premultiplied
+// and must not be open in a QPainter while the dc draws. A null pointer, or an
+// image of another format, detaches (with a trace line for the format).
+void AttachRaster(CDC& dc, QImage* image);
+// The image a raster dc currently draws into, or null.
+QImage* RasterImage(const CDC& dc);
+// Restricts all drawing of dc to region (device pixels), as a paint's invalid
+// region does; GetClipBox then reports it in logical units. An empty region
+// clips everything away; call ClearDeviceClip to lift it.
+void SetDeviceClip(CDC& dc, const QRegion& region);
+void ClearDeviceClip(CDC& dc);
+// 0x00BBGGRR to an opaque QColor (the high byte is ignored).
+QColor ToQColor(COLORREF c);
+COLORREF ToColorRef(QColor c);
+// The Qt font of a LOGFONT at one device pixel per logical unit.
+QFont ToQFont(const LOGFONT& font);
+
+}  // namespace mensura::gdi

@@ -1,0 +1,75 @@
+// The state of a device context, shared by its state calls and its back ends.
+#pragma once
+
+#include <QImage>
+#include <QRegion>
+#include <memory>
+#include <vector>
+
+#include "gdi_data.h"
+#include "mensura/platform/dc.h"
+#include "mensura/platform/recording_dc.h"
+
+namespace mensura::gdi::detail {
+
+// The list a recording context and its compatible memory contexts append to.
+struct RecordLog {
+  std::vector<DrawRecord> records;
+  int nextDc = 1;
+};
+
+struct DcImpl {
+  explicit DcImpl(CDC* owner) : self(owner) {}
+
+  CDC* self;
+
+  // Device
+  QImage* target = nullptr;  // raster back end, or null
+  bool memory = false;       // a memory context (bitmaps can be selected)
+  QSize recordSize;          // device size of a recording context without an image
+  std::shared_ptr<RecordLog> log;
+  int dcNumber = 0;
+
+  // Mapping
+  int mapMode = MM_TEXT;
+  POINT windowOrg{0, 0};
+  SIZE windowExt{1, 1};
+  POINT viewportOrg{0, 0};
+  SIZE viewportExt{1, 1};
+  int graphicsMode = GM_COMPATIBLE;
+  XFORM world{1, 0, 0, 1, 0, 0};
+  bool worldIdentity = true;
+
+  // Attributes
+  int rop2 = R2_COPYPEN;
+  int bkMode = OPAQUE;
+  COLORREF bkColor = 0xFFFFFF;
+  COLORREF textColor = 0;
+  UINT textAlign = TA_LEFT | TA_TOP;
+  POINT brushOrg{0, 0};
+  int stretchMode = BLACKONWHITE;
+  POINT position{0, 0};
+
+  // Selected objects
+  std::shared_ptr<ObjectData> pen;
+  std::shared_ptr<ObjectData> brush;
+  std::shared_ptr<ObjectData> font;
+  std::shared_ptr<ObjectData> bitmap;  // memory contexts
+  std::vector<std::unique_ptr<CGdiObject>> temporaries;
+
+  // Clipping, device units
+  bool hasDeviceClip = false;
+  QRegion deviceClip;
+  bool hasOwnClip = false;
+  QRegion ownClip;
+
+  bool HasDevice() const { return target != nullptr || log != nullptr; }
+  QRect Bounds() const;
+  // Device ∩ paint region ∩ own clip.
+  QRegion EffectiveClip() const;
+  // True when nothing but the device bounds clips.
+  bool Unclipped() const { return !hasDeviceClip && !hasOwnClip; }
+  void ResetState();
+};
+
+}  // namespace mensura::gdi::detail

@@ -1,0 +1,54 @@
+#include "mensura/platform/gdi_qt.h"
+
+#include "dc_impl.h"
+#include "mensura/platform/trace.h"
+#include "text.h"
+
+namespace mensura::gdi {
+
+namespace detail {
+// Reaches the private state of a context from the bridge.
+struct DcAccess {
+  static DcImpl& Of(const CDC& dc) { return *dc.m_impl; }
+};
+}  // namespace detail
+
+using detail::DcAccess;
+
+void AttachRaster(CDC& dc, QImage* image) {
+  detail::DcImpl& d = DcAccess::Of(dc);
+  const bool usable = image && !image->isNull() &&
+                      (image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32 ||
+                       image->format() == QImage::Format_ARGB32_Premultiplied);
+  if (image && !usable) TRACE("AttachRaster: image format %d cannot be drawn into\n", static_cast<int>(image->format()));
+  d.target = usable ? image : nullptr;
+  d.memory = false;
+  d.bitmap.reset();
+  // A recording context keeps its handles (and its choice of attribute context).
+  if (d.log) return;
+  dc.m_hDC = dc.m_hAttribDC = usable ? reinterpret_cast<HDC>(&dc) : nullptr;
+}
+
+QImage* RasterImage(const CDC& dc) { return DcAccess::Of(dc).target; }
+
+void SetDeviceClip(CDC& dc, const QRegion& region) {
+  detail::DcImpl& d = DcAccess::Of(dc);
+  d.hasDeviceClip = true;
+  d.deviceClip = region;
+}
+
+void ClearDeviceClip(CDC& dc) {
+  detail::DcImpl& d = DcAccess::Of(dc);
+  d.hasDeviceClip = false;
+  d.deviceClip = QRegion();
+}
+
+QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+COLORREF ToColorRef(QColor c) {
+  return RGB(static_cast<BYTE>(c.red()), static_cast<BYTE>(c.green()), static_cast<BYTE>(c.blue()));
+}
+
+QFont ToQFont(const LOGFONT& font) { return detail::text::RealiseFont(font, 1.0, 1.0); }
+
+}  // namespace mensura::gdi
