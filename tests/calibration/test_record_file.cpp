@@ -37,6 +37,9 @@ struct FileCase {
   std::vector<Rec> records;
 };
 
+// Test names and failure messages show the case by its name.
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+
 class RecordFile : public ::testing::TestWithParam<FileCase> {};
 
 TEST_P(RecordFile, AppendsTheExpectedRecords) {

@@ -50,6 +50,9 @@ struct StringCase {
   std::vector<BYTE> prefix;
 };
 
+// Test names and failure messages show the case by its name.
+void PrintTo(const StringCase& c, std::ostream* os) { *os << c.name; }
+
 class CountedString : public ::testing::TestWithParam<StringCase> {};
 
 TEST_P(CountedString, PrefixAndRoundTrip) {
@@ -92,6 +95,9 @@ struct CorruptCase {
   std::vector<BYTE> bytes;
   int cause;
 };
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const CorruptCase& c, std::ostream* os) { *os << c.name; }
 
 class CorruptString : public ::testing::TestWithParam<CorruptCase> {};
 

@@ -104,6 +104,9 @@ struct BadObject {
   int cause;
 };
 
+// Test names and failure messages show the case by its name.
+void PrintTo(const BadObject& c, std::ostream* os) { *os << c.name; }
+
 class BadArchivedObject : public ::testing::TestWithParam<BadObject> {};
 
 TEST_P(BadArchivedObject, RaisesTheArchiveException) {

@@ -70,6 +70,9 @@ struct FailureCase {
   const char* message;
 };
 
+// Test names and failure messages show the case by its name.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 class MensuraCliFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(MensuraCliFailure, ExitsWithOneLineOnStderr) {
