@@ -1,0 +1,28 @@
+// Pieces shared by the control back ends.
+#pragma once
+
+#include <QObject>
+#include <QWidget>
+
+#include "window_state.h"
+
+namespace mensura::ui::detail {
+
+// Forwards focus changes of a control's widget to the control's window as
+// WM_SETFOCUS / WM_KILLFOCUS (whose default processing notifies the parent).
+class ControlFocusForwarder : public QObject {
+ public:
+  ControlFocusForwarder(HWND h, QObject* parent) : QObject(parent), m_hwnd(h) {}
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  HWND m_hwnd;
+};
+
+// Common set-up of a control widget: focus policy from WS_TABSTOP, focus forwarding.
+void SetUpControlWidget(WindowState& state, QWidget* w, bool focusable);
+
+// Shows the state's overlay image over the control's client area.
+void RefreshOverlay(WindowState& state);
+
+}  // namespace mensura::ui::detail

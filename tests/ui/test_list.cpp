@@ -1,0 +1,235 @@
+// The report list: columns, rows, texts, selection, geometry and clicks.
+#include <QHeaderView>
+#include <QTableWidget>
+
+#include "ui_test_support.h"
+
+using namespace ui_test;
+
+namespace {
+
+// Receives the list's notifications.
+class ListParent : public LoggingWnd {
+ public:
+  std::vector<NMITEMACTIVATE> clicks;
+  std::vector<UINT> codes;
+  afx_msg void OnClick(NMHDR* h, LRESULT* result) {
+    clicks.push_back(*reinterpret_cast<NMITEMACTIVATE*>(h));
+    *result = 0;
+  }
+  LRESULT WindowProc(UINT message, WPARAM w, LPARAM l) override {
+    if (message == WM_NOTIFY) codes.push_back(reinterpret_cast<NMHDR*>(l)->code);
+    return LoggingWnd::WindowProc(message, w, l);
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(ListParent, LoggingWnd)
+  ON_NOTIFY(NM_CLICK, 1021, &ListParent::OnClick)
+END_MESSAGE_MAP()
+
+class ListTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    ASSERT_TRUE(MakeTopLevel(parent, 500, 300));
+    ASSERT_TRUE(list.Create(LVS_REPORT | LVS_SHOWSELALWAYS | WS_BORDER | WS_VISIBLE | WS_TABSTOP,
+                            CRect(10, 10, 420, 210), &parent, 1021));
+    list.SetExtendedStyle(list.GetExtendedStyle() | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+    CRect client;
+    list.GetClientRect(&client);
+    w = client.Width() / 8;
+    const char* headings[] = {"序号", "像素X", "像素Y", "世界X", "世界Y"};
+    for (int c = 0; c < 5; ++c) list.InsertColumn(c, headings[c], LVCFMT_LEFT, c == 0 ? w : 2 * w);
+    for (int r = 0; r < 3; ++r) {
+      CString n;
+      n.Format("%i", r);
+      list.InsertItem(r, n);
+      list.SetItemText(r, 1, "100");
+      list.SetItemText(r, 3, "1.500000");
+    }
+  }
+  QTableWidget* Table() { return qobject_cast<QTableWidget*>(mensura::ui::WidgetOf(&list)); }
+
+  ListParent parent;
+  CListCtrl list;
+  int w = 0;
+};
+
+TEST_F(ListTest, ColumnsKeepTheirWidthsHeadingsAndStyles) {
+  EXPECT_EQ(list.GetColumnCount(), 5);
+  EXPECT_EQ(list.GetColumnWidth(0), w);
+  for (int c = 1; c < 5; ++c) EXPECT_EQ(list.GetColumnWidth(c), 2 * w);
+  EXPECT_EQ(list.GetColumnWidth(5), 0);
+  EXPECT_EQ(Table()->horizontalHeaderItem(1)->text(), QString::fromUtf8("像素X"));
+  EXPECT_EQ(list.GetExtendedStyle(), LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+  EXPECT_TRUE(Table()->showGrid());
+  EXPECT_EQ(Table()->selectionBehavior(), QAbstractItemView::SelectRows);
+  EXPECT_EQ(Table()->selectionMode(), QAbstractItemView::ExtendedSelection);
+}
+
+TEST_F(ListTest, ClientRectangleStartsAtTheHeaderInsideTheBorder) {
+  CRect client;
+  list.GetClientRect(&client);
+  CRect window;
+  list.GetWindowRect(&window);
+  EXPECT_LT(client.Width(), window.Width());  // the border is outside the client area
+  EXPECT_GT(client.Width(), window.Width() - 8);
+  // Row 0 starts right under the header.
+  CRect row0;
+  ASSERT_TRUE(list.GetSubItemRect(0, 1, LVIR_BOUNDS, row0));
+  EXPECT_EQ(row0.top, Table()->horizontalHeader()->height());
+}
+
+TEST_F(ListTest, SubItemRectanglesFollowTheColumnsAndRows) {
+  const int header = Table()->horizontalHeader()->height();
+  const int rowHeight = Table()->rowHeight(0);
+  struct Row {
+    int item, sub, area;
+    CRect expected;
+  };
+  const std::vector<Row> rows = {
+      {0, 1, LVIR_BOUNDS, CRect(w, header, 3 * w, header + rowHeight)},
+      {2, 3, LVIR_BOUNDS, CRect(5 * w, header + 2 * rowHeight, 7 * w, header + 3 * rowHeight)},
+      // Sub-item 0 with LVIR_BOUNDS spans the whole row; LVIR_LABEL is its cell.
+      {1, 0, LVIR_BOUNDS, CRect(0, header + rowHeight, 9 * w, header + 2 * rowHeight)},
+      {1, 0, LVIR_LABEL, CRect(0, header + rowHeight, w, header + 2 * rowHeight)},
+  };
+  for (const Row& r : rows) {
+    CRect got;
+    ASSERT_TRUE(list.GetSubItemRect(r.item, r.sub, r.area, got)) << r.item << "," << r.sub;
+    EXPECT_EQ(got, r.expected) << r.item << "," << r.sub << " area " << r.area;
+  }
+  CRect untouched(1, 2, 3, 4);
+  EXPECT_FALSE(list.GetSubItemRect(3, 1, LVIR_BOUNDS, untouched));
+  EXPECT_FALSE(list.GetSubItemRect(0, 5, LVIR_BOUNDS, untouched));
+  EXPECT_EQ(untouched, CRect(1, 2, 3, 4));
+}
+
+TEST_F(ListTest, TextsAreSetReadAndGrownIntoLargerBuffers) {
+  EXPECT_EQ(list.GetItemText(0, 0), "0");
+  EXPECT_EQ(list.GetItemText(2, 3), "1.500000");
+  EXPECT_EQ(list.GetItemText(1, 2), "");
+  EXPECT_TRUE(list.SetItemText(1, 4, "  42"));
+  EXPECT_EQ(list.GetItemText(1, 4), "  42");
+  EXPECT_FALSE(list.SetItemText(3, 1, "x"));  // no such row
+  EXPECT_FALSE(list.SetItemText(0, 5, "x"));  // no such column
+
+  const std::string longText(600, 'z');
+  list.SetItemText(0, 2, longText.c_str());
+  char buffer[256];
+  EXPECT_EQ(list.GetItemText(0, 2, buffer, 256), 255);  // truncated: the caller grows
+  EXPECT_EQ(list.GetItemText(0, 2).str(), longText);
+
+  LVITEM item{};
+  item.mask = LVIF_TEXT;
+  item.iItem = 2;
+  item.iSubItem = 1;
+  item.pszText = const_cast<char*>("7");
+  EXPECT_TRUE(list.SetItem(&item));
+  EXPECT_EQ(list.GetItemText(2, 1), "7");
+}
+
+TEST_F(ListTest, InsertDeleteAndDeleteAll) {
+  EXPECT_EQ(list.GetItemCount(), 3);
+  EXPECT_EQ(list.InsertItem(10, "end"), 3);  // clamped to the count
+  EXPECT_EQ(list.InsertItem(0, "first"), 0);
+  EXPECT_EQ(list.GetItemText(1, 0), "0");
+  EXPECT_TRUE(list.DeleteItem(1));
+  EXPECT_FALSE(list.DeleteItem(4));
+  EXPECT_EQ(list.GetItemCount(), 4);
+  EXPECT_EQ(list.GetItemText(1, 0), "1");
+  EXPECT_TRUE(list.DeleteAllItems());
+  EXPECT_EQ(list.GetItemCount(), 0);
+  EXPECT_EQ(list.GetColumnCount(), 5);
+}
+
+TEST_F(ListTest, SelectedRowsIterateInAscendingOrder) {
+  EXPECT_EQ(list.GetFirstSelectedItemPosition(), nullptr);
+  list.SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
+  list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+  EXPECT_EQ(list.GetSelectedCount(), 2u);
+  std::vector<int> rows;
+  for (POSITION pos = list.GetFirstSelectedItemPosition(); pos;) rows.push_back(list.GetNextSelectedItem(pos));
+  EXPECT_EQ(rows, (std::vector<int>{0, 2}));
+  list.SetItemState(0, 0, LVIS_SELECTED);
+  EXPECT_EQ(list.GetItemState(0, LVIS_SELECTED), 0u);
+  EXPECT_EQ(list.GetItemState(2, LVIS_SELECTED), LVIS_SELECTED);
+}
+
+TEST_F(ListTest, ClicksNotifyTheParentWithTheCellUnderTheMouse) {
+  QTableWidget* table = Table();
+  struct Click {
+    CPoint client;  // list client coordinates
+    int item, sub;
+  };
+  CRect cell;
+  ASSERT_TRUE(list.GetSubItemRect(1, 3, LVIR_BOUNDS, cell));
+  const int belowRows = cell.bottom + 3 * table->rowHeight(0);
+  const std::vector<Click> clicks = {
+      {CPoint(cell.left + 2, belowRows), -1, -1},  // below the last row
+      {CPoint(2, cell.top + 1), 1, 0},
+      {cell.CenterPoint(), 1, 3},
+  };
+  for (const Click& c : clicks) {
+    const QPoint inViewport =
+        mensura::ui::ClientToWidget(&list, c.client) - table->viewport()->pos();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, inViewport);
+  }
+  ASSERT_EQ(parent.clicks.size(), clicks.size());
+  for (std::size_t i = 0; i < clicks.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(parent.clicks[i].hdr.idFrom, 1021u);
+    EXPECT_EQ(parent.clicks[i].hdr.hwndFrom, list.m_hWnd);
+    EXPECT_EQ(parent.clicks[i].iItem, clicks[i].item);
+    EXPECT_EQ(parent.clicks[i].iSubItem, clicks[i].sub);
+    EXPECT_EQ(parent.clicks[i].ptAction, clicks[i].client);
+  }
+  // The click selected its row.
+  EXPECT_EQ(list.GetItemState(1, LVIS_SELECTED), LVIS_SELECTED);
+}
+
+TEST_F(ListTest, AClientDcDrawsOverTheListUntilItIsInvalidated) {
+  QWidget* widget = mensura::ui::WidgetOf(&list);
+  const QPoint corner = mensura::ui::ClientToWidget(&list, CPoint(5, 30));
+  const QPoint inside = mensura::ui::ClientToWidget(&list, CPoint(20, 37));
+  {
+    CClientDC dc(&list);
+    CRect r(5, 30, 40, 45);
+    dc.Rectangle(&r);  // default pen and brush: black frame, white inside
+  }
+  QImage shot = widget->grab().toImage();
+  EXPECT_EQ(shot.pixel(corner) & 0xFFFFFF, 0x000000u);
+  EXPECT_EQ(shot.pixel(inside) & 0xFFFFFF, 0xFFFFFFu);
+  // Invalidating the parent reaches the list: the parent does not clip its children.
+  parent.Invalidate(TRUE);
+  shot = widget->grab().toImage();
+  EXPECT_NE(shot.pixel(corner) & 0xFFFFFF, 0x000000u);
+}
+
+TEST_F(ListTest, AParentThatClipsItsChildrenLeavesThemAlone) {
+  parent.ModifyStyle(0, WS_CLIPCHILDREN);
+  {
+    CClientDC dc(&list);
+    CRect r(5, 30, 40, 45);
+    dc.Rectangle(&r);
+  }
+  parent.Invalidate(TRUE);
+  const QImage shot = mensura::ui::WidgetOf(&list)->grab().toImage();
+  EXPECT_EQ(shot.pixel(mensura::ui::ClientToWidget(&list, CPoint(5, 30))) & 0xFFFFFF, 0x000000u);
+}
+
+// Dialog-style use: a member attached to an existing control sees the same list.
+TEST_F(ListTest, AttachedObjectsShareTheControl) {
+  CWnd* item = parent.GetDlgItem(1021);
+  ASSERT_EQ(item, &list);
+  CListCtrl other;
+  EXPECT_FALSE(other.SubclassWindow(nullptr));
+  HWND h = list.Detach();
+  ASSERT_TRUE(other.SubclassWindow(h));
+  EXPECT_EQ(other.GetItemCount(), 3);
+  EXPECT_EQ(CWnd::FromHandle(h), &other);
+  other.DestroyWindow();
+  EXPECT_EQ(other.m_hWnd, nullptr);
+}
+
+}  // namespace
