@@ -37,6 +37,14 @@ function(mensura_add_library name)
   install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 endfunction()
 
+# What every test executable gets: leak-checker suppressions in the
+# sanitizer build.
+function(mensura_test_support target)
+  if(MENSURA_SANITIZE)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/lsan_suppressions.cpp)
+  endif()
+endfunction()
+
 # mensura_add_test(<name> DEPS <targets>...): every *.cpp of the current test
 # folder becomes one GoogleTest executable; its tests run under the offscreen
 # Qt platform so that GUI tests need no display.
@@ -48,6 +56,7 @@ function(mensura_add_test name)
     return()
   endif()
   add_executable(${name} ${sources})
+  mensura_test_support(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE MENSURA_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data")
   mensura_target_options(${name})
