@@ -1,0 +1,182 @@
+#include "mensura/korvocommon/graphics_doc.h"
+
+#include <cmath>
+
+#include "mensura/korvocommon/graphics_obj.h"
+#include "mensura/korvocommon/graphics_view.h"
+
+IMPLEMENT_DYNCREATE(CGraphicsDoc, CDocument)
+
+BEGIN_MESSAGE_MAP(CGraphicsDoc, CDocument)
+END_MESSAGE_MAP()
+
+namespace {
+
+constexpr DWORD kStyleVisible = 0x10000000;
+constexpr DWORD kStyleChild = 0x40000000;
+constexpr DWORD kStyleClipSiblings = 0x04000000;
+
+// Deletes every object of an owning list and empties it.
+void DeleteAll(CGraphicsObjList& list) {
+  POSITION pos = list.GetHeadPosition();
+  while (pos != nullptr) delete list.GetNext(pos);
+  list.RemoveAll();
+}
+
+bool Contains(const CGraphicsObjList& list, const CGraphicsObj* obj) {
+  return obj != nullptr && list.CObList::Find(obj) != nullptr;
+}
+
+// The logical area whose objects can show in the context's clip region: the
+// clip box grown by the margin the view repaints around every object (55
+// client pixels, see CGraphicsView::InvalidateGraphic). Whatever an object
+// draws lies within that margin of its display bounds, or moving it would
+// leave traces; so objects outside this area would draw nothing visible.
+CRect VisibleArea(CDC* dc) {
+  constexpr int kMargin = 56;
+  CRect clip;
+  dc->GetClipBox(&clip);
+  clip.NormalizeRect();
+  dc->LPtoDP(&clip);
+  clip.NormalizeRect();
+  clip.InflateRect(kMargin, kMargin);
+  dc->DPtoLP(&clip);
+  clip.NormalizeRect();
+  return clip;
+}
+
+// Closed-interval overlap, so that lines of zero width or height count.
+bool Touches(const CRect& bounds, const CRect& area) {
+  return bounds.left <= area.right && bounds.right >= area.left && bounds.top <= area.bottom &&
+         bounds.bottom >= area.top;
+}
+
+void DrawAll(const CGraphicsObjList& list, CDC* dc) {
+  POSITION pos = list.GetHeadPosition();
+  while (pos != nullptr) list.GetNext(pos)->Draw(dc);
+}
+
+}  // namespace
+
+CGraphicsDoc::CGraphicsDoc() = default;
+
+CGraphicsDoc::~CGraphicsDoc() {
+  m_selection.RemoveAll();
+  DeleteAll(m_objects);
+  DeleteAll(m_images);
+  DeleteAll(m_binPoints);
+  DeleteAll(m_auxObjects);
+  DeleteAll(m_overlays);
+}
+
+void CGraphicsDoc::AssertValid() const { CDocument::AssertValid(); }
+
+void CGraphicsDoc::Dump(CDumpContext& dc) const { CDocument::Dump(dc); }
+
+CGraphicsObj* CGraphicsDoc::ObjectAt(const CPoint& point) {
+  const CRect probe(point, CSize(1, 1));
+  POSITION pos = m_objects.GetTailPosition();
+  while (pos != nullptr) {
+    CGraphicsObj* obj = m_objects.GetPrev(pos);
+    if (obj->Intersects(probe) && obj->m_selectable != 0) return obj;
+  }
+  return nullptr;
+}
+
+void CGraphicsDoc::Remove(CGraphicsObj* obj) {
+  if (obj == nullptr) return;
+  if (POSITION pos = m_objects.Find(obj)) {
+    m_objects.RemoveAt(pos);
+    // Unlink from the selection before the object goes, so that no list
+    // ever holds a deleted pointer.
+    if (POSITION sel = m_selection.Find(obj)) m_selection.RemoveAt(sel);
+    delete obj;
+    return;
+  }
+  if (POSITION pos = m_binPoints.Find(obj)) {
+    m_binPoints.RemoveAt(pos);
+    delete obj;
+  }
+}
+
+bool CGraphicsDoc::ContainsObject(const CGraphicsObj* obj) const { return Contains(m_objects, obj); }
+
+bool CGraphicsDoc::ContainsOverlay(const CGraphicsObj* obj) const { return Contains(m_overlays, obj); }
+
+void CGraphicsDoc::Draw(CDC* dc, CGraphicsView* view) {
+  m_extent = CSize(100, 100);
+  DrawAll(m_images, dc);
+  DrawAll(m_binPoints, dc);
+  DrawAll(m_auxObjects, dc);
+
+  // Painting costs what is visible: objects far outside the clip region are
+  // skipped (they still count for the extent).
+  const CRect visible = VisibleArea(dc);
+  POSITION pos = m_objects.GetHeadPosition();
+  while (pos != nullptr) {
+    CGraphicsObj* obj = m_objects.GetNext(pos);
+    CRect r = obj->m_position;
+    r.NormalizeRect();
+    const int cx = r.right / 10;
+    const int cy = r.bottom / 10;
+    if (cx > m_extent.cx) m_extent.cx = cx + 10;
+    if (cy > m_extent.cy) m_extent.cy = cy + 10;
+    CRect bounds;
+    obj->GetDisplayBounds(bounds);
+    if (!Touches(bounds, visible)) continue;
+    obj->Draw(dc);
+    if (view != nullptr && view->IsSelected(obj)) obj->DrawTracker(dc, 1, m_zoom);
+  }
+}
+
+void CGraphicsDoc::DrawOverlays(CDC* dc) { DrawAll(m_overlays, dc); }
+
+DWORD CGraphicsDoc::GetViewStyle() const {
+  DWORD style = m_placement.dwStyle & ~kStyleVisible;
+  if (m_placement.bPopup == 0) style |= kStyleChild | kStyleClipSiblings;
+  return style;
+}
+
+void CGraphicsDoc::SetViewRect(const RECT& rect) {
+  m_placement.rcWindow = rect;
+  SetModifiedFlag(TRUE);
+}
+
+void CGraphicsDoc::Serialize(CArchive& ar) {
+  if (ar.IsStoring()) {
+    ar << static_cast<DWORD>(m_paperColor);
+    ar.Write(&m_placement, sizeof(m_placement));
+    ar << m_strInfo;
+    ar << static_cast<int32_t>(m_bTrimScrollX) << static_cast<int32_t>(m_bTrimScrollY);
+    ar << m_zoom;
+    ar << static_cast<int32_t>(m_origin.x) << static_cast<int32_t>(m_origin.y);
+    return;
+  }
+  // Read everything first so that a short or corrupt archive leaves the
+  // document as it was.
+  DWORD paper = 0;
+  GraphicsViewPlacement placement;
+  CString info;
+  int32_t trimX = 0;
+  int32_t trimY = 0;
+  double zoom = 0.0;
+  int32_t ox = 0;
+  int32_t oy = 0;
+  ar >> paper;
+  ar.ReadExact(&placement, sizeof(placement));
+  ar >> info;
+  ar >> trimX >> trimY;
+  ar >> zoom;
+  ar >> ox >> oy;
+  // The view divides by the zoom and scales the screen by it: a stored
+  // value no view could have written is corrupt data.
+  if (!std::isfinite(zoom) || zoom <= 0.0)
+    AfxThrowArchiveException(CArchiveException::genericException, CString(), "zoom factor is not a positive number");
+  m_paperColor = paper;
+  m_placement = placement;
+  m_strInfo = info;
+  m_bTrimScrollX = trimX;
+  m_bTrimScrollY = trimY;
+  m_zoom = zoom;
+  m_origin = CPoint(ox, oy);
+}

@@ -1,0 +1,187 @@
+#include "mensura/korvocommon/select_tool.h"
+
+#include <algorithm>
+
+#include "mensura/korvocommon/graphics_doc.h"
+#include "mensura/korvocommon/graphics_obj.h"
+#include "mensura/korvocommon/graphics_view.h"
+
+namespace {
+
+// The rubber band between two client points, as the focus rectangle draws it.
+CRect BandRect(const CPoint& a, const CPoint& b) {
+  CRect r(a, b);
+  r.NormalizeRect();
+  return r;
+}
+
+// Rubber-band frames are XOR drawings: drawing one again erases it.
+void DrawBand(CGraphicsView* view, const CRect& rect) {
+  CClientDC dc(view);
+  dc.DrawFocusRect(rect);
+}
+
+bool IsCapturing(CGraphicsView* view) { return CWnd::GetCapture() == view; }
+
+void SendHandle(CGraphicsView* view, int handle) {
+  ::SendMessageA(view->GetSafeHwnd(), WM_TOOL_HANDLE, static_cast<WPARAM>(handle), 0);
+}
+
+constexpr bool IsGrabbedHandle(int handle) { return handle != 0 && handle != kHandleBody; }
+
+}  // namespace
+
+CSelectTool::CSelectTool() : CDrawTool(0) {}
+
+void CSelectTool::OnLButtonDown(CGraphicsView* view, UINT nFlags, const CPoint& point) {
+  CGraphicsDoc* doc = view->GetDocument();
+  CPoint local = point;
+  view->DeviceToLogical(local);
+  s_selectMode = none;
+
+  // Handles are grabbed only when exactly one object is selected.
+  if (doc->m_selection.GetCount() == 1) {
+    CGraphicsObj* obj = doc->m_selection.GetHead();
+    s_dragHandle = obj->HitTest(local, view, TRUE);
+    if (IsGrabbedHandle(s_dragHandle)) s_selectMode = size;
+  }
+
+  if (s_selectMode == none) {
+    if (CGraphicsObj* obj = doc->ObjectAt(local)) {
+      s_selectMode = move;
+      if (!view->IsSelected(obj)) view->SelectGraphic(obj, (nFlags & MK_SHIFT) != 0);
+    }
+  }
+
+  if (s_selectMode == none) {
+    if ((nFlags & MK_SHIFT) == 0) view->SelectGraphic(nullptr, FALSE);
+    s_selectMode = netSelect;
+    DrawBand(view, BandRect(point, point));
+  }
+
+  s_lastLogical = local;
+  CDrawTool::OnLButtonDown(view, nFlags, point);
+}
+
+void CSelectTool::OnLButtonDblClk(CGraphicsView* view, UINT nFlags, const CPoint& point) {
+  if ((nFlags & MK_SHIFT) == 0) return;
+  CPoint local = point;
+  view->DeviceToLogical(local);
+  if (CGraphicsObj* obj = view->GetDocument()->ObjectAt(local)) view->DeselectGraphic(obj);
+}
+
+void CSelectTool::OnLButtonUp(CGraphicsView* view, UINT nFlags, const CPoint& point) {
+  if (IsCapturing(view) && s_selectMode == netSelect) {
+    const CRect band = BandRect(s_downPoint, s_lastPoint);
+    DrawBand(view, band);
+    view->SelectGraphicsInRect(band, TRUE);
+  }
+  CDrawTool::OnLButtonUp(view, nFlags, point);
+}
+
+void CSelectTool::OnMouseMove(CGraphicsView* view, UINT nFlags, const CPoint& point) {
+  CGraphicsDoc* doc = view->GetDocument();
+  CGraphicsObjList& selection = doc->m_selection;
+
+  if (!IsCapturing(view)) {
+    if (s_currentKind == 0 && selection.GetCount() == 1) {
+      CPoint local = point;
+      view->DeviceToLogical(local);
+      CGraphicsObj* obj = selection.GetHead();
+      const int handle = obj->HitTest(local, view, TRUE);
+      if (handle != 0) {
+        SetCursor(obj->GetHandleCursor(handle));
+        SendHandle(view, handle);
+        return;
+      }
+    }
+    if (s_currentKind == 0) CDrawTool::OnMouseMove(view, nFlags, point);
+    return;
+  }
+
+  if (s_selectMode == netSelect) {
+    DrawBand(view, BandRect(s_downPoint, s_lastPoint));
+    DrawBand(view, BandRect(s_downPoint, point));
+    CDrawTool::OnMouseMove(view, nFlags, point);
+    return;
+  }
+
+  CPoint local = point;
+  view->DeviceToLogical(local);
+  const CSize delta = local - s_lastLogical;
+
+  if (s_selectMode == move || s_selectMode == size) {
+    POSITION pos = selection.GetHeadPosition();
+    while (pos != nullptr) {
+      CGraphicsObj* obj = selection.GetNext(pos);
+      if (s_selectMode == move) {
+        CRect position = obj->m_position;
+        position.OffsetRect(delta);
+        obj->MoveTo(position, view);
+      } else if (IsGrabbedHandle(s_dragHandle)) {
+        if (s_dragHandle == 9 || s_dragHandle == 10) {
+          obj->RotateByHandle(local, s_downPoint, s_dragHandle);
+          view->InvalidateGraphic(obj);
+        } else {
+          obj->MoveHandleTo(s_dragHandle, local, view);
+        }
+      }
+    }
+  }
+  s_lastLogical = local;
+  s_lastPoint = point;
+
+  if (s_selectMode == size && s_currentKind == 0 && !selection.IsEmpty()) {
+    SetCursor(selection.GetHead()->GetHandleCursor(s_dragHandle));
+    SendHandle(view, s_dragHandle);
+  } else if (s_currentKind == 0) {
+    CDrawTool::OnMouseMove(view, nFlags, point);
+  }
+}
+
+void CSelectTool::OnKeyDown(CGraphicsView* view, UINT nChar, UINT /*nRepCnt*/, UINT /*nFlags*/) {
+  CGraphicsDoc* doc = view->GetDocument();
+  CGraphicsObjList& selection = doc->m_selection;
+
+  if (nChar == VK_DELETE) {
+    CRect united;
+    POSITION pos = selection.GetHeadPosition();
+    while (pos != nullptr) {
+      CGraphicsObj* obj = selection.GetNext(pos);
+      CRect bounds;
+      obj->GetDisplayBounds(bounds);
+      united.UnionRect(&united, &bounds);
+      CGraphicsObjList* objects = doc->GetObjects();
+      if (POSITION at = objects->Find(obj)) {
+        objects->RemoveAt(at);
+        delete obj;
+      }
+    }
+    selection.RemoveAll();
+    united.InflateRect(10, 10);
+    view->LogicalToDevice(united);
+    view->InvalidateRect(united, FALSE);
+    return;
+  }
+
+  if (nChar != VK_LEFT && nChar != VK_UP && nChar != VK_RIGHT && nChar != VK_DOWN) return;
+
+  // One client pixel in logical units (at least one unit, so that the keys
+  // still move something at high zoom), ten with Ctrl held.
+  CPoint a(1, 1);
+  CPoint b(2, 2);
+  view->DeviceToLogical(a);
+  view->DeviceToLogical(b);
+  int step = std::max(1, static_cast<int>(b.x - a.x));
+  if ((GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0) step *= 10;
+  if (nChar == VK_LEFT || nChar == VK_UP) step = -step;
+  const CSize delta = (nChar == VK_LEFT || nChar == VK_RIGHT) ? CSize(step, 0) : CSize(0, step);
+
+  POSITION pos = selection.GetHeadPosition();
+  while (pos != nullptr) {
+    CGraphicsObj* obj = selection.GetNext(pos);
+    CRect position = obj->m_position;
+    position.OffsetRect(delta);
+    obj->MoveTo(position, view);
+  }
+}
