@@ -1,0 +1,67 @@
+// CDrawBitMap: a vision-library image stretched into the position rectangle.
+//
+// The view wraps every loaded image in one of these; the document's image
+// list owns it and draws it below every other object. The object owns its
+// own copy of the image. Pixels are made ready for the screen once, when the
+// image is set: a grey image keeps its 8-bit bitmap with the grey ramp, a
+// colour image gets a copy in 32-bit screen pixels. A paint then only scales
+// the pixels that are visible.
+// Optionally a centre marker is drawn over the image: a crosshair through the
+// rectangle's centre and a small rectangle, ellipse, plus sign or diamond.
+#pragma once
+
+#include <vector>
+
+#include "draw_rect.h"
+
+class VisImage;
+
+class CDrawBitMap : public CDrawRect {
+  DECLARE_SERIAL(CDrawBitMap)
+
+ public:
+  // No image: for creation by class name. Draws nothing.
+  CDrawBitMap();
+  // A copy of image (the caller keeps its own; null gives an empty image) at position.
+  CDrawBitMap(const RECT& position, VisImage* image);
+  ~CDrawBitMap() override;
+
+  // The CDrawRect fields, then m_imageName. The image and the marker are not
+  // archived: an object read back has no image.
+  void Serialize(CArchive& ar) override;
+
+  // The image scaled into the normalised position (never rotated), then the
+  // marker when m_showMarker is set.
+  void Draw(CDC* dc) override;
+  // A bitmap shows no tracker when selected.
+  void DrawTracker(CDC* dc, int state, double zoom) override;
+  // Replaces the image with a copy of image; a null image changes nothing.
+  void SetImage(VisImage* image) override;
+
+  // m_position := (0, 0, image width, image height) and 1; 0 without an image.
+  BOOL SizeToImage();
+  // Copy the image's width or height into the argument when there is an
+  // image (else it is left alone); always 1.
+  BOOL GetImageWidth(int& width);
+  BOOL GetImageHeight(int& height);
+  // The image shown, or null; owned by the object.
+  const VisImage* GetImage() const { return m_image; }
+
+  int m_markerHalfWidth = 0;   // logical units
+  int m_markerHalfHeight = 0;  // logical units
+  int m_markerKind = 0;        // 0 rectangle, 1 ellipse, 2 plus sign, 3 diamond; other values: crosshair only
+  BYTE m_showMarker = 0;
+  CString m_imageName;  // only archived
+
+ private:
+  void DrawMarker(CDC* dc, int cx, int cy);
+  // Builds the 32-bit copy of a colour m_image; without memory for it,
+  // paints use the image's own pixels.
+  void MakeDisplayCopy();
+
+  VisImage* m_image = nullptr;
+  // A colour image as a top-down 32-bit device-independent bitmap; empty
+  // for grey images.
+  BITMAPINFO m_displayInfo{};
+  std::vector<BYTE> m_displayBits;
+};

@@ -1,0 +1,169 @@
+#include "mensura/korvocommon/draw_bitmap.h"
+
+#include <mensura/korvovis/image.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "draw_support.h"
+
+IMPLEMENT_SERIAL(CDrawBitMap, CDrawRect, 0)
+
+using mensura::drawobj::ScopedDcState;
+
+namespace {
+
+// Draws a closed outline through the corners with lines.
+void Outline(CDC* dc, const POINT* corners, int count) {
+  dc->MoveTo(corners[0]);
+  for (int i = 1; i < count; ++i) dc->LineTo(corners[i]);
+  dc->LineTo(corners[0]);
+}
+
+}  // namespace
+
+CDrawBitMap::CDrawBitMap() = default;
+
+CDrawBitMap::CDrawBitMap(const RECT& position, VisImage* image) : CDrawRect(position), m_image(create_image(image)) {
+  m_type = GO_BITMAP;
+  MakeDisplayCopy();
+}
+
+CDrawBitMap::~CDrawBitMap() { delete m_image; }
+
+void CDrawBitMap::Serialize(CArchive& ar) {
+  CDrawRect::Serialize(ar);
+  if (ar.IsStoring())
+    ar << m_imageName;
+  else
+    ar >> m_imageName;
+}
+
+void CDrawBitMap::SetImage(VisImage* image) {
+  if (image == nullptr) return;
+  VisImage* copy = create_image(image);
+  if (copy == nullptr) return;  // out of memory: keep what is shown
+  delete m_image;
+  m_image = copy;
+  MakeDisplayCopy();
+}
+
+void CDrawBitMap::MakeDisplayCopy() {
+  m_displayBits.clear();
+  m_displayBits.shrink_to_fit();
+  m_displayInfo = BITMAPINFO{};
+  if (m_image == nullptr || m_image->ImageBits() == nullptr) return;
+  const BITMAPINFOHEADER& h = m_image->ImageBitmapInfo()->bmiHeader;
+  // Grey images are painted from their own 8-bit bitmap: its grey ramp is
+  // expanded to screen pixels as fast as a copy, at a quarter of the memory.
+  if (h.biBitCount != 24) return;
+  const int width = h.biWidth;
+  const int height = std::abs(h.biHeight);
+  if (width <= 0 || height <= 0) return;
+  try {
+    m_displayBits.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+  } catch (const std::bad_alloc&) {
+    TRACE("CDrawBitMap: no memory for the display copy of a %d x %d image; painting from the image\n", width, height);
+    m_displayBits.clear();
+    return;
+  }
+  const int stride = m_image->RowStride();
+  const BYTE* bits = m_image->ImageBits();
+  const bool topDown = h.biHeight < 0;
+  for (int y = 0; y < height; ++y) {
+    const BYTE* row = bits + static_cast<size_t>(topDown ? y : height - 1 - y) * static_cast<size_t>(stride);
+    BYTE* out = m_displayBits.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
+    for (int x = 0; x < width; ++x, out += 4, row += 3) {
+      out[0] = row[0];
+      out[1] = row[1];
+      out[2] = row[2];
+      out[3] = 0xFF;
+    }
+  }
+  BITMAPINFOHEADER& d = m_displayInfo.bmiHeader;
+  d.biSize = sizeof(BITMAPINFOHEADER);
+  d.biWidth = width;
+  d.biHeight = -height;
+  d.biPlanes = 1;
+  d.biBitCount = 32;
+  d.biCompression = BI_RGB;
+}
+
+void CDrawBitMap::Draw(CDC* dc) {
+  if (dc == nullptr || m_image == nullptr || m_image->ImageBits() == nullptr) return;
+  CPen pen;
+  if (!pen.CreatePenIndirect(&m_pen)) return;
+  ScopedDcState saved(dc);
+  saved.SelectPen(&pen, m_penOn != 0);
+  saved.SelectBrush(nullptr, false);
+
+  CRect dest = m_position;
+  dest.NormalizeRect();
+  const CPoint centre = m_position.CenterPoint();
+
+  const bool display = !m_displayBits.empty();
+  const BITMAPINFO* info = display ? &m_displayInfo : m_image->ImageBitmapInfo();
+  const void* bits = display ? static_cast<const void*>(m_displayBits.data()) : m_image->ImageBits();
+  const int oldMode = dc->SetStretchBltMode(COLORONCOLOR);
+  // The whole picture goes in; the context scales only what lies in its
+  // clip region.
+  dc->StretchDIBits(dest.left, dest.top, dest.Width(), dest.Height(), 0, 0, info->bmiHeader.biWidth,
+                    std::abs(info->bmiHeader.biHeight), bits, info, DIB_RGB_COLORS, SRCCOPY);
+  if (oldMode != 0) dc->SetStretchBltMode(oldMode);
+
+  if (m_showMarker != 0) DrawMarker(dc, centre.x, centre.y);
+}
+
+void CDrawBitMap::DrawMarker(CDC* dc, int cx, int cy) {
+  const int w = m_markerHalfWidth;
+  const int h = m_markerHalfHeight;
+  dc->MoveTo(m_position.left, cy);
+  dc->LineTo(m_position.right, cy);
+  dc->MoveTo(cx, m_position.top);
+  dc->LineTo(cx, m_position.bottom);
+  switch (m_markerKind) {
+    case 0: {
+      const POINT box[4] = {{cx - w, cy - h}, {cx + w, cy - h}, {cx + w, cy + h}, {cx - w, cy + h}};
+      Outline(dc, box, 4);
+      break;
+    }
+    case 1:
+      dc->Ellipse(cx - w, cy - h, cx + w, cy + h);
+      break;
+    case 2: {
+      // A vertical bar 2w wide and 2h high crossed by a horizontal bar 2h
+      // wide and 2w high.
+      const POINT plus[12] = {{cx - w, cy - h}, {cx + w, cy - h}, {cx + w, cy - w}, {cx + h, cy - w},
+                              {cx + h, cy + w}, {cx + w, cy + w}, {cx + w, cy + h}, {cx - w, cy + h},
+                              {cx - w, cy + w}, {cx - h, cy + w}, {cx - h, cy - w}, {cx - w, cy - w}};
+      Outline(dc, plus, 12);
+      break;
+    }
+    case 3: {
+      const POINT diamond[4] = {{cx, cy - h}, {cx + w, cy}, {cx, cy + h}, {cx - w, cy}};
+      Outline(dc, diamond, 4);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void CDrawBitMap::DrawTracker(CDC*, int, double) {}
+
+BOOL CDrawBitMap::SizeToImage() {
+  if (m_image == nullptr) return FALSE;
+  m_position.SetRect(0, 0, m_image->ImageWidth(), m_image->ImageHeight());
+  return TRUE;
+}
+
+BOOL CDrawBitMap::GetImageWidth(int& width) {
+  if (m_image != nullptr) width = m_image->ImageWidth();
+  return TRUE;
+}
+
+BOOL CDrawBitMap::GetImageHeight(int& height) {
+  if (m_image != nullptr) height = m_image->ImageHeight();
+  return TRUE;
+}

@@ -1,0 +1,81 @@
+#include "draw_support.h"
+
+#include <climits>
+#include <cmath>
+
+#include "mensura/korvocommon/graphics_obj.h"
+
+namespace mensura::drawobj {
+
+int TruncToInt(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
+  if (v <= static_cast<double>(INT_MIN)) return INT_MIN;
+  return static_cast<int>(v);
+}
+
+void ThrowBadArchivedValue(const char* what, long long value) {
+  CString detail;
+  detail.Format("graphic object: %s out of range (%lld)", what, value);
+  AfxThrowArchiveException(CArchiveException::genericException, CString(), detail);
+}
+
+void CheckArchivedRange(long long value, long long lo, long long hi, const char* what) {
+  if (value < lo || value > hi) ThrowBadArchivedValue(what, value);
+}
+
+void CheckArchivedPoint(const POINT& p, const char* what) {
+  CheckArchivedRange(p.x, -kMaxArchivedCoordinate, kMaxArchivedCoordinate, what);
+  CheckArchivedRange(p.y, -kMaxArchivedCoordinate, kMaxArchivedCoordinate, what);
+}
+
+void CheckArchivedRect(const RECT& r, const char* what) {
+  CheckArchivedPoint(POINT{r.left, r.top}, what);
+  CheckArchivedPoint(POINT{r.right, r.bottom}, what);
+}
+
+ScopedObjectRotation::ScopedObjectRotation(CDC* dc, const CGraphicsObj& obj, bool active) : m_dc(dc) {
+  if (!active || dc == nullptr || !dc->GetWorldTransform(&m_saved)) return;
+  XFORM rotation;
+  obj.GetXForm(rotation);
+  XFORM combined;
+  if (CombineTransform(&combined, &rotation, &m_saved) && dc->SetWorldTransform(&combined)) m_installed = true;
+}
+
+ScopedObjectRotation::~ScopedObjectRotation() {
+  if (m_installed) m_dc->SetWorldTransform(&m_saved);
+}
+
+ScopedDcState::ScopedDcState(CDC* dc) : m_dc(dc) {}
+
+ScopedDcState::~ScopedDcState() {
+  if (m_ropSaved) m_dc->SetROP2(m_oldRop);
+  if (m_oldBrush != nullptr) m_dc->SelectObject(m_oldBrush);
+  if (m_oldPen != nullptr) m_dc->SelectObject(m_oldPen);
+}
+
+void ScopedDcState::SelectPen(CPen* pen, bool on) {
+  CGdiObject* old = on && pen != nullptr ? m_dc->SelectObject(pen) : m_dc->SelectStockObject(NULL_PEN);
+  if (!m_penSaved) {
+    m_oldPen = old;
+    m_penSaved = true;
+  }
+}
+
+void ScopedDcState::SelectBrush(CBrush* brush, bool on) {
+  CGdiObject* old = on && brush != nullptr ? m_dc->SelectObject(brush) : m_dc->SelectStockObject(NULL_BRUSH);
+  if (!m_brushSaved) {
+    m_oldBrush = old;
+    m_brushSaved = true;
+  }
+}
+
+void ScopedDcState::SetROP2(int rop) {
+  const int old = m_dc->SetROP2(rop);
+  if (!m_ropSaved) {
+    m_oldRop = old;
+    m_ropSaved = true;
+  }
+}
+
+}  // namespace mensura::drawobj

@@ -1,0 +1,71 @@
+// Helpers shared by the graphic objects' drawing and geometry code.
+#pragma once
+
+#include <mensura/platform.h>
+#include <mensura/platform/dc.h>
+
+class CArchive;
+class CGraphicsObj;
+
+namespace mensura::drawobj {
+
+// Truncates toward zero into the int range; NaN gives 0. Geometry from
+// corrupt or extreme values must not turn into undefined conversions.
+int TruncToInt(double v);
+
+// Largest coordinate magnitude an archived object may carry: far beyond any
+// image, small enough that sums and differences of coordinates cannot
+// overflow.
+constexpr int kMaxArchivedCoordinate = 1 << 28;
+
+// Raises CArchiveException for a loaded value that no object can hold;
+// what names the field in the exception's detail.
+[[noreturn]] void ThrowBadArchivedValue(const char* what, long long value);
+// Raises it when a loaded value lies outside [lo, hi].
+void CheckArchivedRange(long long value, long long lo, long long hi, const char* what);
+void CheckArchivedPoint(const POINT& p, const char* what);
+void CheckArchivedRect(const RECT& r, const char* what);
+
+// Installs the object's rotation on top of the context's world transform
+// (the object's transform applied first) and puts the saved transform back
+// when it goes out of scope. With active false it does nothing.
+class ScopedObjectRotation {
+ public:
+  ScopedObjectRotation(CDC* dc, const CGraphicsObj& obj, bool active = true);
+  ~ScopedObjectRotation();
+  ScopedObjectRotation(const ScopedObjectRotation&) = delete;
+  ScopedObjectRotation& operator=(const ScopedObjectRotation&) = delete;
+
+ private:
+  CDC* m_dc;
+  XFORM m_saved{};
+  bool m_installed = false;
+};
+
+// Remembers the pen, brush and raster operation selected into a context and
+// selects them back when it goes out of scope, so that the objects selected
+// meanwhile may be destroyed right after it.
+class ScopedDcState {
+ public:
+  explicit ScopedDcState(CDC* dc);
+  ~ScopedDcState();
+  ScopedDcState(const ScopedDcState&) = delete;
+  ScopedDcState& operator=(const ScopedDcState&) = delete;
+
+  // Selects pen (or the stock null pen when on is false) and remembers the
+  // pen it replaced the first time.
+  void SelectPen(CPen* pen, bool on = true);
+  void SelectBrush(CBrush* brush, bool on = true);
+  void SetROP2(int rop);
+
+ private:
+  CDC* m_dc;
+  CGdiObject* m_oldPen = nullptr;
+  CGdiObject* m_oldBrush = nullptr;
+  int m_oldRop = 0;
+  bool m_penSaved = false;
+  bool m_brushSaved = false;
+  bool m_ropSaved = false;
+};
+
+}  // namespace mensura::drawobj
