@@ -2,5 +2,9 @@
 // camera-parameter estimation, homogeneous 2-D matrices and regions.
 #pragma once
 
+#include "korvovis/binregion.h"
+#include "korvovis/circle_center.h"
 #include "korvovis/estimation.h"
 #include "korvovis/hom_mat2d.h"
+#include "korvovis/image.h"
+#include "korvovis/region.h"

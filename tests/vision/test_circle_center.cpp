@@ -1,0 +1,219 @@
+// circle_center_extrt on small rendered circles: accuracy with named
+// tolerances, no bias that depends on the sub-pixel position, image
+// coordinates of clipped and offset rectangles, and refusal of everything
+// that is not one circle inside the rectangle.
+#include <gtest/gtest.h>
+#include <mensura/korvovis/circle_center.h>
+#include <mensura/korvovis/image.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "synthetic_circle.h"
+
+namespace {
+
+// Without noise the fit has no bias beyond model rounding: well below the
+// 0.005 px that the sub-pixel position could otherwise leave.
+constexpr double kNoiseFreeTolerance = 0.005;
+// The radius is the half-level contour of the fitted model; curvature of the
+// blurred edge moves it by about s^2 / (2 R) from the true radius.
+constexpr double kRadiusTolerance = 0.1;
+
+struct Found {
+  int ok = 0;
+  float cx = -1, cy = -1, r = -1;
+};
+
+Found Search(const VisImage* image, int left, int top, int right, int bottom, int filter = 2) {
+  Found f;
+  f.ok = circle_center_extrt(image, left, top, right, bottom, &filter, &f.cx, &f.cy, &f.r);
+  return f;
+}
+
+std::unique_ptr<VisImage> GrayImage(const std::vector<std::uint8_t>& px, int w, int h) {
+  auto image = std::make_unique<VisImage>();
+  image->SetGrayData(px.data(), h, w);
+  return image;
+}
+
+struct AccuracyCase {
+  const char* name;
+  double radius, blur, noise;
+  bool dark, uneven;
+  int filter;
+};
+
+class CircleAccuracy : public ::testing::TestWithParam<AccuracyCase> {};
+
+// Over a dozen random sub-pixel centres the RMS error stays within 2.5 times
+// the Cramer-Rao bound plus the noise-free tolerance (the benchmark measures
+// the efficiency on hundreds of circles; this guards against regressions).
+TEST_P(CircleAccuracy, CentreWithinTheBound) {
+  const AccuracyCase& c = GetParam();
+  const synthetic::DiscProfile profile(c.radius, c.blur);
+  std::mt19937_64 rng(42);
+  std::uniform_real_distribution<double> offset(-2.0, 2.0);
+  const double contrast = 180;
+  double sum = 0;
+  constexpr int kCircles = 12;
+  for (int i = 0; i < kCircles; ++i) {
+    synthetic::Scene sc;
+    sc.width = sc.height = 64;
+    sc.cx = 31.5 + offset(rng);
+    sc.cy = 31.5 + offset(rng);
+    sc.ground = c.dark ? 210 : 30;
+    sc.disc = c.dark ? 30 : 210;
+    sc.shadeX = c.uneven ? 0.003 : 0;
+    sc.shadeY = c.uneven ? -0.002 : 0;
+    sc.noise = c.noise;
+    const auto image = GrayImage(synthetic::Render(sc, profile, rng), sc.width, sc.height);
+    const Found f = Search(image.get(), 0, 0, 64, 64, c.filter);
+    ASSERT_EQ(f.ok, 1) << "circle " << i;
+    sum += std::pow(f.cx - sc.cx, 2) + std::pow(f.cy - sc.cy, 2);
+    EXPECT_NEAR(f.r, c.radius, kRadiusTolerance + c.noise * 0.01) << "circle " << i;
+  }
+  const double rms = std::sqrt(sum / kCircles);
+  const double bound = synthetic::CentreBound(c.noise, contrast, c.blur, c.radius);
+  EXPECT_LT(rms, 2.5 * bound + kNoiseFreeTolerance) << "bound " << bound;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rendered, CircleAccuracy,
+                         ::testing::Values(AccuracyCase{"DarkR10Sharp", 10, 0.7, 0, true, false, 2},
+                                           AccuracyCase{"LightR6Blurred", 6, 1.5, 0, false, false, 2},
+                                           AccuracyCase{"DarkR20Noisy", 20, 1.0, 8, true, false, 2},
+                                           AccuracyCase{"LightR12UnevenNoisy", 12, 1.0, 5, false, true, 2},
+                                           AccuracyCase{"DarkR15UnevenNoFilter", 15, 1.2, 3, true, true, 0}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// A noise-free circle moved across one pixel in small steps: the error does
+// not follow the sub-pixel position.
+TEST(CircleCenter, NoBiasAcrossThePixel) {
+  const synthetic::DiscProfile profile(8.0, 0.8);
+  std::mt19937_64 rng(1);
+  double worst = 0;
+  for (int i = 0; i < 8; ++i) {
+    for (int j = 0; j < 8; ++j) {
+      synthetic::Scene sc;
+      sc.width = sc.height = 40;
+      sc.cx = 20 + i / 8.0;
+      sc.cy = 19 + j / 8.0;
+      const auto image = GrayImage(synthetic::Render(sc, profile, rng), sc.width, sc.height);
+      const Found f = Search(image.get(), 0, 0, 40, 40);
+      ASSERT_EQ(f.ok, 1);
+      worst = std::max(worst, std::hypot(f.cx - sc.cx, f.cy - sc.cy));
+    }
+  }
+  EXPECT_LT(worst, kNoiseFreeTolerance);
+}
+
+// Two circles in one image: each rectangle finds its own, in image
+// coordinates; a rectangle partly outside the image is clipped; a colour
+// image gives the centre of its grey version.
+class TwoCircles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const synthetic::DiscProfile profile(7.0, 1.0);
+    std::mt19937_64 rng(3);
+    synthetic::Scene a;
+    a.width = 120;
+    a.height = 50;
+    a.cx = 20.3;
+    a.cy = 24.6;
+    std::vector<std::uint8_t> left = synthetic::Render(a, profile, rng);
+    synthetic::Scene b = a;
+    b.cx = 95.8;
+    b.cy = 30.1;
+    std::vector<std::uint8_t> right = synthetic::Render(b, profile, rng);
+    // The ground is 214 in both; darker wins.
+    pixels.resize(left.size());
+    for (size_t i = 0; i < left.size(); ++i) pixels[i] = std::min(left[i], right[i]);
+    grey = GrayImage(pixels, a.width, a.height);
+  }
+  std::vector<std::uint8_t> pixels;
+  std::unique_ptr<VisImage> grey;
+};
+
+TEST_F(TwoCircles, EachRectangleFindsItsCircleInImageCoordinates) {
+  const Found a = Search(grey.get(), 2, 4, 42, 46);
+  ASSERT_EQ(a.ok, 1);
+  EXPECT_NEAR(a.cx, 20.3, kNoiseFreeTolerance);
+  EXPECT_NEAR(a.cy, 24.6, kNoiseFreeTolerance);
+  // This rectangle reaches beyond the right and bottom edges of the image.
+  const Found b = Search(grey.get(), 75, 10, 200, 90);
+  ASSERT_EQ(b.ok, 1);
+  EXPECT_NEAR(b.cx, 95.8, kNoiseFreeTolerance);
+  EXPECT_NEAR(b.cy, 30.1, kNoiseFreeTolerance);
+}
+
+TEST_F(TwoCircles, ColourImageIsSearchedInItsGrey) {
+  std::vector<BYTE> bgr;
+  for (std::uint8_t v : pixels) bgr.insert(bgr.end(), {v, v, v});
+  VisImage colour;
+  ASSERT_EQ(colour.SetRGBData(bgr.data(), 50, 120), 1);
+  const Found c = Search(&colour, 2, 4, 42, 46);
+  const Found g = Search(grey.get(), 2, 4, 42, 46);
+  ASSERT_EQ(c.ok, 1);
+  EXPECT_FLOAT_EQ(c.cx, g.cx);
+  EXPECT_FLOAT_EQ(c.cy, g.cy);
+}
+
+TEST_F(TwoCircles, FilterValuesOutsideTheRangeAreClampedAndNullMeansNone) {
+  float cx = 0, cy = 0, r = 0;
+  for (int filter : {-5, 0, 7, 1000}) {
+    SCOPED_TRACE(filter);
+    ASSERT_EQ(circle_center_extrt(grey.get(), 2, 4, 42, 46, &filter, &cx, &cy, &r), 1);
+    EXPECT_NEAR(cx, 20.3, kNoiseFreeTolerance);
+  }
+  ASSERT_EQ(circle_center_extrt(grey.get(), 2, 4, 42, 46, nullptr, &cx, &cy, &r), 1);
+  EXPECT_NEAR(cy, 24.6, kNoiseFreeTolerance);
+}
+
+// Everything that is not one whole circle in the rectangle: 0, and the
+// outputs keep their values.
+TEST_F(TwoCircles, RefusalsWriteNothing) {
+  std::mt19937_64 rng(9);
+  std::normal_distribution<double> gauss(128, 10);
+  std::vector<std::uint8_t> noise(60 * 60);
+  for (auto& v : noise) v = static_cast<std::uint8_t>(std::clamp(std::lround(gauss(rng)), 0L, 255L));
+  const auto noiseImage = GrayImage(noise, 60, 60);
+  const auto blank = GrayImage(std::vector<std::uint8_t>(60 * 60, 200), 60, 60);
+  VisImage empty;
+
+  struct Case {
+    const char* name;
+    const VisImage* image;
+    int left, top, right, bottom;
+  };
+  const Case cases[] = {
+      {"no image", nullptr, 0, 0, 40, 40},
+      {"empty image", &empty, 0, 0, 40, 40},
+      {"empty rectangle", grey.get(), 10, 10, 10, 40},
+      {"inverted rectangle", grey.get(), 42, 46, 2, 4},
+      {"rectangle outside the image", grey.get(), 200, 0, 260, 40},
+      {"rectangle left of the image", grey.get(), -100, 0, -10, 40},
+      {"rectangle too small", grey.get(), 17, 21, 24, 28},
+      {"circle cut by the border", grey.get(), 0, 0, 22, 46},
+      {"blank region", blank.get(), 0, 0, 60, 60},
+      {"region of noise", noiseImage.get(), 0, 0, 60, 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Found f = Search(c.image, c.left, c.top, c.right, c.bottom);
+    EXPECT_EQ(f.ok, 0);
+    EXPECT_EQ(f.cx, -1);
+    EXPECT_EQ(f.cy, -1);
+    EXPECT_EQ(f.r, -1);
+  }
+  int filter = 2;
+  float x = -1;
+  EXPECT_EQ(circle_center_extrt(grey.get(), 2, 4, 42, 46, &filter, nullptr, &x, &x), 0);
+  EXPECT_EQ(circle_center_extrt(grey.get(), 2, 4, 42, 46, &filter, &x, nullptr, &x), 0);
+  EXPECT_EQ(circle_center_extrt(grey.get(), 2, 4, 42, 46, &filter, &x, &x, nullptr), 0);
+  EXPECT_EQ(x, -1);
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+// Sub-pixel centre and radius of one circle in a search rectangle.
+#pragma once
+
+#include "image.h"
+
+// Finds the one circle (a dark disc on a light ground or a light disc on a
+// dark ground) inside the search rectangle of `image` and writes its centre
+// (*cx, *cy) in image coordinates (pixel (x, y) centred at (x, y)) and its
+// radius *radius in pixels. Returns 1 when a circle was found.
+//
+// The rectangle covers columns left .. right - 1 and rows top .. bottom - 1
+// and is clipped to the image. A colour image is searched in its BT.601 grey.
+//
+// Method: a coarse blob search, then a least-squares fit to the unsmoothed
+// grey values of every pixel of the rectangle of a blurred disc: centre,
+// radius, edge width, ground and disc levels, and a linear fall-off of the
+// lighting that scales ground and disc alike (uneven illumination). With
+// Gaussian sensor noise this reaches the Cramer-Rao bound of the centre. The
+// radius is that of the sharp disc (the half-level contour of a blurred
+// curved edge lies s^2 / (2 r) further in; s is the fitted edge width).
+//
+// `filter` is the radius in pixels of the box filter that smooths the image
+// for the coarse search only: the blob is thresholded on the image averaged
+// over (2 * filter + 1)^2 pixels, half-way between its extremes. Smoothing
+// the fit's input would only throw information away, so the fit never sees
+// it. 0 or a null pointer searches the raw image; values are limited to
+// 0 .. 7; 2 suits noisy images, and the result barely depends on it.
+//
+// Returns 0 and writes nothing when: image or an out-pointer is null; the
+// image is empty or not 8/24-bit; the clipped rectangle is smaller than
+// 8 x 8 pixels (also when it is empty, inverted or outside the image); the
+// rectangle holds no blob of at least 12 pixels that stays clear of its
+// border (a blank region, pure noise, or a circle cut by the border); or the
+// fit does not converge to a disc of radius >= 2 px, of the blob's polarity,
+// whose contrast is at least 5 times the residual noise and which lies inside
+// the rectangle. Writes only through cx, cy and radius; reentrant; uses
+// per-thread scratch buffers that grow with the rectangle, no allocation per
+// pixel.
+int circle_center_extrt(const VisImage* image, int left, int top, int right, int bottom, const int* filter, float* cx,
+                        float* cy, float* radius);

@@ -1,0 +1,220 @@
+#include "circle_blob.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <numbers>
+#include <vector>
+
+namespace korvovis::detail {
+namespace {
+
+struct Run {
+  int y;
+  int x0;  // inclusive
+  int x1;  // inclusive
+  int parent;
+};
+
+struct Scratch {
+  std::vector<std::uint16_t> sums;    // box sums, w x h
+  std::vector<std::uint16_t> padded;  // vertical sums of one row with f replicas on each side
+  std::vector<std::uint16_t> line;    // box sums of one full row
+  std::vector<BYTE> mask;             // disc side of the threshold, one row plus padding
+  std::vector<Run> runs;
+  std::vector<int> rowStart;  // first run of each row, h + 1 entries
+};
+
+Scratch& LocalScratch() {
+  thread_local Scratch s;
+  return s;
+}
+
+int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// Box sums over (2f+1)^2 pixels with the border replicated (f = 0 copies),
+// centred on every other pixel of every other row: the coarse search needs
+// no finer grid, and a quarter of the pixels is a quarter of the work. The
+// vertical sum of a row comes first, then the horizontal sum of that. With
+// f <= kMaxBoxRadius the sums fit 16 bits.
+void BoxSums(const BYTE* roi, int w, int h, int f, int gw, int gh, Scratch& s) {
+  s.sums.resize(static_cast<std::size_t>(gw) * static_cast<std::size_t>(gh));
+  s.padded.resize(static_cast<std::size_t>(w + 2 * f));
+  s.line.resize(static_cast<std::size_t>(w));
+  std::uint16_t* pad = s.padded.data();
+  std::uint16_t* line = s.line.data();
+  for (int gy = 0; gy < gh; ++gy) {
+    const int y = 2 * gy;
+    std::uint16_t* col = pad + f;
+    const BYTE* first = roi + static_cast<std::size_t>(Clamp(y - f, 0, h - 1)) * w;
+    for (int x = 0; x < w; ++x) col[x] = first[x];
+    for (int k = -f + 1; k <= f; ++k) {
+      const BYTE* row = roi + static_cast<std::size_t>(Clamp(y + k, 0, h - 1)) * w;
+      for (int x = 0; x < w; ++x) col[x] = static_cast<std::uint16_t>(col[x] + row[x]);
+    }
+    for (int k = 0; k < f; ++k) {
+      pad[k] = col[0];
+      col[w + k] = col[w - 1];
+    }
+    for (int x = 0; x < w; ++x) line[x] = pad[x];
+    for (int k = 1; k <= 2 * f; ++k) {
+      for (int x = 0; x < w; ++x) line[x] = static_cast<std::uint16_t>(line[x] + pad[x + k]);
+    }
+    std::uint16_t* out = s.sums.data() + static_cast<std::size_t>(gy) * gw;
+    for (int gx = 0; gx < gw; ++gx) out[gx] = line[2 * gx];
+  }
+}
+
+int Find(std::vector<Run>& runs, int i) {
+  while (runs[static_cast<std::size_t>(i)].parent != i) {
+    Run& r = runs[static_cast<std::size_t>(i)];
+    r.parent = runs[static_cast<std::size_t>(r.parent)].parent;  // path halving
+    i = r.parent;
+  }
+  return i;
+}
+
+void Unite(std::vector<Run>& runs, int a, int b) {
+  a = Find(runs, a);
+  b = Find(runs, b);
+  if (a == b) return;
+  if (a < b) std::swap(a, b);
+  runs[static_cast<std::size_t>(a)].parent = b;  // the older run is the root
+}
+
+struct Component {
+  long long area = 0;
+  double sumX = 0;
+  double sumY = 0;
+  int left, top, right, bottom;
+  bool touchesBorder = false;
+};
+
+}  // namespace
+
+bool FindCircleBlob(const BYTE* roi, int fullW, int fullH, int filterRadius, BlobStart& out) {
+  Scratch& s = LocalScratch();
+  const int f = Clamp(filterRadius, 0, std::min(kMaxBoxRadius, std::min(fullW, fullH) / 4));
+  // From here on everything is on the grid of even pixels, w x h cells.
+  const int w = (fullW + 1) / 2, h = (fullH + 1) / 2;
+  BoxSums(roi, fullW, fullH, f, w, h, s);
+  const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+  const int norm = (2 * f + 1) * (2 * f + 1);
+
+  std::uint16_t lo16 = s.sums[0], hi16 = s.sums[0];
+  for (std::size_t i = 1; i < n; ++i) {
+    lo16 = std::min(lo16, s.sums[i]);
+    hi16 = std::max(hi16, s.sums[i]);
+  }
+  const int lo = lo16, hi = hi16;
+  if (hi - lo < kMinRangeGrey * norm) return false;
+
+  // The border of the rectangle is ground; its mean decides the polarity.
+  long long borderSum = 0;
+  int borderCount = 0;
+  for (int x = 0; x < w; ++x) {
+    borderSum +=
+        static_cast<long long>(s.sums[static_cast<std::size_t>(x)]) + s.sums[static_cast<std::size_t>(h - 1) * w + x];
+    borderCount += 2;
+  }
+  for (int y = 1; y < h - 1; ++y) {
+    borderSum += static_cast<long long>(s.sums[static_cast<std::size_t>(y) * w]) +
+                 s.sums[static_cast<std::size_t>(y) * w + w - 1];
+    borderCount += 2;
+  }
+  const double borderMean = static_cast<double>(borderSum) / borderCount;
+  const long long twiceThreshold = static_cast<long long>(lo) + hi;
+  const bool dark = 2.0 * borderMean > static_cast<double>(twiceThreshold);
+  // Disc side: sum < t for a dark disc, sum > t for a light one, with the
+  // threshold t = (lo + hi) / 2 rounded so that it compares in integers.
+  const int below = static_cast<int>((twiceThreshold + 1) / 2);  // dark: sum < below  <=>  2 sum < lo + hi
+  const int above = static_cast<int>(twiceThreshold / 2);        // light: sum > above <=>  2 sum > lo + hi
+
+  // Runs of disc-side pixels, row by row. The mask row ends in a 0 so that
+  // every run ends inside it; whole zero words are skipped at once.
+  s.runs.clear();
+  s.rowStart.assign(static_cast<std::size_t>(h) + 1, 0);
+  s.mask.assign(static_cast<std::size_t>(w) + 16, 0);
+  BYTE* mask = s.mask.data();
+  for (int y = 0; y < h; ++y) {
+    s.rowStart[static_cast<std::size_t>(y)] = static_cast<int>(s.runs.size());
+    const std::uint16_t* row = s.sums.data() + static_cast<std::size_t>(y) * w;
+    if (dark) {
+      for (int x = 0; x < w; ++x) mask[x] = row[x] < below;
+    } else {
+      for (int x = 0; x < w; ++x) mask[x] = row[x] > above;
+    }
+    int x = 0;
+    while (x < w) {
+      std::uint64_t word;
+      std::memcpy(&word, mask + x, sizeof word);
+      if (word == 0) {
+        x += 8;
+        continue;
+      }
+      while (!mask[x]) ++x;
+      if (x >= w) break;
+      const int x0 = x;
+      while (mask[x]) ++x;
+      const int id = static_cast<int>(s.runs.size());
+      s.runs.push_back(Run{y, x0, x - 1, id});
+    }
+  }
+  s.rowStart[static_cast<std::size_t>(h)] = static_cast<int>(s.runs.size());
+
+  // 8-connected components: runs of neighbouring rows that overlap or touch
+  // diagonally.
+  for (int y = 1; y < h; ++y) {
+    int j = s.rowStart[static_cast<std::size_t>(y) - 1];
+    const int jEnd = s.rowStart[static_cast<std::size_t>(y)];
+    for (int i = jEnd; i < s.rowStart[static_cast<std::size_t>(y) + 1]; ++i) {
+      const Run cur = s.runs[static_cast<std::size_t>(i)];
+      while (j < jEnd && s.runs[static_cast<std::size_t>(j)].x1 < cur.x0 - 1) ++j;
+      for (int k = j; k < jEnd && s.runs[static_cast<std::size_t>(k)].x0 <= cur.x1 + 1; ++k) Unite(s.runs, i, k);
+    }
+  }
+
+  // Statistics per root, kept in a vector indexed by the root's run index.
+  thread_local std::vector<Component> comps;
+  comps.assign(s.runs.size(), Component{});
+  for (int i = 0; i < static_cast<int>(s.runs.size()); ++i) {
+    const Run& r = s.runs[static_cast<std::size_t>(i)];
+    Component& c = comps[static_cast<std::size_t>(Find(s.runs, i))];
+    const long long len = r.x1 - r.x0 + 1;
+    if (c.area == 0) {
+      c.left = r.x0;
+      c.right = r.x1;
+      c.top = r.y;
+      c.bottom = r.y;
+    }
+    c.area += len;
+    c.sumX += static_cast<double>(len) * (r.x0 + r.x1) * 0.5;
+    c.sumY += static_cast<double>(len) * r.y;
+    c.left = std::min(c.left, r.x0);
+    c.right = std::max(c.right, r.x1);
+    c.top = std::min(c.top, r.y);
+    c.bottom = std::max(c.bottom, r.y);
+    if (r.x0 == 0 || r.x1 == w - 1 || r.y == 0 || r.y == h - 1) c.touchesBorder = true;
+  }
+  const Component* best = nullptr;
+  for (const Component& c : comps) {
+    if (4 * c.area >= kMinBlobArea && !c.touchesBorder && (best == nullptr || c.area > best->area)) best = &c;
+  }
+  if (best == nullptr) return false;
+
+  // Back to full-resolution pixels: a grid cell stands for 2 x 2 of them.
+  out.cx = 2 * best->sumX / static_cast<double>(best->area);
+  out.cy = 2 * best->sumY / static_cast<double>(best->area);
+  out.radius = std::sqrt(4 * static_cast<double>(best->area) / std::numbers::pi);
+  out.ground = borderMean / norm;
+  out.contrast = (dark ? lo : hi) / static_cast<double>(norm) - out.ground;
+  out.left = std::max(0, 2 * best->left - 1);
+  out.top = std::max(0, 2 * best->top - 1);
+  out.right = std::min(fullW - 1, 2 * best->right + 1);
+  out.bottom = std::min(fullH - 1, 2 * best->bottom + 1);
+  return true;
+}
+
+}  // namespace korvovis::detail

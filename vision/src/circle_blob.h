@@ -1,0 +1,34 @@
+// Coarse search for the circle of a search rectangle: the image is smoothed
+// and sampled at every other pixel of every other row, thresholded half-way
+// between its extremes, and the largest blob that stays clear of the
+// rectangle's border gives a centre and radius from its moments (to a few
+// tenths of a pixel, which is all the fit needs to start from).
+#pragma once
+
+#include <mensura/platform/types.h>
+
+namespace korvovis::detail {
+
+struct BlobStart {
+  double cx = 0;  // centroid, ROI pixel coordinates
+  double cy = 0;
+  double radius = 0;    // sqrt(area / pi)
+  double ground = 0;    // grey level of the ground (mean of the ROI border)
+  double contrast = 0;  // disc level minus ground level (negative: dark disc)
+  int left = 0;         // bounding box of the blob, ROI pixels, inclusive
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+};
+
+// Largest box radius: (2 * 7 + 1)^2 * 255 grey sums fit 16 bits.
+constexpr int kMaxBoxRadius = 7;
+// Minimum blob size in pixels.
+constexpr int kMinBlobArea = 12;
+// Smallest difference between the smoothed extremes that can hold a circle.
+constexpr int kMinRangeGrey = 12;
+
+// roi: w x h packed grey bytes. Returns false when no usable blob exists.
+bool FindCircleBlob(const BYTE* roi, int w, int h, int filterRadius, BlobStart& out);
+
+}  // namespace korvovis::detail

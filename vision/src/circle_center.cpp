@@ -1,0 +1,86 @@
+#include "mensura/korvovis/circle_center.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "circle_blob.h"
+#include "disc_fit.h"
+
+namespace {
+
+using korvovis::detail::BlobStart;
+using korvovis::detail::DiscFitInfo;
+using korvovis::detail::DiscModel;
+
+constexpr int kMinSide = 8;
+constexpr double kMinRadius = 2.0;
+constexpr double kMinContrastToNoise = 5.0;
+// A start edge width between the sharpest and the most blurred edges met.
+constexpr double kStartEdgeWidth = 1.0;
+
+// Copies the clipped rectangle as packed grey bytes into a per-thread buffer.
+const BYTE* CopyRoi(const VisImage& image, int x0, int y0, int w, int h) {
+  thread_local std::vector<BYTE> roi;
+  roi.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  const BYTE* bits = image.ImageBits();
+  const std::size_t stride = static_cast<std::size_t>(image.RowStride());
+  const bool colour = image.ImageBitCount() == 24;
+  for (int y = 0; y < h; ++y) {
+    const BYTE* src = bits + static_cast<std::size_t>(y0 + y) * stride;
+    BYTE* dst = roi.data() + static_cast<std::size_t>(y) * w;
+    if (!colour) {
+      std::copy(src + x0, src + x0 + w, dst);
+      continue;
+    }
+    for (int x = 0; x < w; ++x) {
+      const BYTE* px = src + 3 * static_cast<std::size_t>(x0 + x);
+      dst[x] = static_cast<BYTE>((114 * px[0] + 587 * px[1] + 299 * px[2] + 500) / 1000);
+    }
+  }
+  return roi.data();
+}
+
+}  // namespace
+
+int circle_center_extrt(const VisImage* image, int left, int top, int right, int bottom, const int* filter, float* cx,
+                        float* cy, float* radius) {
+  if (image == nullptr || cx == nullptr || cy == nullptr || radius == nullptr) return 0;
+  const int bpp = image->ImageBitCount();
+  if ((bpp != 8 && bpp != 24) || image->ImageBits() == nullptr) return 0;
+  const int x0 = std::max(left, 0), y0 = std::max(top, 0);
+  const int x1 = std::min(right, image->ImageWidth()), y1 = std::min(bottom, image->ImageHeight());
+  if (x1 - x0 < kMinSide || y1 - y0 < kMinSide) return 0;  // also empty, inverted or outside
+  const int w = x1 - x0, h = y1 - y0;
+  const BYTE* roi = CopyRoi(*image, x0, y0, w, h);
+
+  const int f = filter == nullptr ? 0 : std::clamp(*filter, 0, korvovis::detail::kMaxBoxRadius);
+  BlobStart blob;
+  if (!korvovis::detail::FindCircleBlob(roi, w, h, f, blob)) return 0;
+  if (blob.radius < kMinRadius) return 0;
+
+  DiscModel m;
+  m.cx = blob.cx;
+  m.cy = blob.cy;
+  m.r = blob.radius;
+  m.s = kStartEdgeWidth;
+  m.b0 = blob.ground;
+  m.a = blob.contrast;  // no lighting slope to start with
+  DiscFitInfo info;
+  if (!korvovis::detail::FitBlurredDisc(roi, w, h, m, info)) return 0;
+
+  // Accept only a disc of the blob's polarity, clearly above the noise,
+  // whose centre stays inside the blob and whose edge stays inside the ROI.
+  if (m.r < kMinRadius || m.a * blob.contrast <= 0) return 0;
+  if (std::abs(m.a) < kMinContrastToNoise * info.rms) return 0;
+  if (m.s > std::max(m.r, 3.0)) return 0;
+  if (m.cx < blob.left || m.cx > blob.right || m.cy < blob.top || m.cy > blob.bottom) return 0;
+  if (m.cx - m.r < -0.5 || m.cy - m.r < -0.5 || m.cx + m.r > w - 0.5 || m.cy + m.r > h - 0.5) return 0;
+
+  *cx = static_cast<float>(m.cx + x0);
+  *cy = static_cast<float>(m.cy + y0);
+  // Blur pulls the half level of a curved edge inwards by s^2 / (2 r).
+  *radius = static_cast<float>(m.r + m.s * m.s / (2 * m.r));
+  return 1;
+}
