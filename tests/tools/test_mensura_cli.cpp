@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -28,7 +29,11 @@ Result RunTool(const std::string& args) {
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out};
 }
 
-std::string Temp(const std::string& name) { return ::testing::TempDir() + "mensura_cli_" + name; }
+// ctest runs every case as its own process, in parallel: each process keeps
+// its files apart so that one process rewriting them cannot disturb another.
+std::string Temp(const std::string& name) {
+  return ::testing::TempDir() + "mensura_cli_" + std::to_string(getpid()) + "_" + name;
+}
 
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
