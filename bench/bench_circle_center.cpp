@@ -182,8 +182,8 @@ const std::vector<Region>& TimedRegions(int condition) {
   return it->second;
 }
 
-void BM_CircleCenterExtrt(benchmark::State& state) {
-  const auto& regions = TimedRegions(static_cast<int>(state.range(0)));
+void BM_CircleCenterExtrt(benchmark::State& state, int condition) {
+  const auto& regions = TimedRegions(condition);
   size_t i = 0;
   for (auto _ : state) {
     double x, y;
@@ -193,34 +193,42 @@ void BM_CircleCenterExtrt(benchmark::State& state) {
 }
 
 #ifdef MENSURA_HAVE_OPENCV
-void BM_OpenCvThresholdContourEllipse(benchmark::State& state) {
-  const int c = static_cast<int>(state.range(0));
-  const auto& regions = TimedRegions(c);
+void BM_OpenCvThresholdContourEllipse(benchmark::State& state, int condition) {
+  const auto& regions = TimedRegions(condition);
   size_t i = 0;
   for (auto _ : state) {
     double x, y;
-    benchmark::DoNotOptimize(OpenCv(regions[i], kConditions[c].dark, CvMethod::Ellipse, x, y));
+    benchmark::DoNotOptimize(OpenCv(regions[i], kConditions[condition].dark, CvMethod::Ellipse, x, y));
     i = (i + 1) % regions.size();
   }
 }
 #endif
 
-void Conditions(benchmark::internal::Benchmark* b) {
-  for (int c = 0; c < kConditionCount; ++c) b->Arg(c);
-}
-
-BENCHMARK(BM_CircleCenterExtrt)->Apply(Conditions);
+// Ours and OpenCV alternate condition by condition, each run three times, so
+// that a change in the machine's load touches both alike; the table takes
+// the fastest run of each.
+void RegisterBenchmarks() {
+  for (int c = 0; c < kConditionCount; ++c) {
+    benchmark::RegisterBenchmark(("BM_CircleCenterExtrt/" + std::to_string(c)).c_str(), BM_CircleCenterExtrt, c)
+        ->Repetitions(3);
 #ifdef MENSURA_HAVE_OPENCV
-BENCHMARK(BM_OpenCvThresholdContourEllipse)->Apply(Conditions);
+    benchmark::RegisterBenchmark(("BM_OpenCvThresholdContourEllipse/" + std::to_string(c)).c_str(),
+                                 BM_OpenCvThresholdContourEllipse, c)
+        ->Repetitions(3);
 #endif
+  }
+}
 
 // Records the time per iteration of every benchmark run for the table.
 class TableReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-        times[r.benchmark_name()] = r.GetAdjustedRealTime();  // in the run's time unit (ns)
+      if (r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
+      const double t = r.GetAdjustedRealTime();  // in the run's time unit (ns)
+      const std::string name = r.run_name.function_name;
+      const auto it = times.find(name);
+      if (it == times.end() || t < it->second) times[name] = t;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -270,6 +278,7 @@ void PrintTable(const TableReporter& rep) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  RegisterBenchmarks();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   TableReporter reporter;

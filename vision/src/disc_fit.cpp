@@ -18,9 +18,12 @@ constexpr double kMinEdgeWidth = 0.2;
 constexpr double kMaxLevel = 1e4;  // grey levels are 0 .. 255
 // The coarse stage stops at centre steps below this, in pixels.
 constexpr double kCoarseTolerance = 0.01;
-// A Gauss-Newton step of this size from the coarse estimate leaves an error
-// of its square over the edge width, well under 1e-3 px: taken unchecked.
-constexpr double kFineTolerance = 0.02;
+// A Gauss-Newton step of this size from the coarse estimate leaves a centre
+// error of about its cube over the squared edge width (the second-order
+// terms cancel round the circle), under 3e-4 px: it is taken unchecked.
+constexpr double kFineTolerance = 0.05;
+// Samples the coarse stage aims at.
+constexpr double kCoarseSamples = 300;
 // Half-width of the fine annulus in edge widths (plus 0.75 px for the pixel):
 // |z| <= 2.5 holds 99.96 % of the information on the centre; beyond it Phi
 // is 0 or 1 to within 1e-3, an error that is the same all round the edge
@@ -148,9 +151,9 @@ struct Partition {
 
 // Pixels whose centre lies within halfWidth of the circle go to the scratch
 // arrays; the rest of the region is summed into the inside and outside sets.
-// With `coarse` only the pixels of even rows and columns of the annulus are
-// taken and the rest of the region is left out: enough for the first stage,
-// whose annulus is wide enough to hold both grey levels.
+// With `coarse` only the annulus pixels on a coarse grid are taken and the
+// rest of the region is left out: enough for the first stage, whose annulus
+// is wide enough to hold both grey levels.
 void Split(const BYTE* roi, int w, int h, double ox, double oy, const std::vector<RawSums>& rows, const Moments& total,
            const DiscModel& m, double halfWidth, bool coarse, Scratch& s, Partition& part) {
   const double outer = m.r + halfWidth;
@@ -158,6 +161,10 @@ void Split(const BYTE* roi, int w, int h, double ox, double oy, const std::vecto
   const double ccx = m.cx + ox, ccy = m.cy + oy;  // centre in region pixels
   const double ring = 3.2 * ((outer + 1) * (outer + 1) - std::max(0.0, inner - 1) * std::max(0.0, inner - 1));
   s.Reserve(static_cast<std::size_t>(std::min(ring + 4 * outer + 8, static_cast<double>(w) * h)) + 8);
+  // The coarse grid: every grid-th pixel of every grid-th row, some
+  // kCoarseSamples in all.
+  const double annulus = 4 * std::numbers::pi * std::max(m.r, halfWidth) * halfWidth;
+  const int grid = std::clamp(static_cast<int>(std::lround(std::sqrt(annulus / kCoarseSamples))), 2, 4);
   Moments band;     // the annulus pixels of the current row
   Moments covered;  // annulus and inside pixels of all rows
   part = Partition{};
@@ -165,12 +172,12 @@ void Split(const BYTE* roi, int w, int h, double ox, double oy, const std::vecto
   auto take = [&](const BYTE* row, int y, int xa, int xb) {
     if (xa > xb) return;
     if (coarse) {
-      if (y & 1) return;
-      if (xa & 1) ++xa;
+      if (y % grid != 0) return;
+      xa += (grid - xa % grid) % grid;
     } else {
       band.AddSpan(row, y, xa, xb, ox, oy);
     }
-    const int step = coarse ? 2 : 1;
+    const int step = coarse ? grid : 1;
     for (int x = xa; x <= xb; x += step) {
       const auto i = static_cast<std::size_t>(n++);
       s.x[i] = static_cast<float>(x - ox);
