@@ -1,6 +1,7 @@
 # Compiler flags shared by every target of the project.
 function(mensura_target_options target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic
+    $<IF:$<CXX_COMPILER_ID:GNU>,-Wshadow=local,-Wshadow-uncaptured-local>)
   if(MENSURA_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
