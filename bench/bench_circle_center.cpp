@@ -204,18 +204,21 @@ void BM_OpenCvThresholdContourEllipse(benchmark::State& state, int condition) {
 }
 #endif
 
-// Ours and OpenCV alternate condition by condition, each run three times, so
-// that a change in the machine's load touches both alike; the table takes
-// the fastest run of each.
+// Ours and OpenCV alternate condition by condition, and the whole table is
+// timed in three rounds, so that a change in the machine's load touches both
+// alike and a slow spell spoils at most one round of a condition; the table
+// takes the fastest round of each.
+constexpr int kRounds = 3;
+
 void RegisterBenchmarks() {
-  for (int c = 0; c < kConditionCount; ++c) {
-    benchmark::RegisterBenchmark(("BM_CircleCenterExtrt/" + std::to_string(c)).c_str(), BM_CircleCenterExtrt, c)
-        ->Repetitions(3);
+  for (int round = 0; round < kRounds; ++round) {
+    for (int c = 0; c < kConditionCount; ++c) {
+      benchmark::RegisterBenchmark(("BM_CircleCenterExtrt/" + std::to_string(c)).c_str(), BM_CircleCenterExtrt, c);
 #ifdef MENSURA_HAVE_OPENCV
-    benchmark::RegisterBenchmark(("BM_OpenCvThresholdContourEllipse/" + std::to_string(c)).c_str(),
-                                 BM_OpenCvThresholdContourEllipse, c)
-        ->Repetitions(3);
+      benchmark::RegisterBenchmark(("BM_OpenCvThresholdContourEllipse/" + std::to_string(c)).c_str(),
+                                   BM_OpenCvThresholdContourEllipse, c);
 #endif
+    }
   }
 }
 
@@ -255,22 +258,24 @@ void PrintTable(const TableReporter& rep) {
     const auto regions = RenderCondition(cond, kCircles, 1000 + c);
     const Accuracy ours = Measure(regions, Ours);
     const double bound = synthetic::CentreBound(cond.noise, cond.contrast, cond.blur, cond.radius);
-    const double ratio = bound > 0 ? ours.rms / bound : NAN;
+    // Without noise the bound is 0 and the ratio means nothing.
+    char ratio[16] = "-";
+    if (bound > 0) std::snprintf(ratio, sizeof ratio, "%.2f", ours.rms / bound);
 #ifdef MENSURA_HAVE_OPENCV
     auto cv = [&](CvMethod m) {
       return Measure(regions, [&](const Region& r, double& x, double& y) { return OpenCv(r, cond.dark, m, x, y); });
     };
     const Accuracy e = cv(CvMethod::Ellipse), mo = cv(CvMethod::Moments), be = cv(CvMethod::BlurEllipse);
-    std::printf("%-28s %4.0f %8.5f %8.5f %6.2f %5d | %8.5f %8.5f %8.5f %3d/%3d/%3d | %7.2f %7.2f\n", cond.name,
+    std::printf("%-28s %4.0f %8.5f %8.5f %6s %5d | %8.5f %8.5f %8.5f %3d/%3d/%3d | %7.2f %7.2f\n", cond.name,
                 cond.noise, ours.rms, bound, ratio, ours.found, e.rms, mo.rms, be.rms, e.found, mo.found, be.found,
                 TimeUs(rep, "BM_CircleCenterExtrt", c), TimeUs(rep, "BM_OpenCvThresholdContourEllipse", c));
 #else
-    std::printf("%-28s %4.0f %8.5f %8.5f %6.2f %5d | %7.2f\n", cond.name, cond.noise, ours.rms, bound, ratio,
+    std::printf("%-28s %4.0f %8.5f %8.5f %6s %5d | %7.2f\n", cond.name, cond.noise, ours.rms, bound, ratio,
                 ours.found, TimeUs(rep, "BM_CircleCenterExtrt", c));
 #endif
   }
   std::printf(
-      "ratio: ours / bound (target <= 1.2 from sn 2 up; without noise ours < 0.005 px).\n"
+      "ratio: ours / bound (target <= 1.2 from sn 2 up; - without noise, where the bound is 0 and ours < 0.005 px).\n"
       "cvEllip: Otsu + contour + fitEllipse; cvMoment: Otsu + blob centroid; cvBlurEl: 5x5 Gaussian first.\n"
       "us: time per region; cv: Otsu + contour + fitEllipse.\n");
 }

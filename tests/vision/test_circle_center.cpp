@@ -110,6 +110,44 @@ TEST(CircleCenter, NoBiasAcrossThePixel) {
   EXPECT_LT(worst, kNoiseFreeTolerance);
 }
 
+// A circle close to the far corner of the region, so that the edge band
+// runs into the last rows and columns (where whole-block reads must stop at
+// the end of the pixels), in regions of widths that are not multiples of the
+// block sizes: every pixel must still be summed once and exactly.
+TEST(CircleCenter, CircleNearTheEndOfTheRegion) {
+  struct Case {
+    const char* name;
+    int width, height;
+    double radius, blur;
+    int filter;
+  };
+  const Case cases[] = {
+      {"21 x 18, R 5", 21, 18, 5.0, 0.8, 0},
+      {"33 x 29, R 7 blurred", 33, 29, 7.0, 1.4, 2},
+      {"47 x 40, R 9", 47, 40, 9.0, 1.0, 2},
+      {"64 x 23, R 6", 64, 23, 6.0, 0.7, 1},
+  };
+  // Room between the half-level contour and the last pixel centre: the blob
+  // stays clear of the border, the band of the fit does not.
+  constexpr double kClearance = 2.6;
+  std::mt19937_64 rng(5);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const synthetic::DiscProfile profile(c.radius, c.blur);
+    synthetic::Scene sc;
+    sc.width = c.width;
+    sc.height = c.height;
+    sc.cx = c.width - 1 - c.radius - kClearance + 0.23;
+    sc.cy = c.height - 1 - c.radius - kClearance + 0.41;
+    const auto image = GrayImage(synthetic::Render(sc, profile, rng), sc.width, sc.height);
+    const Found f = Search(image.get(), 0, 0, c.width, c.height, c.filter);
+    ASSERT_EQ(f.ok, 1);
+    EXPECT_NEAR(f.cx, sc.cx, kNoiseFreeTolerance);
+    EXPECT_NEAR(f.cy, sc.cy, kNoiseFreeTolerance);
+    EXPECT_NEAR(f.r, c.radius, kRadiusTolerance);
+  }
+}
+
 // Two circles in one image: each rectangle finds its own, in image
 // coordinates; a rectangle partly outside the image is clipped; a colour
 // image gives the centre of its grey version.

@@ -1,6 +1,7 @@
 #include "circle_blob.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +22,7 @@ struct Run {
 struct Scratch {
   std::vector<std::uint16_t> sums;    // box sums, w x h
   std::vector<std::uint16_t> padded;  // vertical sums of one row with f replicas on each side
-  std::vector<std::uint16_t> line;    // box sums of one full row
+  std::vector<std::uint16_t> line;    // the even entries of padded, then the odd ones
   std::vector<BYTE> mask;             // disc side of the threshold, one row plus padding
   std::vector<Run> runs;
   std::vector<int> rowStart;  // first run of each row, h + 1 entries
@@ -34,37 +35,79 @@ Scratch& LocalScratch() {
 
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
+// Eight bytes of the mask (each 0 or 1) as one word, and the position of the
+// first non-zero byte of a non-zero word, in memory order.
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+std::uint64_t Word(const BYTE* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+int FirstNonZeroByte(std::uint64_t word) {
+  if constexpr (std::endian::native == std::endian::little) return std::countr_zero(word) / 8;
+  return std::countl_zero(word) / 8;
+}
+
 // Box sums over (2f+1)^2 pixels with the border replicated (f = 0 copies),
 // centred on every other pixel of every other row: the coarse search needs
 // no finer grid, and a quarter of the pixels is a quarter of the work. The
-// vertical sum of a row comes first, then the horizontal sum of that. With
-// f <= kMaxBoxRadius the sums fit 16 bits.
-void BoxSums(const BYTE* roi, int w, int h, int f, int gw, int gh, Scratch& s) {
+// vertical sums of the 2f + 1 rows around a grid row are carried from one
+// grid row to the next (two rows enter, two leave); the horizontal sums at
+// the even columns then add the even and the odd columns of that row
+// separately, so that no sum is formed only to be dropped. With f <= kMaxBoxRadius the sums fit 16 bits.
+// Returns the smallest and largest sum through lo and hi.
+void BoxSums(const BYTE* roi, int w, int h, int f, int gw, int gh, Scratch& s, int& lo, int& hi) {
   s.sums.resize(static_cast<std::size_t>(gw) * static_cast<std::size_t>(gh));
-  s.padded.resize(static_cast<std::size_t>(w + 2 * f));
-  s.line.resize(static_cast<std::size_t>(w));
+  const int span = w + 2 * f;  // vertical sums with f replicas on each side
+  const int halves = (span + 1) / 2;
+  s.padded.resize(static_cast<std::size_t>(span) + 1);  // a spare entry gives the odd half `halves` entries too
+  s.line.resize(2 * static_cast<std::size_t>(halves));
   std::uint16_t* pad = s.padded.data();
-  std::uint16_t* line = s.line.data();
+  std::uint16_t* col = pad + f;  // columns 0 .. w - 1
+  std::uint16_t* even = s.line.data();
+  std::uint16_t* odd = even + halves;
+  auto rowAt = [&](int y) { return roi + static_cast<std::size_t>(Clamp(y, 0, h - 1)) * w; };
+  std::uint16_t low = 0xffff, high = 0;
   for (int gy = 0; gy < gh; ++gy) {
     const int y = 2 * gy;
-    std::uint16_t* col = pad + f;
-    const BYTE* first = roi + static_cast<std::size_t>(Clamp(y - f, 0, h - 1)) * w;
-    for (int x = 0; x < w; ++x) col[x] = first[x];
-    for (int k = -f + 1; k <= f; ++k) {
-      const BYTE* row = roi + static_cast<std::size_t>(Clamp(y + k, 0, h - 1)) * w;
-      for (int x = 0; x < w; ++x) col[x] = static_cast<std::uint16_t>(col[x] + row[x]);
+    if (gy == 0) {
+      for (int x = 0; x < w; ++x) col[x] = 0;
+      for (int k = -f; k <= f; ++k) {
+        const BYTE* row = rowAt(y + k);
+        for (int x = 0; x < w; ++x) col[x] = static_cast<std::uint16_t>(col[x] + row[x]);
+      }
+    } else {
+      const BYTE* in0 = rowAt(y + f - 1);
+      const BYTE* in1 = rowAt(y + f);
+      const BYTE* out0 = rowAt(y - f - 2);
+      const BYTE* out1 = rowAt(y - f - 1);
+      for (int x = 0; x < w; ++x) {
+        col[x] = static_cast<std::uint16_t>(col[x] + in0[x] + in1[x] - out0[x] - out1[x]);
+      }
     }
     for (int k = 0; k < f; ++k) {
       pad[k] = col[0];
       col[w + k] = col[w - 1];
     }
-    for (int x = 0; x < w; ++x) line[x] = pad[x];
-    for (int k = 1; k <= 2 * f; ++k) {
-      for (int x = 0; x < w; ++x) line[x] = static_cast<std::uint16_t>(line[x] + pad[x + k]);
+    pad[span] = col[w - 1];  // the spare entry, never summed
+    for (int i = 0; i < halves; ++i) {
+      even[i] = pad[2 * i];
+      odd[i] = pad[2 * i + 1];
     }
+    // The sum at column 2 gx covers pad[2 gx .. 2 gx + 2f]: f + 1 even and
+    // f odd entries.
     std::uint16_t* out = s.sums.data() + static_cast<std::size_t>(gy) * gw;
-    for (int gx = 0; gx < gw; ++gx) out[gx] = line[2 * gx];
+    for (int gx = 0; gx < gw; ++gx) out[gx] = even[gx];
+    for (int k = 1; k <= f; ++k) {
+      for (int gx = 0; gx < gw; ++gx) out[gx] = static_cast<std::uint16_t>(out[gx] + even[gx + k] + odd[gx + k - 1]);
+    }
+    for (int gx = 0; gx < gw; ++gx) {
+      low = std::min(low, out[gx]);
+      high = std::max(high, out[gx]);
+    }
   }
+  lo = low;
+  hi = high;
 }
 
 int Find(std::vector<Run>& runs, int i) {
@@ -99,16 +142,9 @@ bool FindCircleBlob(const BYTE* roi, int fullW, int fullH, int filterRadius, Blo
   const int f = Clamp(filterRadius, 0, std::min(kMaxBoxRadius, std::min(fullW, fullH) / 4));
   // From here on everything is on the grid of even pixels, w x h cells.
   const int w = (fullW + 1) / 2, h = (fullH + 1) / 2;
-  BoxSums(roi, fullW, fullH, f, w, h, s);
-  const std::size_t n = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
+  int lo = 0, hi = 0;
+  BoxSums(roi, fullW, fullH, f, w, h, s, lo, hi);
   const int norm = (2 * f + 1) * (2 * f + 1);
-
-  std::uint16_t lo16 = s.sums[0], hi16 = s.sums[0];
-  for (std::size_t i = 1; i < n; ++i) {
-    lo16 = std::min(lo16, s.sums[i]);
-    hi16 = std::max(hi16, s.sums[i]);
-  }
-  const int lo = lo16, hi = hi16;
   if (hi - lo < kMinRangeGrey * norm) return false;
 
   // The border of the rectangle is ground; its mean decides the polarity.
@@ -148,16 +184,19 @@ bool FindCircleBlob(const BYTE* roi, int fullW, int fullH, int filterRadius, Blo
     }
     int x = 0;
     while (x < w) {
-      std::uint64_t word;
-      std::memcpy(&word, mask + x, sizeof word);
+      std::uint64_t word = Word(mask + x);
       if (word == 0) {
         x += 8;
         continue;
       }
-      while (!mask[x]) ++x;
-      if (x >= w) break;
+      x += FirstNonZeroByte(word);  // before w: the padding is 0
       const int x0 = x;
-      while (mask[x]) ++x;
+      for (;;) {
+        word = Word(mask + x) ^ kOnes;  // non-zero where the run has ended
+        if (word != 0) break;
+        x += 8;
+      }
+      x += FirstNonZeroByte(word);
       const int id = static_cast<int>(s.runs.size());
       s.runs.push_back(Run{y, x0, x - 1, id});
     }

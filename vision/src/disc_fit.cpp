@@ -5,8 +5,13 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <numbers>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace korvovis::detail {
 namespace {
@@ -16,123 +21,152 @@ constexpr int kMinSamples = 40;
 constexpr int kMaxIterations = 12;
 constexpr double kMinEdgeWidth = 0.2;
 constexpr double kMaxLevel = 1e4;  // grey levels are 0 .. 255
-// The coarse stage stops at centre steps below this, in pixels.
-constexpr double kCoarseTolerance = 0.01;
-// A Gauss-Newton step of this size from the coarse estimate leaves a centre
-// error of about its cube over the squared edge width (the second-order
-// terms cancel round the circle), under 3e-4 px: it is taken unchecked.
-constexpr double kFineTolerance = 0.05;
+// The coarse stage stops at centre steps below this, in pixels: the fine
+// stage needs a start within kFineTolerance, not a converged coarse fit.
+constexpr double kCoarseTolerance = 0.05;
+// The fine stage takes a Gauss-Newton step of this size or less unchecked.
+// Such a step from the coarse estimate leaves a centre error of a few 1e-4
+// px (it falls with the cube of the step: the second-order terms cancel
+// round the circle), and with noise the coarse estimate is a few hundredths
+// off, so that one pass over the annulus is nearly always enough.
+constexpr double kFineTolerance = 0.15;
 // Samples the coarse stage aims at.
 constexpr double kCoarseSamples = 300;
-// Half-width of the fine annulus in edge widths (plus 0.75 px for the pixel):
-// |z| <= 2.5 holds 99.96 % of the information on the centre; beyond it Phi
-// is 0 or 1 to within 1e-3, an error that is the same all round the edge
-// and so moves no centre.
+// Half-width of the fine annulus in edge widths, measured at pixel centres
+// (the fitted width already holds the pixel's box): |z| <= 2.5 holds
+// 99.96 % of the information on the centre. Beyond it Phi is 0 or 1 to
+// within 0.6 %, an error that is the same all round the edge and so moves r
+// and s, not the centre.
 constexpr double kFineReach = 2.5;
 
 using Matrix8 = Eigen::Matrix<double, kParams, kParams>;
 using Vector8 = Eigen::Matrix<double, kParams, 1>;
 
 // Sums of v, x v and v^2 over the pixels xa .. xb of a row, x in region
-// pixels: exact integers, in chunks short enough for 32-bit accumulators
-// with 16-bit factors (the multiply-add pattern of SIMD units).
+// pixels: exact integers. `readable` is how many bytes from the start of the
+// row may be read. Sixteen pixels at a time where SSE2 is there (all of
+// x86-64): a sum of absolute differences adds the bytes and 16-bit
+// multiply-adds form the products, with x counted from the start of a chunk
+// of at most 1024 pixels so that the 32-bit lanes cannot overflow (256
+// products of at most 1023 * 255 per lane). A last, partial group is read
+// whole and masked, unless that would read past the end of the region.
 struct RawSums {
   long long v = 0, xv = 0, vv = 0;
 
-  static RawSums Of(const BYTE* row, int xa, int xb) {
-    constexpr int kChunk = 1024;  // 1024 * 1023 * 255 < 2^31
+  static RawSums Of(const BYTE* row, int xa, int xb, long long readable) {
     RawSums s;
-    for (int c0 = xa; c0 <= xb; c0 += kChunk) {
-      const BYTE* p = row + c0;
-      const int len = std::min(xb - c0 + 1, kChunk);
-      int cv = 0, cxv = 0, cvv = 0;
-      for (int i = 0; i < len; ++i) {
-        const short val = p[i];
-        cv += val;
-        cxv += static_cast<short>(i) * val;
-        cvv += val * val;
+    int x = xa;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i iota = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    while (x <= xb) {
+      const int left = xb - x + 1;
+      const int full = std::min(left / 16, 64);
+      int rest = full < 64 ? left - 16 * full : 0;
+      if (rest > 0 && x + 16LL * full + 16 > readable) rest = 0;
+      if (full == 0 && rest == 0) break;
+      __m128i sumV = zero, sumXV = zero, sumVV = zero;
+      __m128i idxLo = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+      __m128i idxHi = _mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15);
+      const __m128i step = _mm_set1_epi16(16);
+      auto add = [&](__m128i px) {
+        sumV = _mm_add_epi64(sumV, _mm_sad_epu8(px, zero));
+        const __m128i lo = _mm_unpacklo_epi8(px, zero), hi = _mm_unpackhi_epi8(px, zero);
+        sumVV = _mm_add_epi32(sumVV, _mm_add_epi32(_mm_madd_epi16(lo, lo), _mm_madd_epi16(hi, hi)));
+        sumXV = _mm_add_epi32(sumXV, _mm_add_epi32(_mm_madd_epi16(lo, idxLo), _mm_madd_epi16(hi, idxHi)));
+        idxLo = _mm_add_epi16(idxLo, step);
+        idxHi = _mm_add_epi16(idxHi, step);
+      };
+      const BYTE* p = row + x;
+      for (int g = 0; g < full; ++g) add(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * g)));
+      if (rest > 0) {
+        const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * full));
+        add(_mm_and_si128(px, _mm_cmplt_epi8(iota, _mm_set1_epi8(static_cast<char>(rest)))));
       }
+      alignas(16) long long v2[2];
+      alignas(16) int xv4[4], vv4[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(v2), sumV);
+      _mm_store_si128(reinterpret_cast<__m128i*>(xv4), sumXV);
+      _mm_store_si128(reinterpret_cast<__m128i*>(vv4), sumVV);
+      const long long cv = v2[0] + v2[1];
       s.v += cv;
-      s.xv += cxv + static_cast<long long>(c0) * cv;
-      s.vv += cvv;
+      s.xv += static_cast<long long>(xv4[0]) + xv4[1] + xv4[2] + xv4[3] + static_cast<long long>(x) * cv;
+      s.vv += static_cast<long long>(vv4[0]) + vv4[1] + vv4[2] + vv4[3];
+      x += 16 * full + rest;
+    }
+#endif
+    for (; x <= xb; ++x) {
+      const long long val = row[x];
+      s.v += val;
+      s.xv += x * val;
+      s.vv += val * val;
     }
     return s;
   }
-};
-
-// Sums over a set of pixels of 1, X, Y, X^2, XY, Y^2, V, XV, YV, V^2.
-struct Moments {
-  double n = 0, x = 0, y = 0, xx = 0, xy = 0, yy = 0, v = 0, xv = 0, yv = 0, vv = 0;
-
-  // Adds the pixels xa .. xb of row y0 whose grey sums are `g`; X and Y
-  // relative to (ox, oy).
-  void Add(const RawSums& g, int y0, int xa, int xb, double ox, double oy) {
-    if (xa > xb) return;
-    const double cnt = xb - xa + 1;
-    const double sx = 0.5 * cnt * (xa + xb);
-    const double sxx = SumOfSquares(xb) - SumOfSquares(xa - 1.0);
-    const double Y = y0 - oy;
-    const double SX = sx - cnt * ox;
-    const double sv = static_cast<double>(g.v);
-    n += cnt;
-    x += SX;
-    y += cnt * Y;
-    xx += sxx - 2 * ox * sx + cnt * ox * ox;
-    xy += Y * SX;
-    yy += cnt * Y * Y;
-    v += sv;
-    xv += static_cast<double>(g.xv) - ox * sv;
-    yv += Y * sv;
-    vv += static_cast<double>(g.vv);
-  }
-  void AddSpan(const BYTE* row, int y0, int xa, int xb, double ox, double oy) {
-    if (xa <= xb) Add(RawSums::Of(row, xa, xb), y0, xa, xb, ox, oy);
-  }
-  Moments& operator+=(const Moments& o) {
-    n += o.n;
-    x += o.x;
-    y += o.y;
-    xx += o.xx;
-    xy += o.xy;
-    yy += o.yy;
+  RawSums& operator+=(const RawSums& o) {
     v += o.v;
     xv += o.xv;
-    yv += o.yv;
     vv += o.vv;
     return *this;
   }
-  Moments& operator-=(const Moments& o) {
-    n -= o.n;
-    x -= o.x;
-    y -= o.y;
-    xx -= o.xx;
-    xy -= o.xy;
-    yy -= o.yy;
-    v -= o.v;
-    xv -= o.xv;
-    yv -= o.yv;
-    vv -= o.vv;
-    return *this;
+};
+
+// Count, sum of x and sum of x^2 over the columns of a set of pixels in one
+// row, in region pixels.
+struct Columns {
+  double n = 0, x = 0, xx = 0;
+
+  // The columns xa .. xb (none when xa > xb).
+  static Columns Span(int xa, int xb) {
+    if (xa > xb) return {};
+    const double cnt = xb - xa + 1;
+    return {cnt, 0.5 * cnt * (xa + xb), SumOfSquares(xb) - SumOfSquares(xa - 1.0)};
   }
+  Columns operator-(const Columns& o) const { return {n - o.n, x - o.x, xx - o.xx}; }
   // 0^2 + 1^2 + ... + t^2 (for negative t the same sum from t + 1 to 0, so
   // that differences give the sum over any range).
   static double SumOfSquares(double t) { return t * (t + 1) * (2 * t + 1) / 6; }
 };
 
+// Sums over a set of pixels of 1, X, Y, X^2, XY, Y^2, V, XV, YV, V^2, with
+// X and Y relative to the region centre.
+struct Moments {
+  double n = 0, x = 0, y = 0, xx = 0, xy = 0, yy = 0, v = 0, xv = 0, yv = 0, vv = 0;
+
+  // Adds the pixels of the columns `c` of row y0 whose grey sums are `g`;
+  // X and Y relative to (ox, oy).
+  void Add(const RawSums& g, int y0, const Columns& c, double ox, double oy) {
+    if (c.n <= 0) return;
+    const double Y = y0 - oy;
+    const double SX = c.x - c.n * ox;
+    const double sv = static_cast<double>(g.v);
+    n += c.n;
+    x += SX;
+    y += c.n * Y;
+    xx += c.xx - 2 * ox * c.x + c.n * ox * ox;
+    xy += Y * SX;
+    yy += c.n * Y * Y;
+    v += sv;
+    xv += static_cast<double>(g.xv) - ox * sv;
+    yv += Y * sv;
+    vv += static_cast<double>(g.vv);
+  }
+};
+
 constexpr int kLanes = 8;  // samples evaluated side by side, so that the loops vectorise
 
-// Per-thread buffers, grown to the largest annulus seen and then reused. The
-// sample count is padded to a multiple of kLanes with samples of weight 0.
+// Per-thread buffers, grown to the largest annulus seen and then reused.
+// The arrays always hold whole blocks of kLanes samples.
 struct Scratch {
-  std::vector<float> x, y, v, w;  // coordinates (region centre origin), grey value, weight
-  void Reserve(std::size_t n) {
-    n += kLanes;
-    if (x.size() < n) {
-      x.resize(n);
-      y.resize(n);
-      v.resize(n);
-      w.resize(n);
-    }
+  std::vector<float> x, y, v;  // coordinates (region centre origin), grey value
+  // Room for `n` more samples after the first `used`, plus a block of padding.
+  void Ensure(std::size_t used, std::size_t n) {
+    const std::size_t need = used + n + kLanes;
+    if (x.size() >= need) return;
+    const std::size_t size = std::max(need, 2 * x.size());
+    x.resize(size);
+    y.resize(size);
+    v.resize(size);
   }
 };
 
@@ -143,98 +177,107 @@ Scratch& LocalScratch() {
 
 // The split of the region's pixels for one stage of the fit.
 struct Partition {
-  int samples = 0;  // annulus samples in the scratch arrays, padded to kLanes
-  int pixels = 0;   // real annulus pixels among them
+  int samples = 0;  // pixels of the annulus in the scratch arrays
   Moments inside;   // pixels well inside the edge (Phi = 1)
   Moments outside;  // pixels well outside it (Phi = 0)
 };
 
 // Pixels whose centre lies within halfWidth of the circle go to the scratch
-// arrays; the rest of the region is summed into the inside and outside sets.
-// With `coarse` only the annulus pixels on a coarse grid are taken and the
-// rest of the region is left out: enough for the first stage, whose annulus
-// is wide enough to hold both grey levels.
-void Split(const BYTE* roi, int w, int h, double ox, double oy, const std::vector<RawSums>& rows, const Moments& total,
-           const DiscModel& m, double halfWidth, bool coarse, Scratch& s, Partition& part) {
+// arrays; the rest of the region is summed into the inside and outside sets,
+// so that every pixel is read once. With `coarse` only the annulus pixels on
+// a coarse grid are taken and the rest of the region is left out: enough for
+// the first stage, whose annulus is wide enough to hold both grey levels.
+void Split(const BYTE* roi, int w, int h, double ox, double oy, const DiscModel& m, double halfWidth, bool coarse,
+           Scratch& s, Partition& part) {
   const double outer = m.r + halfWidth;
   const double inner = m.r - halfWidth;
   const double ccx = m.cx + ox, ccy = m.cy + oy;  // centre in region pixels
-  const double ring = 3.2 * ((outer + 1) * (outer + 1) - std::max(0.0, inner - 1) * std::max(0.0, inner - 1));
-  s.Reserve(static_cast<std::size_t>(std::min(ring + 4 * outer + 8, static_cast<double>(w) * h)) + 8);
   // The coarse grid: every grid-th pixel of every grid-th row, some
   // kCoarseSamples in all.
   const double annulus = 4 * std::numbers::pi * std::max(m.r, halfWidth) * halfWidth;
-  const int grid = std::clamp(static_cast<int>(std::lround(std::sqrt(annulus / kCoarseSamples))), 2, 4);
-  Moments band;     // the annulus pixels of the current row
-  Moments covered;  // annulus and inside pixels of all rows
+  const int grid = coarse ? std::clamp(static_cast<int>(std::lround(std::sqrt(annulus / kCoarseSamples))), 2, 4) : 1;
+  const Columns wholeRow = Columns::Span(0, w - 1);
   part = Partition{};
-  int n = 0;
-  auto take = [&](const BYTE* row, int y, int xa, int xb) {
+  std::size_t n = 0;
+  auto take = [&](const BYTE* row, int y, int xa, int xb, long long readable) {
+    if (coarse) xa += (grid - xa % grid) % grid;
     if (xa > xb) return;
+    const float fy = static_cast<float>(y - oy);
     if (coarse) {
-      if (y % grid != 0) return;
-      xa += (grid - xa % grid) % grid;
-    } else {
-      band.AddSpan(row, y, xa, xb, ox, oy);
+      s.Ensure(n, static_cast<std::size_t>((xb - xa) / grid + 1));
+      for (int x = xa; x <= xb; x += grid, ++n) {
+        s.x[n] = static_cast<float>(x - ox);
+        s.y[n] = fy;
+        s.v[n] = row[x];
+      }
+      return;
     }
-    const int step = coarse ? grid : 1;
-    for (int x = xa; x <= xb; x += step) {
-      const auto i = static_cast<std::size_t>(n++);
-      s.x[i] = static_cast<float>(x - ox);
-      s.y[i] = static_cast<float>(y - oy);
-      s.v[i] = row[x];
-      s.w[i] = 1.0f;
+    // Whole blocks of kLanes, the last one running past the span into room
+    // that the next span or the final padding overwrites: the spans of the
+    // annulus are short, and a loop without a remainder stays in vector code.
+    const int len = xb - xa + 1;
+    const int whole = (len + kLanes - 1) / kLanes * kLanes;
+    s.Ensure(n, static_cast<std::size_t>(whole));
+    float* px = s.x.data() + n;
+    float* py = s.y.data() + n;
+    float* pv = s.v.data() + n;
+    const float fx = static_cast<float>(xa - ox);
+    if (xa + whole <= readable) {
+      for (int i = 0; i < whole; i += kLanes) {
+        for (int l = 0; l < kLanes; ++l) {
+          px[i + l] = fx + static_cast<float>(i + l);
+          py[i + l] = fy;
+          pv[i + l] = row[xa + i + l];
+        }
+      }
+    } else {  // at the end of the region: no reading past it
+      for (int i = 0; i < len; ++i) {
+        px[i] = fx + static_cast<float>(i);
+        py[i] = fy;
+        pv[i] = row[xa + i];
+      }
     }
+    n += static_cast<std::size_t>(len);
   };
   const int y0 = std::max(0, static_cast<int>(std::ceil(ccy - outer)));
   const int y1 = std::min(h - 1, static_cast<int>(std::floor(ccy + outer)));
-  for (int y = y0; y <= y1; ++y) {
+  for (int y = coarse ? y0 + (grid - y0 % grid) % grid : 0; y < h; y += grid) {
     const BYTE* row = roi + static_cast<std::size_t>(y) * w;
+    const long long readable = static_cast<long long>(h - y) * w;
     const double dy = y - ccy;
     const double reach = std::sqrt(std::max(0.0, outer * outer - dy * dy));
     const int xa = std::max(0, static_cast<int>(std::ceil(ccx - reach)));
     const int xb = std::min(w - 1, static_cast<int>(std::floor(ccx + reach)));
-    if (xa > xb) continue;
-    band = Moments{};
-    if (inner > std::abs(dy)) {
-      const double hole = std::sqrt(inner * inner - dy * dy);
-      const int ia = std::max(xa, static_cast<int>(std::floor(ccx - hole)) + 1);
-      const int ib = std::min(xb, static_cast<int>(std::ceil(ccx + hole)) - 1);
-      if (ia <= ib) {
-        take(row, y, xa, ia - 1);
-        take(row, y, ib + 1, xb);
-        if (coarse) continue;
-        // The inside span, or what the row holds besides it, whichever is
-        // shorter to add up.
-        Moments in;
-        if (ib - ia + 1 <= w - (xb - xa + 1)) {
-          in.AddSpan(row, y, ia, ib, ox, oy);
-        } else {
-          in.Add(rows[static_cast<std::size_t>(y)], y, 0, w - 1, ox, oy);
-          Moments rest = band;
-          rest.AddSpan(row, y, 0, xa - 1, ox, oy);
-          rest.AddSpan(row, y, xb + 1, w - 1, ox, oy);
-          in -= rest;
-        }
-        part.inside += in;
-        covered += in;
-        covered += band;
+    if (y < y0 || y > y1 || xa > xb) {
+      if (coarse) {
+        if (y > y1) break;
         continue;
       }
+      part.outside.Add(RawSums::Of(row, 0, w - 1, readable), y, wholeRow, ox, oy);
+      continue;
     }
-    take(row, y, xa, xb);
-    covered += band;
+    int ia = xb + 1, ib = xb;  // the inside span, empty unless the row crosses the hole
+    if (inner > std::abs(dy)) {
+      const double hole = std::sqrt(inner * inner - dy * dy);
+      ia = std::max(xa, static_cast<int>(std::floor(ccx - hole)) + 1);
+      ib = std::min(xb, static_cast<int>(std::ceil(ccx + hole)) - 1);
+    }
+    if (ia <= ib) {
+      take(row, y, xa, ia - 1, readable);
+      take(row, y, ib + 1, xb, readable);
+    } else {
+      take(row, y, xa, xb, readable);
+    }
+    if (coarse) continue;
+    if (ia <= ib) part.inside.Add(RawSums::Of(row, ia, ib, readable), y, Columns::Span(ia, ib), ox, oy);
+    RawSums rest = RawSums::Of(row, 0, xa - 1, readable);
+    rest += RawSums::Of(row, xb + 1, w - 1, readable);
+    part.outside.Add(rest, y, wholeRow - Columns::Span(xa, xb), ox, oy);
   }
-  part.pixels = n;
-  while (n % kLanes != 0) {
-    const auto i = static_cast<std::size_t>(n++);
-    s.x[i] = s.y[i] = s.v[i] = s.w[i] = 0.0f;
-  }
-  if (!coarse) {
-    part.outside = total;
-    part.outside -= covered;
-  }
-  part.samples = n;
+  part.samples = static_cast<int>(n);
+  s.Ensure(n, 0);
+  // The last block reads past the end: zeros there, which Columnise relies on.
+  for (std::size_t i = n; i < n + kLanes; ++i) s.x[i] = s.y[i] = s.v[i] = 0.0f;
 }
 
 struct Pass {
@@ -289,11 +332,22 @@ void AddFlat(const Moments& M, double phi0, const DiscModel& m, Pass& out) {
   return p * std::bit_cast<float>(e);
 }
 
-constexpr int kSums = kParams * (kParams + 1) / 2 + kParams + 1;  // J'J, J'r, r'r
+constexpr int kCols = kParams + 1;                  // the Jacobian's columns and the residual
+constexpr int kProducts = kCols * (kCols + 1) / 2;  // lower triangle of [J r]' [J r]
+constexpr int kChunkBlocks = 32;                    // blocks whose columns are held at once (9 KB)
 
-// Residuals and normal equations of the whole region for the model m.
-[[gnu::always_inline]] inline void EvaluateBody(const DiscModel& m, const Partition& part, const Scratch& s,
-                                                Pass& out) {
+constexpr int ProductIndex(int p, int q) { return p * (p + 1) / 2 + q; }  // p >= q
+
+// One block of kLanes samples: the Jacobian columns and the residual.
+struct alignas(32) Block {
+  float c[kCols][kLanes];
+};
+
+using Lanes = float __attribute__((vector_size(kLanes * sizeof(float))));
+
+// Jacobian and residuals of the samples first .. first + valid - 1 under the
+// model m; lanes from `valid` on get zeros.
+[[gnu::always_inline]] inline void Columnise(const DiscModel& m, const Scratch& s, int first, int valid, Block& out) {
   const float cx = static_cast<float>(m.cx), cy = static_cast<float>(m.cy);
   const float r = static_cast<float>(m.r), invS = static_cast<float>(1.0 / m.s);
   const float b0 = static_cast<float>(m.b0), a = static_cast<float>(m.a);
@@ -303,64 +357,111 @@ constexpr int kSums = kParams * (kParams + 1) / 2 + kParams + 1;  // J'J, J'r, r
   constexpr float p = 0.3275911f * 0.70710678f;
   constexpr float a1 = 0.254829592f, a2 = -0.284496736f, a3 = 1.421413741f, a4 = -1.453152027f, a5 = 1.061405429f;
   const float slope = static_cast<float>(m.a / (std::sqrt(2 * std::numbers::pi) * m.s));  // a / (s sqrt(2 pi))
-
-  alignas(32) float acc[kSums][kLanes] = {};
-  for (int base = 0; base < part.samples; base += kLanes) {
-    alignas(32) float j[kParams][kLanes];
-    alignas(32) float res[kLanes];
-    const float* X = s.x.data() + base;
-    const float* Y = s.y.data() + base;
-    const float* V = s.v.data() + base;
-    const float* W = s.w.data() + base;
-    for (int l = 0; l < kLanes; ++l) {
-      const float dx = X[l] - cx, dy = Y[l] - cy;
-      const float d = std::sqrt(dx * dx + dy * dy);
-      const float invD = 1.0f / (d > 1e-6f ? d : 1e-6f);  // the centre pixel itself gets no direction
-      const float z = (r - d) * invS;
-      const float e = ExpNonPositive(-0.5f * z * z);
-      const float t = 1.0f / (1.0f + p * (z < 0 ? -z : z));
-      const float q = 0.5f * e * t * (a1 + t * (a2 + t * (a3 + t * (a4 + t * a5))));  // Phi(-|z|)
-      const float phi = z >= 0 ? 1.0f - q : q;
-      const float light = 1.0f + kx * X[l] + ky * Y[l];
-      const float level = b0 + a * phi;
-      const float g = slope * e * light * W[l];
-      j[0][l] = g * dx * invD;
-      j[1][l] = g * dy * invD;
-      j[2][l] = g;
-      j[3][l] = -g * z;
-      j[4][l] = light * W[l];
-      j[5][l] = X[l] * level * W[l];
-      j[6][l] = Y[l] * level * W[l];
-      j[7][l] = light * phi * W[l];
-      res[l] = (V[l] - light * level) * W[l];
-    }
-    int k = 0;
-    for (int pi = 0; pi < kParams; ++pi) {
-      for (int qi = 0; qi <= pi; ++qi, ++k) {
-        for (int l = 0; l < kLanes; ++l) acc[k][l] += j[pi][l] * j[qi][l];
-      }
-    }
-    for (int pi = 0; pi < kParams; ++pi, ++k) {
-      for (int l = 0; l < kLanes; ++l) acc[k][l] += j[pi][l] * res[l];
-    }
-    for (int l = 0; l < kLanes; ++l) acc[k][l] += res[l] * res[l];
+  const float* X = s.x.data() + first;
+  const float* Y = s.y.data() + first;
+  const float* V = s.v.data() + first;
+  for (int l = 0; l < kLanes; ++l) {
+    const float dx = X[l] - cx, dy = Y[l] - cy;
+    const float d = std::sqrt(dx * dx + dy * dy);
+    const float invD = 1.0f / (d > 1e-6f ? d : 1e-6f);  // the centre pixel itself gets no direction
+    const float z = (r - d) * invS;
+    const float e = ExpNonPositive(-0.5f * z * z);
+    const float t = 1.0f / (1.0f + p * (z < 0 ? -z : z));
+    const float q = 0.5f * e * t * (a1 + t * (a2 + t * (a3 + t * (a4 + t * a5))));  // Phi(-|z|)
+    const float phi = z >= 0 ? 1.0f - q : q;
+    // A lane past the end has zero coordinates and grey value; a zero
+    // lighting factor then zeroes every column.
+    const float light = l < valid ? 1.0f + kx * X[l] + ky * Y[l] : 0.0f;
+    const float level = b0 + a * phi;
+    const float g = slope * e * light;
+    out.c[0][l] = g * dx * invD;
+    out.c[1][l] = g * dy * invD;
+    out.c[2][l] = g;
+    out.c[3][l] = -g * z;
+    out.c[4][l] = light;
+    out.c[5][l] = X[l] * level;
+    out.c[6][l] = Y[l] * level;
+    out.c[7][l] = light * phi;
+    out.c[8][l] = V[l] - light * level;
   }
+}
 
-  double sums[kSums];
-  for (int k = 0; k < kSums; ++k) {
+// Adds the products of the columns P0 .. P0 + 2 with Q0 .. Q0 + 2 (only
+// q <= p on the diagonal) over `count` blocks to acc. Three by three keeps
+// the nine sums and six columns in vector registers.
+template <int P0, int Q0>
+[[gnu::always_inline]] inline void AccumulateTile(const Block* blocks, int count, double (*acc)[kLanes]) {
+  Lanes t00 = {}, t10 = {}, t11 = {}, t20 = {}, t21 = {}, t22 = {}, t01 = {}, t02 = {}, t12 = {};
+  for (int b = 0; b < count; ++b) {
+    const Block& k = blocks[b];
+    Lanes p0, p1, p2, q0, q1, q2;
+    std::memcpy(&p0, k.c[P0], sizeof p0);
+    std::memcpy(&p1, k.c[P0 + 1], sizeof p1);
+    std::memcpy(&p2, k.c[P0 + 2], sizeof p2);
+    std::memcpy(&q0, k.c[Q0], sizeof q0);
+    std::memcpy(&q1, k.c[Q0 + 1], sizeof q1);
+    std::memcpy(&q2, k.c[Q0 + 2], sizeof q2);
+    t00 += p0 * q0;
+    t10 += p1 * q0;
+    t11 += p1 * q1;
+    t20 += p2 * q0;
+    t21 += p2 * q1;
+    t22 += p2 * q2;
+    if constexpr (P0 != Q0) {
+      t01 += p0 * q1;
+      t02 += p0 * q2;
+      t12 += p1 * q2;
+    }
+  }
+  auto add = [acc](int i, int k, const Lanes& t) {
+    double* sum = acc[ProductIndex(P0 + i, Q0 + k)];
+    for (int l = 0; l < kLanes; ++l) sum[l] += t[l];
+  };
+  add(0, 0, t00);
+  add(1, 0, t10);
+  add(1, 1, t11);
+  add(2, 0, t20);
+  add(2, 1, t21);
+  add(2, 2, t22);
+  if constexpr (P0 != Q0) {
+    add(0, 1, t01);
+    add(0, 2, t02);
+    add(1, 2, t12);
+  }
+}
+
+// Residuals and normal equations of the whole region for the model m: the
+// annulus block by block, a chunk of blocks at a time, then the flat sets.
+[[gnu::always_inline]] inline void EvaluateBody(const DiscModel& m, const Partition& part, const Scratch& s,
+                                                Pass& out) {
+  alignas(32) Block blocks[kChunkBlocks];
+  alignas(32) double acc[kProducts][kLanes] = {};
+  for (int first = 0; first < part.samples; first += kChunkBlocks * kLanes) {
+    const int count = std::min(kChunkBlocks, (part.samples - first + kLanes - 1) / kLanes);
+    for (int b = 0; b < count; ++b) {
+      const int start = first + b * kLanes;
+      Columnise(m, s, start, std::min(kLanes, part.samples - start), blocks[b]);
+    }
+    AccumulateTile<0, 0>(blocks, count, acc);
+    AccumulateTile<3, 0>(blocks, count, acc);
+    AccumulateTile<3, 3>(blocks, count, acc);
+    AccumulateTile<6, 0>(blocks, count, acc);
+    AccumulateTile<6, 3>(blocks, count, acc);
+    AccumulateTile<6, 6>(blocks, count, acc);
+  }
+  double sums[kProducts];
+  for (int k = 0; k < kProducts; ++k) {
     double t = 0;
     for (int l = 0; l < kLanes; ++l) t += acc[k][l];
     sums[k] = t;
   }
-  int k = 0;
-  out.jtj.setZero();
   for (int pi = 0; pi < kParams; ++pi) {
-    for (int qi = 0; qi <= pi; ++qi) out.jtj(pi, qi) = sums[k++];
+    for (int qi = 0; qi <= pi; ++qi) out.jtj(pi, qi) = sums[ProductIndex(pi, qi)];
+    out.jtr[pi] = sums[ProductIndex(kParams, pi)];
   }
-  for (int pi = 0; pi < kParams; ++pi) out.jtr[pi] = sums[k++];
-  out.cost = sums[k];
-  AddFlat(part.inside, 1.0, m, out);
-  AddFlat(part.outside, 0.0, m, out);
+  out.cost = sums[ProductIndex(kParams, kParams)];
+  if (part.inside.n > 0) AddFlat(part.inside, 1.0, m, out);
+  if (part.outside.n > 0) AddFlat(part.outside, 0.0, m, out);
   out.jtj = out.jtj.selfadjointView<Eigen::Lower>();
 }
 
@@ -407,21 +508,66 @@ bool Plausible(const DiscModel& m, double extent) {
          std::abs(m.b0) <= kMaxLevel && std::abs(m.a) <= kMaxLevel && std::abs(m.kx) <= 1 && std::abs(m.ky) <= 1;
 }
 
+// Solves A x = b for a symmetric positive definite A by Cholesky, in plain
+// loops: for an 8 x 8 system several times faster than a general pivoting
+// solver, and as accurate for a positive definite matrix whatever the
+// scaling of its rows. False when A is not positive definite.
+bool SolveCholesky(const Matrix8& A, const Vector8& b, Vector8& x) {
+  double L[kParams][kParams];
+  for (int i = 0; i < kParams; ++i) {
+    for (int j = 0; j <= i; ++j) {
+      double sum = A(i, j);
+      for (int k = 0; k < j; ++k) sum -= L[i][k] * L[j][k];
+      if (i == j) {
+        if (!(sum > 0)) return false;
+        L[i][i] = std::sqrt(sum);
+      } else {
+        L[i][j] = sum / L[j][j];
+      }
+    }
+  }
+  double y[kParams];
+  for (int i = 0; i < kParams; ++i) {
+    double sum = b[i];
+    for (int k = 0; k < i; ++k) sum -= L[i][k] * y[k];
+    y[i] = sum / L[i][i];
+  }
+  for (int i = kParams - 1; i >= 0; --i) {
+    double sum = y[i];
+    for (int k = i + 1; k < kParams; ++k) sum -= L[k][i] * x[k];
+    x[i] = sum / L[i][i];
+  }
+  return true;
+}
+
 // Damped Gauss-Newton (Levenberg-Marquardt) on a fixed partition, until a
 // step moves the centre by less than centreTol and the radius by less than
-// 10 * centreTol; that last, small step is taken without another pass.
-bool Refine(DiscModel& m, const Partition& part, const Scratch& s, double extent, double centreTol, double& cost) {
+// 2 * centreTol; that last, small step is taken without another pass.
+//
+// With guessedWidth the edge width of m is a guess. The slope of the model's
+// edge, and with it the centre and radius parts of a step, scales with
+// 1 / s: from too narrow a start the first step falls short by the ratio of
+// the widths (two thirds for the most blurred edges), from too wide a one it
+// overshoots. That first step is therefore scaled by the ratio of the new
+// width to the old, which saves a pass.
+bool Refine(DiscModel& m, const Partition& part, const Scratch& s, double extent, double centreTol, bool guessedWidth,
+            double& cost) {
   Pass cur, next;
   Evaluate(m, part, s, cur);
   double lambda = 1e-6;
   for (int it = 0; it < kMaxIterations; ++it) {
     Matrix8 A = cur.jtj;
     A.diagonal() *= 1.0 + lambda;
-    const Vector8 delta = A.ldlt().solve(cur.jtr);
+    Vector8 delta;
+    if (!SolveCholesky(A, cur.jtr, delta)) delta = A.ldlt().solve(cur.jtr);  // semi-definite: pivot
     if (!delta.allFinite()) return false;
+    if (it == 0 && guessedWidth) {
+      const double scale = std::max(kMinEdgeWidth, m.s + delta[3]) / m.s;
+      for (int k = 0; k < 3; ++k) delta[k] *= scale;
+    }
     const DiscModel trial = Stepped(m, delta);
     if (!Plausible(trial, extent)) return false;
-    if (std::abs(delta[0]) < centreTol && std::abs(delta[1]) < centreTol && std::abs(delta[2]) < 10 * centreTol) {
+    if (std::abs(delta[0]) < centreTol && std::abs(delta[1]) < centreTol && std::abs(delta[2]) < 2 * centreTol) {
       m = trial;
       cost = cur.cost;
       return true;
@@ -447,13 +593,6 @@ bool FitBlurredDisc(const BYTE* roi, int w, int h, DiscModel& model, DiscFitInfo
   // Coordinates relative to the region centre keep the lighting terms well
   // conditioned and the float sums accurate.
   const double ox = 0.5 * (w - 1), oy = 0.5 * (h - 1);
-  thread_local std::vector<RawSums> rows;  // grey sums of every row
-  rows.resize(static_cast<std::size_t>(h));
-  Moments total;
-  for (int y = 0; y < h; ++y) {
-    rows[static_cast<std::size_t>(y)] = RawSums::Of(roi + static_cast<std::size_t>(y) * w, 0, w - 1);
-    total.Add(rows[static_cast<std::size_t>(y)], y, 0, w - 1, ox, oy);
-  }
   DiscModel m = model;
   m.cx -= ox;
   m.cy -= oy;
@@ -462,19 +601,20 @@ bool FitBlurredDisc(const BYTE* roi, int w, int h, DiscModel& model, DiscFitInfo
 
   double cost = 0;
   Partition part;
+  info = DiscFitInfo{};
   // Coarse: a quarter of the pixels of a wide annulus that tolerates the
   // start estimate, on their own. Fine: every pixel of the region, those
   // within kFineReach edge widths of the refined edge one by one.
-  Split(roi, w, h, ox, oy, rows, total, m, 4.0 * std::max(m.s, 1.0) + 1.5, true, s, part);
-  if (part.pixels < kMinSamples / 4 || !Refine(m, part, s, extent, kCoarseTolerance, cost)) return false;
-  Split(roi, w, h, ox, oy, rows, total, m, kFineReach * std::max(m.s, 0.4) + 0.75, false, s, part);
-  if (part.pixels < kMinSamples || !Refine(m, part, s, extent, kFineTolerance, cost)) return false;
+  Split(roi, w, h, ox, oy, m, 4.0 * std::max(m.s, 1.0) + 1.5, true, s, part);
+  if (part.samples < kMinSamples / 4 || !Refine(m, part, s, extent, kCoarseTolerance, true, cost)) return false;
+  Split(roi, w, h, ox, oy, m, kFineReach * std::max(m.s, 0.4), false, s, part);
+  if (part.samples < kMinSamples || !Refine(m, part, s, extent, kFineTolerance, false, cost)) return false;
 
   m.cx += ox;
   m.cy += oy;
   model = m;
-  info.samples = part.pixels;
-  info.rms = std::sqrt(std::max(0.0, cost) / std::max(1.0, total.n - kParams));
+  info.samples = part.samples;
+  info.rms = std::sqrt(std::max(0.0, cost) / std::max(1.0, static_cast<double>(w) * h - kParams));
   return true;
 }
 

@@ -10,12 +10,16 @@
 // fall-off of the lighting that scales ground and disc alike, as uneven
 // illumination and vignetting do.
 //
-// Every pixel of the region takes part. Pixels of an annulus of a few edge
-// widths around the edge are evaluated one by one; the others, where Phi is
-// 0 or 1 to within 1e-6, enter through their moment sums, so they pin down
-// the levels and the lighting at almost no cost. The model is radially
-// symmetric: whatever of the true edge profile it misses moves r and s, not
-// the centre.
+// Every pixel of the region takes part. Pixels within 2.5 edge widths of the
+// edge are evaluated one by one; the others, where Phi is 0 or 1 to within
+// 0.6 %, enter through their moment sums, so they pin down the levels and
+// the lighting at almost no cost. The model is radially symmetric: whatever
+// of the true edge profile it misses moves r and s, not the centre.
+//
+// The fit runs in two stages: damped Gauss-Newton on a sparse grid of a wide
+// annulus until the centre moves by less than 0.05 px, then one pass over
+// the whole region, whose step is taken without another pass when it moves
+// the centre by less than 0.15 px (a further pass follows only otherwise).
 #pragma once
 
 #include <mensura/platform/types.h>
