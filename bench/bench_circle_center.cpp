@@ -270,8 +270,8 @@ void PrintTable(const TableReporter& rep) {
                 cond.noise, ours.rms, bound, ratio, ours.found, e.rms, mo.rms, be.rms, e.found, mo.found, be.found,
                 TimeUs(rep, "BM_CircleCenterExtrt", c), TimeUs(rep, "BM_OpenCvThresholdContourEllipse", c));
 #else
-    std::printf("%-28s %4.0f %8.5f %8.5f %6s %5d | %7.2f\n", cond.name, cond.noise, ours.rms, bound, ratio,
-                ours.found, TimeUs(rep, "BM_CircleCenterExtrt", c));
+    std::printf("%-28s %4.0f %8.5f %8.5f %6s %5d | %7.2f\n", cond.name, cond.noise, ours.rms, bound, ratio, ours.found,
+                TimeUs(rep, "BM_CircleCenterExtrt", c));
 #endif
   }
   std::printf(
