@@ -96,6 +96,15 @@ class CGraphicsView : public CScrollView {
   // Repaints the object's rotated bounds, grown by 55 client pixels.
   void InvalidateGraphic(CGraphicsObj* obj);
 
+  // Display operations. Inputs are image coordinates; each builds a mark,
+  // places it at the document origin (overlays keep the client rectangle
+  // given and are neither panned nor zoomed), appends it to the document and
+  // repaints it. They return the mark, which the document owns, or null when
+  // the view has no document.
+  CGraphicsObj* DisplayRectangle(CRect rect, COLORREF lineColor, BOOL fill, COLORREF fillColor, BOOL overlay);
+  // An ellipse of half sizes rx, ry about (cx, cy), turned by angle (radians).
+  CGraphicsObj* DisplayEllipse(int cx, int cy, int rx, int ry, double angle, COLORREF lineColor);
+
   // Brush cursor: shape 1 ellipse, 2 rectangle, 0 none; half sizes logical.
   void SetBrushCursor(int shape, int halfWidth, int halfHeight);
   void GetBrushCursor(int& halfWidth, int& halfHeight, CPoint& centre, int& shape) const;
@@ -134,5 +143,8 @@ class CGraphicsView : public CScrollView {
 
  private:
   void Notify(UINT message);
+  // Steps shared by the display operations.
+  void PlaceAtOrigin(CGraphicsObj* obj);
+  CGraphicsObj* AppendDisplayed(CGraphicsObj* obj, bool overlay);
   void MoveAllObjects(const CPoint& delta, const CPoint& newOrigin);
 };
