@@ -1,7 +1,6 @@
 // Storing and loading a calibration set archive; loading should grow linearly
 // with the number of records.
 #include <benchmark/benchmark.h>
-
 #include <mensura/calibration.h>
 
 namespace {

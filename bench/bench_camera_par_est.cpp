@@ -1,12 +1,11 @@
 // camera_par_est on noisy point pairs of a mirrored pixel-to-world mapping.
 // The pairs are built outside the timed loop; only the call is timed.
 #include <benchmark/benchmark.h>
+#include <mensura/korvovis.h>
 
 #include <cmath>
 #include <random>
 #include <vector>
-
-#include <mensura/korvovis.h>
 
 namespace {
 

@@ -86,7 +86,7 @@ struct OffScreen {
 // The view's mapping at a zoom, scrolled so that the image is centred where it is larger than the view.
 struct ViewMapping {
   double zoom;
-  int vx, vy;           // viewport extents
+  int vx, vy;            // viewport extents
   int scrollX, scrollY;  // device pixels
   explicit ViewMapping(double z)
       : zoom(z),

@@ -1,10 +1,11 @@
 #include "mensura/calibration/record_file.h"
 
-#include <clocale>
+#include <locale.h>
+
 #include <climits>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 #include <string>
 #include <string_view>
 

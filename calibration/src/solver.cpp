@@ -1,9 +1,9 @@
 // Estimation, matrix composition and point mapping of the calibration set.
-#include <cmath>
-#include <vector>
-
 #include <mensura/korvovis/estimation.h>
 #include <mensura/korvovis/hom_mat2d.h>
+
+#include <cmath>
+#include <vector>
 
 #include "mensura/calibration/calibration_set.h"
 #include "mensura/calibration/float_matrix.h"
@@ -45,10 +45,10 @@ int CalibrationSet::EstimateParameters() {
     d[i] = item->dWorldY;
   }
   // Degenerate records leave the parameters as the library leaves them.
-  camera_par_est(a.data(), b.data(), c.data(), d.data(), &n, &m_fPixToWorld[0], &m_fPixToWorld[1],
-                 &m_fPixToWorld[2], &m_fPixToWorld[3], &m_fPixToWorld[4]);
-  camera_par_est(c.data(), d.data(), a.data(), b.data(), &n, &m_fWorldToPix[0], &m_fWorldToPix[1],
-                 &m_fWorldToPix[2], &m_fWorldToPix[3], &m_fWorldToPix[4]);
+  camera_par_est(a.data(), b.data(), c.data(), d.data(), &n, &m_fPixToWorld[0], &m_fPixToWorld[1], &m_fPixToWorld[2],
+                 &m_fPixToWorld[3], &m_fPixToWorld[4]);
+  camera_par_est(c.data(), d.data(), a.data(), b.data(), &n, &m_fWorldToPix[0], &m_fWorldToPix[1], &m_fWorldToPix[2],
+                 &m_fWorldToPix[3], &m_fWorldToPix[4]);
   return 1;
 }
 

@@ -1,10 +1,9 @@
 // Records, the archive layout of the set, and loading corrupt archives.
 #include <gtest/gtest.h>
+#include <mensura/calibration.h>
 
 #include <cstring>
 #include <vector>
-
-#include <mensura/calibration.h>
 
 namespace {
 
@@ -108,7 +107,14 @@ TEST(CalibrationSetArchive, LayoutByteForByte) {
   for (int i = 0; i < 5; ++i) b.Raw(0.5f + static_cast<float>(i));
   b.Str("/data/目标.bmp");
   b.Raw<int32_t>(2);
-  b.Raw<int32_t>(100).Raw<int32_t>(200).Raw(1.25).Raw(-2.5).Raw<int32_t>(90).Raw<int32_t>(190).Raw<int32_t>(110).Raw<int32_t>(210);
+  b.Raw<int32_t>(100)
+      .Raw<int32_t>(200)
+      .Raw(1.25)
+      .Raw(-2.5)
+      .Raw<int32_t>(90)
+      .Raw<int32_t>(190)
+      .Raw<int32_t>(110)
+      .Raw<int32_t>(210);
   b.Raw<int32_t>(-3).Raw<int32_t>(4).Raw(1e10).Raw(0.1).Raw<int32_t>(0).Raw<int32_t>(0).Raw<int32_t>(0).Raw<int32_t>(0);
   b.Raw<int32_t>(1).Raw<int32_t>(7).Raw<int32_t>(-8);
   for (int i = 0; i < 13; ++i) b.Raw(static_cast<float>(i) * 0.25f);

@@ -1,12 +1,11 @@
 // Reading records from text: words, carried-over words, line limits and odd bytes.
 #include <gtest/gtest.h>
+#include <mensura/calibration.h>
 
 #include <clocale>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <mensura/calibration.h>
 
 namespace {
 
@@ -56,8 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FileCase{"emptyLineSkipped", "10 20 1.5 2.5\n\n30 40 3 4\n", {{10, 20, 1.5, 2.5}, {30, 40, 3, 4}}},
         FileCase{"worldCarriedOver", "10 20 1.5 2.5\n30 40\n", {{10, 20, 1.5, 2.5}, {30, 40, 1.5, 2.5}}},
-        FileCase{"onlyPixel", "5 6\n", {{5, 6, 0, 0}}},
-        FileCase{"fifthWordIgnored", "1 2 3 4 5\n", {{1, 2, 3, 4}}},
+        FileCase{"onlyPixel", "5 6\n", {{5, 6, 0, 0}}}, FileCase{"fifthWordIgnored", "1 2 3 4 5\n", {{1, 2, 3, 4}}},
         FileCase{"tabs", "431\t86\t30.0\t0.0\n", {{431, 86, 30, 0}}},
         FileCase{"prefixes", "12.9 -3.2 7.25e1 x\n", {{12, -3, 72.5, 0}}},
         FileCase{"hashIsNotAComment", "#1 2 3 4\n", {{0, 2, 3, 4}}},

@@ -1,10 +1,9 @@
 // Estimation, matrix composition and the three mapping operations.
 #include <gtest/gtest.h>
-
-#include <cmath>
-
 #include <mensura/calibration.h>
 #include <mensura/korvovis.h>
+
+#include <cmath>
 
 namespace {
 
@@ -97,8 +96,8 @@ TEST(Solver, MapPointUsesParametersOffsetsAndTheLiteralPi) {
   EXPECT_EQ(a, static_cast<float>(static_cast<float>(M_PI / 2) * 180.0 / 3.1415926535));
   EXPECT_FLOAT_EQ(a, 90.0f);
 
-  set.m_fAux[9] = 0.5f;   // reference angle, subtracted
-  set.m_fAux[12] = 0.25f;  // angle offset, added
+  set.m_fAux[9] = 0.5f;                    // reference angle, subtracted
+  set.m_fAux[12] = 0.25f;                  // angle offset, added
   set.MapPointEx(0, 0, 1.0f, &x, &y, &a);  // not numeric: MapPoint
   EXPECT_NEAR(a, 0.75 * 180.0 / 3.1415926535, 1e-4);
 }

@@ -1,10 +1,9 @@
 // Archive round trips, the byte layout of values and strings, and corrupt input.
 #include <gtest/gtest.h>
+#include <mensura/platform.h>
 
 #include <cstring>
 #include <vector>
-
-#include <mensura/platform.h>
 
 namespace {
 
@@ -20,8 +19,8 @@ std::vector<BYTE> Stored(const std::function<void(CArchive&)>& write) {
 
 TEST(Archive, ValuesAreLittleEndianWithFixedWidths) {
   const auto bytes = Stored([](CArchive& ar) {
-    ar << static_cast<BYTE>(0xAB) << static_cast<WORD>(0x1234) << static_cast<LONG>(-2) << static_cast<DWORD>(0x01020304)
-       << 1.5f << 2.0 << true << static_cast<LONGLONG>(-1);
+    ar << static_cast<BYTE>(0xAB) << static_cast<WORD>(0x1234) << static_cast<LONG>(-2)
+       << static_cast<DWORD>(0x01020304) << 1.5f << 2.0 << true << static_cast<LONGLONG>(-1);
   });
   const std::vector<BYTE> expected = {
       0xAB,                                            // BYTE
@@ -37,10 +36,23 @@ TEST(Archive, ValuesAreLittleEndianWithFixedWidths) {
 
   CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
   CArchive ar(&file, CArchive::load);
-  BYTE b; WORD w; LONG l; DWORD d; float f; double g; bool t; LONGLONG q;
+  BYTE b;
+  WORD w;
+  LONG l;
+  DWORD d;
+  float f;
+  double g;
+  bool t;
+  LONGLONG q;
   ar >> b >> w >> l >> d >> f >> g >> t >> q;
-  EXPECT_EQ(b, 0xAB); EXPECT_EQ(w, 0x1234); EXPECT_EQ(l, -2); EXPECT_EQ(d, 0x01020304u);
-  EXPECT_EQ(f, 1.5f); EXPECT_EQ(g, 2.0); EXPECT_TRUE(t); EXPECT_EQ(q, -1);
+  EXPECT_EQ(b, 0xAB);
+  EXPECT_EQ(w, 0x1234);
+  EXPECT_EQ(l, -2);
+  EXPECT_EQ(d, 0x01020304u);
+  EXPECT_EQ(f, 1.5f);
+  EXPECT_EQ(g, 2.0);
+  EXPECT_TRUE(t);
+  EXPECT_EQ(q, -1);
 }
 
 // The counted string form switches its prefix at 255 and at 0xFFFE bytes.
@@ -69,13 +81,12 @@ TEST_P(CountedString, PrefixAndRoundTrip) {
   EXPECT_EQ(back, text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lengths, CountedString,
-    ::testing::Values(StringCase{"empty", 0, {0x00}}, StringCase{"short", 254, {0xFE}},
-                      StringCase{"at255", 255, {0xFF, 0xFF, 0x00}},
-                      StringCase{"word", 0xFFFD, {0xFF, 0xFD, 0xFF}},
-                      StringCase{"dword", 0xFFFE, {0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0x00, 0x00}}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lengths, CountedString,
+                         ::testing::Values(StringCase{"empty", 0, {0x00}}, StringCase{"short", 254, {0xFE}},
+                                           StringCase{"at255", 255, {0xFF, 0xFF, 0x00}},
+                                           StringCase{"word", 0xFFFD, {0xFF, 0xFD, 0xFF}},
+                                           StringCase{"dword", 0xFFFE, {0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0x00, 0x00}}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Archive, Utf8StringKeepsItsBytes) {
   const CString text("标定设置");
@@ -119,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CorruptCase{"empty", {}, CArchiveException::endOfFile},
                       CorruptCase{"shortBody", {0x05, 'a', 'b'}, CArchiveException::endOfFile},
                       CorruptCase{"wideMarker", {0xFF, 0xFE, 0xFF, 0x02, 'a', 0, 'b', 0}, CArchiveException::badIndex},
-                      CorruptCase{"hugeLength", {0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0x7F, 'a'}, CArchiveException::endOfFile},
+                      CorruptCase{
+                          "hugeLength", {0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0x7F, 'a'}, CArchiveException::endOfFile},
                       CorruptCase{"maxLength", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, CArchiveException::badIndex},
                       CorruptCase{"truncatedPrefix", {0xFF, 0x10}, CArchiveException::endOfFile}),
     [](const auto& p) { return std::string(p.param.name); });

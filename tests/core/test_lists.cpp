@@ -1,9 +1,8 @@
 // POSITION iteration and editing of the pointer lists.
 #include <gtest/gtest.h>
+#include <mensura/platform.h>
 
 #include <vector>
-
-#include <mensura/platform.h>
 
 namespace {
 

@@ -1,9 +1,8 @@
 // Run-time classes, creation by name and archived objects.
 #include <gtest/gtest.h>
+#include <mensura/platform.h>
 
 #include <memory>
-
-#include <mensura/platform.h>
 
 namespace {
 
@@ -73,8 +72,10 @@ TEST(ArchivedObject, RoundTripRecreatesTheKind) {
   // tag, schema, counted class name, then the object's own fields
   const auto& bytes = file.GetData();
   ASSERT_GE(bytes.size(), 12u);
-  EXPECT_EQ(bytes[0], 0xFF); EXPECT_EQ(bytes[1], 0xFF);
-  EXPECT_EQ(bytes[2], 0x00); EXPECT_EQ(bytes[3], 0x00);
+  EXPECT_EQ(bytes[0], 0xFF);
+  EXPECT_EQ(bytes[1], 0xFF);
+  EXPECT_EQ(bytes[2], 0x00);
+  EXPECT_EQ(bytes[3], 0x00);
   EXPECT_EQ(bytes[4], 7);
   EXPECT_EQ(std::string(bytes.begin() + 5, bytes.begin() + 12), "CSquare");
 
@@ -123,13 +124,14 @@ TEST_P(BadArchivedObject, RaisesTheArchiveException) {
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, BadArchivedObject,
-    ::testing::Values(BadObject{"unknownClass", ObjectBytes(0xFFFF, 0, "CNoSuchClass", {}), CArchiveException::badClass},
-                      BadObject{"unrelatedClass", ObjectBytes(0xFFFF, 3, "CVersioned", {}), CArchiveException::badClass},
-                      BadObject{"wrongSchema", ObjectBytes(0xFFFF, 1, "CShape", {1, 0, 0, 0}), CArchiveException::badSchema},
-                      BadObject{"badTag", ObjectBytes(0x8001, 0, "CShape", {1, 0, 0, 0}), CArchiveException::badIndex},
-                      BadObject{"truncatedBody", ObjectBytes(0xFFFF, 0, "CSquare", {1, 0, 0, 0, 9, 'a'}),
-                                CArchiveException::endOfFile},
-                      BadObject{"truncatedName", {0xFF, 0xFF, 0, 0, 20, 'C', 'S'}, CArchiveException::endOfFile}),
+    ::testing::Values(
+        BadObject{"unknownClass", ObjectBytes(0xFFFF, 0, "CNoSuchClass", {}), CArchiveException::badClass},
+        BadObject{"unrelatedClass", ObjectBytes(0xFFFF, 3, "CVersioned", {}), CArchiveException::badClass},
+        BadObject{"wrongSchema", ObjectBytes(0xFFFF, 1, "CShape", {1, 0, 0, 0}), CArchiveException::badSchema},
+        BadObject{"badTag", ObjectBytes(0x8001, 0, "CShape", {1, 0, 0, 0}), CArchiveException::badIndex},
+        BadObject{"truncatedBody", ObjectBytes(0xFFFF, 0, "CSquare", {1, 0, 0, 0, 9, 'a'}),
+                  CArchiveException::endOfFile},
+        BadObject{"truncatedName", {0xFF, 0xFF, 0, 0, 20, 'C', 'S'}, CArchiveException::endOfFile}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ArchivedObject, StoringAClassWithoutSchemaIsRefused) {

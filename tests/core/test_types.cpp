@@ -1,6 +1,5 @@
 // Geometry records, colour packing, MulDiv and CString.
 #include <gtest/gtest.h>
-
 #include <mensura/platform.h>
 
 namespace {

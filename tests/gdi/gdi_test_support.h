@@ -22,7 +22,7 @@ namespace gdi_test {
 
 constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr COLORREF kBlack = 0x000000;
-constexpr COLORREF kRed = 0x0000FF;   // 0x00BBGGRR
+constexpr COLORREF kRed = 0x0000FF;  // 0x00BBGGRR
 constexpr COLORREF kBlue = 0xFF0000;
 
 // A memory context with a width × height bitmap painted white.

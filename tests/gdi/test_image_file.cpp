@@ -45,9 +45,15 @@ std::vector<char> BitmapFile(int bpp, bool topDown) {
     for (int x = 0; x < kW; ++x) {
       const int v = Value(x, y);
       switch (bpp) {
-        case 1: row[x / 8] = static_cast<char>(row[x / 8] | ((v & 1) << (7 - x % 8))); break;
-        case 4: row[x / 2] = static_cast<char>(row[x / 2] | ((v & 15) << ((x & 1) ? 0 : 4))); break;
-        case 8: row[x] = static_cast<char>(v); break;
+        case 1:
+          row[x / 8] = static_cast<char>(row[x / 8] | ((v & 1) << (7 - x % 8)));
+          break;
+        case 4:
+          row[x / 2] = static_cast<char>(row[x / 2] | ((v & 15) << ((x & 1) ? 0 : 4)));
+          break;
+        case 8:
+          row[x] = static_cast<char>(v);
+          break;
         case 16: {
           const std::uint16_t p = static_cast<std::uint16_t>(((v & 31) << 10) | (((v >> 1) & 31) << 5) | 7);
           std::memcpy(row + 2 * x, &p, 2);

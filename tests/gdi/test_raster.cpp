@@ -182,23 +182,25 @@ TEST_P(DrawnTwiceRestores, Picture) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rops, DrawnTwiceRestores,
-    ::testing::Combine(
-        ::testing::Values(R2_XORPEN, R2_NOT),
-        ::testing::Values(RopShape{"polyline",
-                                   [](CDC& dc) {
-                                     dc.MoveTo(3, 3);
-                                     dc.LineTo(40, 30);
-                                     dc.LineTo(45, 5);
-                                     dc.LineTo(3, 3);
-                                   }},
-                          RopShape{"rectangle", [](CDC& dc) { dc.Rectangle(5, 5, 30, 25); }},
-                          RopShape{"ellipse", [](CDC& dc) { dc.Ellipse(5, 5, 45, 35); }},
-                          RopShape{"polygon",
-                                   [](CDC& dc) {
-                                     const POINT pts[4] = {{2, 2}, {40, 10}, {10, 35}, {30, 2}};
-                                     dc.Polygon(pts, 4);
-                                   }},
-                          RopShape{"arc", [](CDC& dc) { dc.Arc(5, 5, 45, 35, 45, 20, 5, 20); }})),
+    ::testing::
+        Combine(::testing::Values(R2_XORPEN, R2_NOT),
+                ::testing::Values(
+                    RopShape{"polyline",
+                             [](CDC& dc) {
+                               dc.MoveTo(3, 3);
+                               dc.LineTo(40, 30);
+                               dc.LineTo(45, 5);
+                               dc.LineTo(3, 3);
+                             }},
+                    RopShape{"rectangle", [](CDC& dc) { dc.Rectangle(5, 5, 30, 25); }},
+                    RopShape{"ellipse", [](CDC& dc) { dc.Ellipse(5, 5, 45, 35); }},
+                    RopShape{
+                        "polygon",
+                        [](CDC& dc) {
+                          const POINT pts[4] = {{2, 2}, {40, 10}, {10, 35}, {30, 2}};
+                          dc.Polygon(pts, 4);
+                        }},
+                    RopShape{"arc", [](CDC& dc) { dc.Arc(5, 5, 45, 35, 45, 20, 5, 20); }})),
     [](const auto& row) {
       return std::string(std::get<0>(row.param) == R2_NOT ? "not_" : "xor_") + std::get<1>(row.param).name;
     });
@@ -296,8 +298,9 @@ Dib MakeDib(int width, int height, int bpp, bool topDown, const std::function<QR
   Dib d;
   d.header.resize(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
   auto* h = reinterpret_cast<BITMAPINFOHEADER*>(d.header.data());
-  *h = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), width, topDown ? -height : height, 1, static_cast<WORD>(bpp),
-                        BI_RGB, 0, 0, 0, static_cast<DWORD>(palette.size()), 0};
+  *h = BITMAPINFOHEADER{
+      sizeof(BITMAPINFOHEADER),           width, topDown ? -height : height, 1, static_cast<WORD>(bpp), BI_RGB, 0, 0, 0,
+      static_cast<DWORD>(palette.size()), 0};
   auto* table = reinterpret_cast<RGBQUAD*>(d.header.data() + sizeof(BITMAPINFOHEADER));
   for (size_t i = 0; i < palette.size(); ++i)
     table[i] = RGBQUAD{BYTE(qBlue(palette[i])), BYTE(qGreen(palette[i])), BYTE(qRed(palette[i])), 0};
@@ -325,7 +328,8 @@ TEST(RasterStretchDIBits, EightBitsGoThroughTheColourTable) {
   std::vector<QRgb> palette(256);
   for (int i = 0; i < 256; ++i) palette[static_cast<size_t>(i)] = qRgb(i, 255 - i, (i * 7) & 0xFF);
   for (bool topDown : {false, true}) {
-    const Dib dib = MakeDib(8, 4, 8, topDown, [](int x, int y) { return static_cast<QRgb>(x + 10 * y); }, palette);
+    const Dib dib = MakeDib(
+        8, 4, 8, topDown, [](int x, int y) { return static_cast<QRgb>(x + 10 * y); }, palette);
     Canvas c(20, 20);
     EXPECT_EQ(c.dc.StretchDIBits(2, 3, 8, 4, 0, 0, 8, 4, dib.bits.data(), dib.Info(), DIB_RGB_COLORS, SRCCOPY), 4);
     for (int y = 0; y < 4; ++y)
@@ -371,7 +375,7 @@ TEST(RasterStretchDIBits, RefusesWhatItCannotRead) {
   };
   EXPECT_EQ(call(nullptr, good.bits.data()), 0);
   EXPECT_EQ(call(good.Info(), nullptr), 0);
-  EXPECT_EQ(call(good.Info(), good.bits.data(), 1), 0);           // DIB_PAL_COLORS
+  EXPECT_EQ(call(good.Info(), good.bits.data(), 1), 0);              // DIB_PAL_COLORS
   EXPECT_EQ(call(good.Info(), good.bits.data(), 0, 0x00EE0086), 0);  // not SRCCOPY
   const Dib rle = with([](BITMAPINFOHEADER& h) { h.biCompression = 1; });
   const Dib depth = with([](BITMAPINFOHEADER& h) { h.biBitCount = 4; });

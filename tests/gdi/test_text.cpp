@@ -98,12 +98,11 @@ TEST_P(DrawTextAlign, PutsTheInkWhereTheFormatSays) {
   EXPECT_TRUE(CRect(20, 10, 180, 50).PtInRect(ink.TopLeft()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, DrawTextAlign,
-    ::testing::Values(AlignCase{"left", DT_SINGLELINE | DT_VCENTER | DT_LEFT, 21, -1},
-                      AlignCase{"centre", DT_SINGLELINE | DT_VCENTER | DT_CENTER, -1, -1},
-                      AlignCase{"right", DT_SINGLELINE | DT_VCENTER | DT_RIGHT, -1, 180}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Formats, DrawTextAlign,
+                         ::testing::Values(AlignCase{"left", DT_SINGLELINE | DT_VCENTER | DT_LEFT, 21, -1},
+                                           AlignCase{"centre", DT_SINGLELINE | DT_VCENTER | DT_CENTER, -1, -1},
+                                           AlignCase{"right", DT_SINGLELINE | DT_VCENTER | DT_RIGHT, -1, 180}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(DrawText, ClipsToItsRectangleAndMeasures) {
   Canvas c(200, 60);

@@ -1,6 +1,5 @@
 // The command-line tool as an integrator runs it: commands, output and exit statuses.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,9 +34,7 @@ std::string Temp(const std::string& name) {
   return ::testing::TempDir() + "mensura_cli_" + std::to_string(getpid()) + "_" + name;
 }
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 const std::string kExample = std::string(MENSURA_EXAMPLES) + "/target_5x4.txt";
 
@@ -91,8 +88,12 @@ TEST_P(MensuraCliFailure, ExitsWithOneLineOnStderr) {
 std::vector<FailureCase> FailureCases() {
   WriteFile(Temp("two.txt"), "1 2 3 4\n5 6 7 8\n");
   WriteFile(Temp("line.txt"), "0 0 0 0\n10 10 1 1\n20 20 2 2\n");
-  WriteFile(Temp("corrupt.set"), std::string("\x04" "cam1\x01\x02", 7));
-  WriteFile(Temp("wide.set"), std::string("\xff\xfe\xff\x02" "a\0b\0", 8));
+  WriteFile(Temp("corrupt.set"), std::string("\x04"
+                                             "cam1\x01\x02",
+                                             7));
+  WriteFile(Temp("wide.set"), std::string("\xff\xfe\xff\x02"
+                                          "a\0b\0",
+                                          8));
   std::string few;  // a well-formed set with two records
   few += '\0';
   few.append(20, '\0');

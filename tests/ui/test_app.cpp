@@ -118,12 +118,8 @@ TEST_F(AppTest, EnteringTheModuleStateInitialisesItsApplicationOnce) {
   CWinApp* existing = AfxGetApp();
   CountingApp app;
   AFX_MODULE_STATE* module = AfxGetStaticModuleState();
-  {
-    AFX_MANAGE_STATE(module);
-  }
-  {
-    AFX_MANAGE_STATE(module);
-  }
+  { AFX_MANAGE_STATE(module); }
+  { AFX_MANAGE_STATE(module); }
   AFX_MANAGE_STATE(module);
   if (AfxGetApp() == &app) {
     EXPECT_EQ(app.inits, 1);

@@ -66,8 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FilterCase{"SeveralEntries",
                                  "Images|*.Bmp;*.png|All|*||",
                                  {{"Images", {"*.Bmp", "*.bmp", "*.BMP", "*.png", "*.PNG"}}, {"All", {"*"}}}},
-                      FilterCase{"Empty", "", {}},
-                      FilterCase{"LabelWithoutPatterns", "broken|", {}}),
+                      FilterCase{"Empty", "", {}}, FilterCase{"LabelWithoutPatterns", "broken|", {}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(FileDialogTest, TheShownDialogOffersLowerCaseFilesForAnUpperCaseFilter) {
@@ -120,7 +119,8 @@ TEST_F(MessageBoxTest, TheSinkRecordsTextsAndAnswersInOrder) {
   EXPECT_EQ(AfxMessageBox("after", MB_YESNO), IDNO);
   EXPECT_EQ(AfxMessageBox("again", MB_YESNO), IDYES);
   EXPECT_EQ(AfxMessageBox("default", MB_YESNO), IDOK);
-  EXPECT_EQ(sink.Texts(), (std::vector<std::string>{"标定点数太少，最少3个点以上", "error", "after", "again", "default"}));
+  EXPECT_EQ(sink.Texts(),
+            (std::vector<std::string>{"标定点数太少，最少3个点以上", "error", "after", "again", "default"}));
   EXPECT_EQ(sink.Calls()[2].type, MB_YESNO);
 }
 
@@ -148,12 +148,12 @@ TEST_P(ShownMessageBoxTest, AnswersWithTheButtonPressed) {
   EXPECT_EQ(text, QString::fromUtf8("请输入一个数字。"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Buttons, ShownMessageBoxTest,
-    ::testing::Values(ShownBox{"Ok", MB_OK | MB_ICONEXCLAMATION, QMessageBox::Ok, IDOK},
-                      ShownBox{"ClosedOkOnly", MB_OK, QMessageBox::NoButton, IDOK},
-                      ShownBox{"No", MB_YESNO, QMessageBox::No, IDNO},
-                      ShownBox{"ClosedWithCancel", MB_YESNOCANCEL, QMessageBox::NoButton, IDCANCEL}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Buttons, ShownMessageBoxTest,
+                         ::testing::Values(ShownBox{"Ok", MB_OK | MB_ICONEXCLAMATION, QMessageBox::Ok, IDOK},
+                                           ShownBox{"ClosedOkOnly", MB_OK, QMessageBox::NoButton, IDOK},
+                                           ShownBox{"No", MB_YESNO, QMessageBox::No, IDNO},
+                                           ShownBox{"ClosedWithCancel", MB_YESNOCANCEL, QMessageBox::NoButton,
+                                                    IDCANCEL}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -18,11 +18,20 @@ class NotifiedParent : public CWnd {
     if (message == WM_COMMAND) {
       const char* code = "?";
       switch (HIWORD(w)) {
-        case BN_CLICKED: code = "clicked"; break;
-        case EN_CHANGE: code = "change"; break;
-        case EN_SETFOCUS: code = "setfocus"; break;
-        case EN_KILLFOCUS: code = "killfocus"; break;
-        default: break;
+        case BN_CLICKED:
+          code = "clicked";
+          break;
+        case EN_CHANGE:
+          code = "change";
+          break;
+        case EN_SETFOCUS:
+          code = "setfocus";
+          break;
+        case EN_KILLFOCUS:
+          code = "killfocus";
+          break;
+        default:
+          break;
       }
       events.push_back(std::string(code) + " " + std::to_string(LOWORD(w)));
     } else if (message == WM_NOTIFY) {
@@ -51,8 +60,8 @@ TEST_F(ControlTest, PushButtonsAndCheckBoxesReportClicks) {
   CButton push;
   CButton check;
   ASSERT_TRUE(push.Create("确定", BS_DEFPUSHBUTTON | WS_VISIBLE | WS_TABSTOP, CRect(10, 10, 80, 34), &parent, 1003));
-  ASSERT_TRUE(check.Create("使能数值标定", BS_AUTOCHECKBOX | WS_VISIBLE | WS_TABSTOP, CRect(10, 40, 120, 56), &parent,
-                           20000));
+  ASSERT_TRUE(
+      check.Create("使能数值标定", BS_AUTOCHECKBOX | WS_VISIBLE | WS_TABSTOP, CRect(10, 40, 120, 56), &parent, 20000));
   QTest::mouseClick(mensura::ui::WidgetOf(&push), Qt::LeftButton);
   EXPECT_EQ(check.GetCheck(), BST_UNCHECKED);
   QTest::mouseClick(mensura::ui::WidgetOf(&check), Qt::LeftButton);
@@ -79,7 +88,8 @@ TEST_F(ControlTest, ManualCheckBoxesKeepTheirStateUntilSet) {
 TEST_F(ControlTest, EditsReportChangesAndFocusAndBorderlessOnesHaveNoFrame) {
   CEdit framed;
   CEdit bare;
-  ASSERT_TRUE(framed.Create(ES_AUTOHSCROLL | WS_BORDER | WS_VISIBLE | WS_TABSTOP, CRect(10, 10, 110, 30), &parent, 1012));
+  ASSERT_TRUE(
+      framed.Create(ES_AUTOHSCROLL | WS_BORDER | WS_VISIBLE | WS_TABSTOP, CRect(10, 10, 110, 30), &parent, 1012));
   ASSERT_TRUE(bare.Create(ES_AUTOHSCROLL | WS_VISIBLE | WS_TABSTOP, CRect(10, 40, 110, 60), &parent, 1042));
   EXPECT_TRUE(qobject_cast<QLineEdit*>(mensura::ui::WidgetOf(&framed))->hasFrame());
   EXPECT_FALSE(qobject_cast<QLineEdit*>(mensura::ui::WidgetOf(&bare))->hasFrame());
@@ -90,9 +100,8 @@ TEST_F(ControlTest, EditsReportChangesAndFocusAndBorderlessOnesHaveNoFrame) {
   bare.SetFocus();
   // Sending WM_KILLFOCUS notifies like a real loss of focus.
   bare.SendMessage(WM_KILLFOCUS);
-  EXPECT_EQ(parent.events,
-            (std::vector<std::string>{"setfocus 1012", "change 1012", "change 1012", "change 1042", "killfocus 1012",
-                                      "setfocus 1042", "killfocus 1042"}));
+  EXPECT_EQ(parent.events, (std::vector<std::string>{"setfocus 1012", "change 1012", "change 1012", "change 1042",
+                                                     "killfocus 1012", "setfocus 1042", "killfocus 1042"}));
   CString text;
   framed.GetWindowText(text);
   EXPECT_EQ(text, "42");

@@ -44,7 +44,7 @@ class TestDialog : public CDialog {
   DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(TestDialog, CDialog)
-  ON_BN_CLICKED(102, &TestDialog::OnOther)
+ON_BN_CLICKED(102, &TestDialog::OnOther)
 END_MESSAGE_MAP()
 
 // A child window that deletes itself with its window, as views do.
@@ -100,8 +100,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TemplateErrorTest,
     ::testing::Values(
         BadTemplate{"Empty", "", "no DIALOG"},
-        BadTemplate{"StatementBeforeDialog", "CAPTION \"x\"\nDIALOG 1, 0, 0, 10, 10", "line 1: the template must start"},
-        BadTemplate{"UnknownStyle", "DIALOG 1, 0, 0, 10, 10\nSTYLE WS_POPUP | BS_FOO", "line 2: unknown style name 'BS_FOO'"},
+        BadTemplate{"StatementBeforeDialog", "CAPTION \"x\"\nDIALOG 1, 0, 0, 10, 10",
+                    "line 1: the template must start"},
+        BadTemplate{"UnknownStyle", "DIALOG 1, 0, 0, 10, 10\nSTYLE WS_POPUP | BS_FOO",
+                    "line 2: unknown style name 'BS_FOO'"},
         BadTemplate{"UnterminatedText", "DIALOG 1, 0, 0, 10, 10\nCAPTION \"abc", "line 2: unterminated text"},
         BadTemplate{"MissingField", "DIALOG 1, 0, 0, 10, 10\nCONTROL \"a\", 5, \"Button\", 0, 1, 2, 3",
                     "line 2: ',' expected"},
@@ -225,17 +227,14 @@ TEST_P(FloatExchangeTest, AcceptsWholeNumbersOnly) {
   dlg.DestroyWindow();
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, FloatExchangeTest,
-                         ::testing::Values(FloatCase{"Plain", "3.75", true, 3.75f},
-                                           FloatCase{"Blanks", "  12 ", true, 12.0f},
-                                           FloatCase{"Exponent", "-2.5e-1", true, -0.25f},
-                                           FloatCase{"Empty", "", false, 0},
-                                           FloatCase{"TrailingJunk", "1.5x", false, 0},
-                                           FloatCase{"Word", "abc", false, 0},
-                                           FloatCase{"BeyondFloat", "1e39", false, 0},
-                                           FloatCase{"NotANumber", "nan", false, 0},
-                                           FloatCase{"Infinity", "inf", false, 0}),
-                         [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Texts, FloatExchangeTest,
+    ::testing::Values(FloatCase{"Plain", "3.75", true, 3.75f}, FloatCase{"Blanks", "  12 ", true, 12.0f},
+                      FloatCase{"Exponent", "-2.5e-1", true, -0.25f}, FloatCase{"Empty", "", false, 0},
+                      FloatCase{"TrailingJunk", "1.5x", false, 0}, FloatCase{"Word", "abc", false, 0},
+                      FloatCase{"BeyondFloat", "1e39", false, 0}, FloatCase{"NotANumber", "nan", false, 0},
+                      FloatCase{"Infinity", "inf", false, 0}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(DialogTest, EnterOnAFocusedPushButtonPressesThatButton) {
   TestDialog dlg;
@@ -275,19 +274,20 @@ TEST_F(DialogTest, Template355HasEveryControlInPlaceAndReadable) {
   ASSERT_NE(res, nullptr);
   mensura::ui::DialogTemplate t;
   std::string error;
-  ASSERT_TRUE(mensura::ui::ParseDialogTemplate(
-      std::string_view(reinterpret_cast<const char*>(res->data), res->size), &t, &error))
+  ASSERT_TRUE(mensura::ui::ParseDialogTemplate(std::string_view(reinterpret_cast<const char*>(res->data), res->size),
+                                               &t, &error))
       << error;
   EXPECT_EQ(t.caption, "标定设置");
   EXPECT_EQ(t.cx, 463);
   EXPECT_EQ(t.cy, 218);
-  const std::vector<Expected355> expected = {
-      {1003, "Button", "确定"},   {1021, "SysListView32", ""}, {1026, "Button", "加载图片"},
-      {1041, "Button", "获取圆心"}, {1014, "Button", "选取区域"},   {-1, "Static", "标定名称"},
-      {1012, "Edit", ""},        {1042, "Edit", ""},          {1015, "Button", "添加记录"},
-      {1017, "Static", ""},      {1019, "Button", "导入记录"},   {1020, "Button", "删除记录"},
-      {-1, "Button", "数值标定"},   {20000, "Button", "使能数值标定"}, {1044, "Edit", ""},
-      {1013, "Edit", ""}};
+  const std::vector<Expected355> expected = {{1003, "Button", "确定"},     {1021, "SysListView32", ""},
+                                             {1026, "Button", "加载图片"}, {1041, "Button", "获取圆心"},
+                                             {1014, "Button", "选取区域"}, {-1, "Static", "标定名称"},
+                                             {1012, "Edit", ""},           {1042, "Edit", ""},
+                                             {1015, "Button", "添加记录"}, {1017, "Static", ""},
+                                             {1019, "Button", "导入记录"}, {1020, "Button", "删除记录"},
+                                             {-1, "Button", "数值标定"},   {20000, "Button", "使能数值标定"},
+                                             {1044, "Edit", ""},           {1013, "Edit", ""}};
   ASSERT_EQ(t.items.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(t.items[i].id, expected[i].id) << i;
@@ -398,8 +398,8 @@ class HostDialog : public CDialogEx {
 
     m_pDoc = new CDocument;
     m_pView = new HostedView;
-    LPCTSTR cls = AfxRegisterWndClass(CS_DBLCLKS | CS_PARENTDC | CS_SAVEBITS, ::LoadCursor(nullptr, IDC_ARROW),
-                                      nullptr, AfxGetApp()->LoadIcon(20000));
+    LPCTSTR cls = AfxRegisterWndClass(CS_DBLCLKS | CS_PARENTDC | CS_SAVEBITS, ::LoadCursor(nullptr, IDC_ARROW), nullptr,
+                                      AfxGetApp()->LoadIcon(20000));
     CCreateContext context;
     context.m_pCurrentDoc = m_pDoc;
     CWnd* frame = GetDlgItem(1017);
@@ -435,7 +435,8 @@ TEST_F(DialogTest, Template355HostsAViewInItsFrame) {
     EXPECT_EQ(view.Height(), outer.Height() - 20);
     QWidget* widget = mensura::ui::WidgetOf(&dlg);
     const QImage shot = widget->grab().toImage();
-    const QPoint mark = mensura::ui::WidgetOf(dlg.m_pView)->mapTo(widget, mensura::ui::ClientToWidget(dlg.m_pView, CPoint(30, 30)));
+    const QPoint mark =
+        mensura::ui::WidgetOf(dlg.m_pView)->mapTo(widget, mensura::ui::ClientToWidget(dlg.m_pView, CPoint(30, 30)));
     EXPECT_EQ(shot.pixel(mark) & 0xFFFFFF, 0xFF0000u);
     EXPECT_TRUE(shot.save(QDir(MENSURA_UI_SCREENSHOT_DIR).filePath("dialog_355_hosted.png")));
     QTest::keyClick(mensura::ui::WidgetOf(dlg.m_pView), Qt::Key_Escape);

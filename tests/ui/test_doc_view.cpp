@@ -150,7 +150,8 @@ TEST_P(ScrollTest, PositionStaysWithinTheTotalAndMapsThroughTheViewport) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScrollTest,
                          ::testing::Values(ScrollCase{"Inside", CSize(1000, 500), CPoint(30, 40), CPoint(30, 40)},
-                                           ScrollCase{"PastTheEnd", CSize(1000, 500), CPoint(900, 450), CPoint(800, 400)},
+                                           ScrollCase{"PastTheEnd", CSize(1000, 500), CPoint(900, 450),
+                                                      CPoint(800, 400)},
                                            ScrollCase{"Negative", CSize(1000, 500), CPoint(-5, -5), CPoint(0, 0)},
                                            ScrollCase{"ZeroExtent", CSize(0, 0), CPoint(10, 10), CPoint(0, 0)},
                                            ScrollCase{"NegativeExtent", CSize(-10, -10), CPoint(10, 10), CPoint(0, 0)}),

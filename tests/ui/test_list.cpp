@@ -24,7 +24,7 @@ class ListParent : public LoggingWnd {
   DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(ListParent, LoggingWnd)
-  ON_NOTIFY(NM_CLICK, 1021, &ListParent::OnClick)
+ON_NOTIFY(NM_CLICK, 1021, &ListParent::OnClick)
 END_MESSAGE_MAP()
 
 class ListTest : public UiTest {
@@ -171,8 +171,7 @@ TEST_F(ListTest, ClicksNotifyTheParentWithTheCellUnderTheMouse) {
       {cell.CenterPoint(), 1, 3},
   };
   for (const Click& c : clicks) {
-    const QPoint inViewport =
-        mensura::ui::ClientToWidget(&list, c.client) - table->viewport()->pos();
+    const QPoint inViewport = mensura::ui::ClientToWidget(&list, c.client) - table->viewport()->pos();
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, inViewport);
   }
   ASSERT_EQ(parent.clicks.size(), clicks.size());

@@ -29,8 +29,8 @@ class BaseWnd : public LoggingWnd {
   DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(BaseWnd, LoggingWnd)
-  ON_MESSAGE(WM_TEST_PING, &BaseWnd::OnPing)
-  ON_MESSAGE(WM_TEST_BASE_ONLY, &BaseWnd::OnBaseOnly)
+ON_MESSAGE(WM_TEST_PING, &BaseWnd::OnPing)
+ON_MESSAGE(WM_TEST_BASE_ONLY, &BaseWnd::OnBaseOnly)
 END_MESSAGE_MAP()
 
 // Overrides one handler, inherits another, and routes commands and notifications.
@@ -52,11 +52,11 @@ class DerivedWnd : public BaseWnd {
   DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(DerivedWnd, BaseWnd)
-  ON_MESSAGE(WM_TEST_PING, &DerivedWnd::OnPing)
-  ON_BN_CLICKED(1003, &DerivedWnd::OnButton)
-  ON_EN_CHANGE(1012, &DerivedWnd::OnEditChange)
-  ON_NOTIFY(NM_CLICK, 1021, &DerivedWnd::OnListClick)
-  ON_WM_LBUTTONDOWN()
+ON_MESSAGE(WM_TEST_PING, &DerivedWnd::OnPing)
+ON_BN_CLICKED(1003, &DerivedWnd::OnButton)
+ON_EN_CHANGE(1012, &DerivedWnd::OnEditChange)
+ON_NOTIFY(NM_CLICK, 1021, &DerivedWnd::OnListClick)
+ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
 class MessageMapTest : public UiTest {};
@@ -74,7 +74,7 @@ TEST_F(MessageMapTest, CommandsAndNotificationsMatchCodeAndId) {
   DerivedWnd wnd;
   ASSERT_TRUE(MakeTopLevel(wnd, 200, 100));
   wnd.SendMessage(WM_COMMAND, MAKEWPARAM(1003, BN_CLICKED));
-  wnd.SendMessage(WM_COMMAND, MAKEWPARAM(1004, BN_CLICKED));  // no entry
+  wnd.SendMessage(WM_COMMAND, MAKEWPARAM(1004, BN_CLICKED));    // no entry
   wnd.SendMessage(WM_COMMAND, MAKEWPARAM(1012, EN_KILLFOCUS));  // other code
   wnd.SendMessage(WM_COMMAND, MAKEWPARAM(1012, EN_CHANGE));
   NMHDR click{nullptr, 1021, NM_CLICK};
@@ -147,8 +147,10 @@ TEST_F(MouseTest, ButtonsArriveInOrderWithClientPointsAndFlags) {
     int x, y;
   };
   const std::vector<Expect> expected = {
-      {WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, 12, 12}, {WM_MOUSEMOVE, MK_LBUTTON, 109, 59},
-      {WM_LBUTTONUP, 0, 109, 59},                      {WM_RBUTTONDOWN, MK_RBUTTON | MK_CONTROL, 12, 12},
+      {WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, 12, 12},
+      {WM_MOUSEMOVE, MK_LBUTTON, 109, 59},
+      {WM_LBUTTONUP, 0, 109, 59},
+      {WM_RBUTTONDOWN, MK_RBUTTON | MK_CONTROL, 12, 12},
       {WM_RBUTTONUP, MK_CONTROL, 12, 12},
   };
   std::vector<Msg> mouse;
@@ -199,7 +201,7 @@ class WheelChild : public LoggingWnd {
   DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(WheelChild, LoggingWnd)
-  ON_WM_MOUSEWHEEL()
+ON_WM_MOUSEWHEEL()
 END_MESSAGE_MAP()
 
 TEST_F(MouseTest, WheelCarriesNotchDeltaAndScreenPointAndGoesToParentWhenUnhandled) {
@@ -258,9 +260,8 @@ TEST_F(MouseTest, KeysBecomeKeyDownThenCharactersAsUtf8Bytes) {
   std::vector<std::pair<UINT, WPARAM>> got;
   for (const Msg& m : child.log)
     if (m.message == WM_KEYDOWN || m.message == WM_CHAR) got.emplace_back(m.message, m.wParam);
-  const std::vector<std::pair<UINT, WPARAM>> expected = {
-      {WM_KEYDOWN, 'A'}, {WM_CHAR, 'a'}, {WM_KEYDOWN, VK_DELETE},
-      {WM_CHAR, 0xE6},   {WM_CHAR, 0xA0}, {WM_CHAR, 0x87}};
+  const std::vector<std::pair<UINT, WPARAM>> expected = {{WM_KEYDOWN, 'A'}, {WM_CHAR, 'a'},  {WM_KEYDOWN, VK_DELETE},
+                                                         {WM_CHAR, 0xE6},   {WM_CHAR, 0xA0}, {WM_CHAR, 0x87}};
   EXPECT_EQ(got, expected);
 }
 
@@ -301,7 +302,7 @@ class RefusingWnd : public LoggingWnd {
   DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(RefusingWnd, LoggingWnd)
-  ON_WM_CREATE()
+ON_WM_CREATE()
 END_MESSAGE_MAP()
 
 class SelfDeletingWnd : public LoggingWnd {
@@ -319,7 +320,7 @@ class SelfDeletingWnd : public LoggingWnd {
   DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(SelfDeletingWnd, LoggingWnd)
-  ON_WM_DESTROY()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 class LifecycleTest : public UiTest {};

@@ -11,8 +11,8 @@ TEST_F(GeometryTest, CaptionedTopLevelReportsAFrameAroundItsClientArea) {
   CWnd wnd;
   LPCTSTR cls = AfxRegisterWndClass(0);
   // The window rectangle includes the reported frame (3, 28, 3, 3).
-  ASSERT_TRUE(wnd.CreateEx(0, cls, "t", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 50, 60, 206, 131, nullptr,
-                           nullptr));
+  ASSERT_TRUE(
+      wnd.CreateEx(0, cls, "t", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 50, 60, 206, 131, nullptr, nullptr));
   CRect client;
   wnd.GetClientRect(&client);
   EXPECT_EQ(client, CRect(0, 0, 200, 100));
@@ -94,7 +94,7 @@ class PaintingWnd : public LoggingWnd {
   DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(PaintingWnd, LoggingWnd)
-  ON_WM_PAINT()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 QRgb At(const CWnd& w, int x, int y) { return mensura::ui::BackingStoreOf(&w)->pixel(x, y) & 0xFFFFFF; }

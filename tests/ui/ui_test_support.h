@@ -2,15 +2,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <mensura/platform/test_seams.h>
+#include <mensura/platform/ui_qt.h>
+#include <mensura/platform_ui.h>
 
 #include <QApplication>
 #include <QTest>
 #include <algorithm>
 #include <vector>
-
-#include <mensura/platform/test_seams.h>
-#include <mensura/platform/ui_qt.h>
-#include <mensura/platform_ui.h>
 
 namespace ui_test {
 

@@ -3,6 +3,7 @@
 // conventions, refusal of degenerate input, and agreement of the parameters
 // with affine_trans_point_2d and with the composed hom_mat2d matrix.
 #include <gtest/gtest.h>
+#include <mensura/korvovis.h>
 
 #include <algorithm>
 #include <array>
@@ -14,8 +15,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include <mensura/korvovis.h>
 
 namespace {
 

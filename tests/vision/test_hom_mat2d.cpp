@@ -2,6 +2,7 @@
 // in-place use, refusal of null pointers and the composition the calibration
 // set builds from camera_par_est's parameters.
 #include <gtest/gtest.h>
+#include <mensura/korvovis.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +10,6 @@
 #include <numbers>
 #include <string>
 #include <vector>
-
-#include <mensura/korvovis.h>
 
 namespace {
 

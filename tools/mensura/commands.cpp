@@ -1,5 +1,7 @@
 #include "commands.h"
 
+#include <mensura/calibration.h>
+#include <mensura/korvovis.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -7,9 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-
-#include <mensura/calibration.h>
-#include <mensura/korvovis.h>
 
 namespace mensura::cli {
 namespace {
@@ -87,8 +86,8 @@ void Apply(const float p[5], double x, double y, double& xOut, double& yOut) {
 
 void PrintResiduals(const CalibrationSet& set) {
   std::printf("Residuals\n");
-  std::printf("  %4s %10s %10s %14s %14s %14s %12s\n", "#", "pixel x", "pixel y", "world x", "world y",
-              "pix->world", "world->pix");
+  std::printf("  %4s %10s %10s %14s %14s %14s %12s\n", "#", "pixel x", "pixel y", "world x", "world y", "pix->world",
+              "world->pix");
   double sumWorld = 0, sumPixel = 0;
   int index = 0;
   const auto items = set.GetItems();
@@ -156,8 +155,19 @@ int Show(const std::string& setPath) {
   std::printf("Numeric:         %s, value %.9g\n", set.m_bNumeric ? "on" : "off", set.m_fNumericValue);
   PrintParameters("Pixel to world (stored)", set.m_fPixToWorld);
   std::printf("Auxiliary values\n");
-  static const char* const kAuxNames[13] = {"", "", "", "", "", "", "", "rotation centre x", "rotation centre y",
-                                            "reference angle", "offset x", "offset y", "angle offset"};
+  static const char* const kAuxNames[13] = {"",
+                                            "",
+                                            "",
+                                            "",
+                                            "",
+                                            "",
+                                            "",
+                                            "rotation centre x",
+                                            "rotation centre y",
+                                            "reference angle",
+                                            "offset x",
+                                            "offset y",
+                                            "angle offset"};
   for (int i = 0; i < 13; ++i) std::printf("  [%2d] %-18s %.9g\n", i, kAuxNames[i], set.m_fAux[i]);
   std::printf("Records: %d\n", set.GetItemCount());
   int index = 0;

@@ -9,10 +9,9 @@
 // with M = a a^T + b b^T, a = (Cxx, Cxy) / sqrt(Pxx), b = (Cyy, -Cyx) / sqrt(Pyy).
 // The best angle is therefore the principal direction of the 2 x 2 matrix M:
 // the exact minimum over all five parameters, no iteration needed.
+#include <Eigen/Core>
 #include <cmath>
 #include <numbers>
-
-#include <Eigen/Core>
 
 #include "mensura/korvovis/estimation.h"
 

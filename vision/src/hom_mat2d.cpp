@@ -1,8 +1,8 @@
 // Homogeneous 2-D matrices: each operation premultiplies its input by an
 // elementary transform, T * in, in double precision.
-#include <cmath>
-
 #include "mensura/korvovis/hom_mat2d.h"
+
+#include <cmath>
 
 namespace {
 

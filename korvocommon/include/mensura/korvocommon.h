@@ -2,12 +2,12 @@
 // the interactive tools.
 #pragma once
 
-#include "korvocommon/drawdef.h"
-#include "korvocommon/graphics_obj.h"
-#include "korvocommon/draw_rect.h"
 #include "korvocommon/draw_bitmap.h"
-#include "korvocommon/show_bin_points.h"
-#include "korvocommon/graphics_doc.h"
-#include "korvocommon/graphics_view.h"
+#include "korvocommon/draw_rect.h"
 #include "korvocommon/draw_tool.h"
+#include "korvocommon/drawdef.h"
+#include "korvocommon/graphics_doc.h"
+#include "korvocommon/graphics_obj.h"
+#include "korvocommon/graphics_view.h"
 #include "korvocommon/select_tool.h"
+#include "korvocommon/show_bin_points.h"

@@ -57,7 +57,9 @@ char* CString::GetBufferSetLength(int length) {
   return m_str.data();
 }
 
-CString CString::Left(int n) const { return CString(m_str.substr(0, static_cast<size_t>(std::clamp(n, 0, GetLength())))); }
+CString CString::Left(int n) const {
+  return CString(m_str.substr(0, static_cast<size_t>(std::clamp(n, 0, GetLength()))));
+}
 
 CString CString::Right(int n) const {
   n = std::clamp(n, 0, GetLength());

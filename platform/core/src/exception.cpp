@@ -34,9 +34,12 @@ CString WithFile(const char* text, const CString& file, const CString& detail) {
 
 CString CArchiveException::GetMessage() const {
   static const char* const kTexts[] = {
-      "no archive error",          "archive error",
-      "archive is read-only",      "unexpected end of archive",
-      "archive is write-only",     "archive has a bad format",
+      "no archive error",
+      "archive error",
+      "archive is read-only",
+      "unexpected end of archive",
+      "archive is write-only",
+      "archive has a bad format",
       "archive holds an unknown or unexpected class",
       "archive holds an unsupported schema",
   };
@@ -46,10 +49,10 @@ CString CArchiveException::GetMessage() const {
 
 CString CFileException::GetMessage() const {
   static const char* const kTexts[] = {
-      "no file error",       "file error",           "file not found",    "bad path",
-      "too many open files", "access denied",        "invalid file",      "cannot remove the current directory",
-      "directory full",      "seek failed",          "hardware I/O error", "sharing violation",
-      "lock violation",      "disk full",            "end of file reached",
+      "no file error",       "file error",    "file not found",      "bad path",
+      "too many open files", "access denied", "invalid file",        "cannot remove the current directory",
+      "directory full",      "seek failed",   "hardware I/O error",  "sharing violation",
+      "lock violation",      "disk full",     "end of file reached",
   };
   CString text = (m_cause >= 0 && m_cause <= endOfFile) ? kTexts[m_cause] : "file error";
   if (m_lOsError != 0) text += CString(" (") + std::strerror(m_lOsError) + ")";
@@ -58,21 +61,31 @@ CString CFileException::GetMessage() const {
 
 int CFileException::OsErrorToException(int err) {
   switch (err) {
-    case 0: return none;
-    case ENOENT: return fileNotFound;
+    case 0:
+      return none;
+    case ENOENT:
+      return fileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP: return badPath;
+    case ELOOP:
+      return badPath;
     case EMFILE:
-    case ENFILE: return tooManyOpenFiles;
+    case ENFILE:
+      return tooManyOpenFiles;
     case EACCES:
     case EPERM:
-    case EROFS: return accessDenied;
-    case EISDIR: return invalidFile;
-    case ESPIPE: return badSeek;
-    case EIO: return hardIO;
-    case ENOSPC: return diskFull;
-    default: return genericException;
+    case EROFS:
+      return accessDenied;
+    case EISDIR:
+      return invalidFile;
+    case ESPIPE:
+      return badSeek;
+    case EIO:
+      return hardIO;
+    case ENOSPC:
+      return diskFull;
+    default:
+      return genericException;
   }
 }
 

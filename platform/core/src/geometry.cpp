@@ -16,8 +16,18 @@ bool PtInRect(const RECT* r, POINT p) { return p.x >= r->left && p.x < r->right 
 bool EqualRect(const RECT* a, const RECT* b) { return *a == *b; }
 void SetRect(RECT* r, int l, int t, int rt, int b) { *r = RECT{l, t, rt, b}; }
 void SetRectEmpty(RECT* r) { *r = RECT{0, 0, 0, 0}; }
-void OffsetRect(RECT* r, int dx, int dy) { r->left += dx; r->right += dx; r->top += dy; r->bottom += dy; }
-void InflateRect(RECT* r, int dx, int dy) { r->left -= dx; r->right += dx; r->top -= dy; r->bottom += dy; }
+void OffsetRect(RECT* r, int dx, int dy) {
+  r->left += dx;
+  r->right += dx;
+  r->top += dy;
+  r->bottom += dy;
+}
+void InflateRect(RECT* r, int dx, int dy) {
+  r->left -= dx;
+  r->right += dx;
+  r->top -= dy;
+  r->bottom += dy;
+}
 
 bool IntersectRect(RECT* out, const RECT* a, const RECT* b) {
   RECT r{std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right),
@@ -36,8 +46,14 @@ bool UnionRect(RECT* out, const RECT* a, const RECT* b) {
     *out = RECT{0, 0, 0, 0};
     return false;
   }
-  if (ea) { *out = *b; return true; }
-  if (eb) { *out = *a; return true; }
+  if (ea) {
+    *out = *b;
+    return true;
+  }
+  if (eb) {
+    *out = *a;
+    return true;
+  }
   *out = RECT{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
               std::max(a->bottom, b->bottom)};
   return true;

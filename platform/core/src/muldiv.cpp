@@ -1,7 +1,7 @@
-#include "mensura/platform/types.h"
-
 #include <cstdint>
 #include <limits>
+
+#include "mensura/platform/types.h"
 
 int MulDiv(int a, int b, int c) {
   if (c == 0) return -1;

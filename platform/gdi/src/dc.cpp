@@ -6,10 +6,10 @@
 
 #include "dc_impl.h"
 #include "mapping.h"
-#include "raster.h"
-#include "recording.h"
 #include "mensura/platform/screen_metrics.h"
 #include "mensura/platform/trace.h"
+#include "raster.h"
+#include "recording.h"
 #include "text.h"
 
 using namespace mensura::gdi::detail;
@@ -122,13 +122,20 @@ BOOL CDC::DeleteDC() {
 int CDC::GetDeviceCaps(int index) const {
   const mensura::gdi::ScreenMetrics m = mensura::gdi::GetScreenMetrics();
   switch (index) {
-    case HORZRES: return m.width;
-    case VERTRES: return m.height;
-    case LOGPIXELSX: return m.dpiX;
-    case LOGPIXELSY: return m.dpiY;
-    case BITSPIXEL: return 32;
-    case PLANES: return 1;
-    default: return 0;
+    case HORZRES:
+      return m.width;
+    case VERTRES:
+      return m.height;
+    case LOGPIXELSX:
+      return m.dpiX;
+    case LOGPIXELSY:
+      return m.dpiY;
+    case BITSPIXEL:
+      return 32;
+    case PLANES:
+      return 1;
+    default:
+      return 0;
   }
 }
 
@@ -366,8 +373,8 @@ int CDC::GetClipBox(LPRECT rect) const {
   }
   const QRect b = clip.boundingRect();
   const DcImpl& d = *m_impl;
-  POINT corners[4] = {{b.left(), b.top()}, {b.right() + 1, b.top()}, {b.left(), b.bottom() + 1},
-                      {b.right() + 1, b.bottom() + 1}};
+  POINT corners[4] = {
+      {b.left(), b.top()}, {b.right() + 1, b.top()}, {b.left(), b.bottom() + 1}, {b.right() + 1, b.bottom() + 1}};
   for (POINT& c : corners)
     if (!ToLogical(d, c)) return RGN_ERROR;
   RECT out{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
@@ -387,11 +394,16 @@ namespace {
 
 std::shared_ptr<ObjectData>* SlotFor(DcImpl& d, ObjectKind kind) {
   switch (kind) {
-    case ObjectKind::Pen: return &d.pen;
-    case ObjectKind::Brush: return &d.brush;
-    case ObjectKind::Font: return &d.font;
-    case ObjectKind::Bitmap: return d.memory ? &d.bitmap : nullptr;
-    case ObjectKind::Region: return nullptr;
+    case ObjectKind::Pen:
+      return &d.pen;
+    case ObjectKind::Brush:
+      return &d.brush;
+    case ObjectKind::Font:
+      return &d.font;
+    case ObjectKind::Bitmap:
+      return d.memory ? &d.bitmap : nullptr;
+    case ObjectKind::Region:
+      return nullptr;
   }
   return nullptr;
 }
@@ -666,8 +678,9 @@ int CDC::StretchDIBits(int xDest, int yDest, int destWidth, int destHeight, int 
     done = Append(d, std::move(r));
   }
   if (d.target)
-    done = raster::StretchDIBits(d, xDest, yDest, destWidth, destHeight, xSrc, ySrc, srcWidth, srcHeight, bits,
-                                 *info) > 0 || done;
+    done = raster::StretchDIBits(d, xDest, yDest, destWidth, destHeight, xSrc, ySrc, srcWidth, srcHeight, bits, *info) >
+               0 ||
+           done;
   return done ? std::abs(srcHeight) : 0;
 }
 
@@ -685,18 +698,15 @@ int SetStretchBltMode(HDC hdc, int mode) { return hdc ? CDC::FromHandle(hdc)->Se
 int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
                   int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
   if (!hdc) return 0;
-  return CDC::FromHandle(hdc)->StretchDIBits(xDest, yDest, destWidth, destHeight, xSrc, ySrc, srcWidth, srcHeight,
-                                             bits, info, usage, rop);
+  return CDC::FromHandle(hdc)->StretchDIBits(xDest, yDest, destWidth, destHeight, xSrc, ySrc, srcWidth, srcHeight, bits,
+                                             info, usage, rop);
 }
 
 BOOL CombineTransform(XFORM* out, const XFORM* a, const XFORM* b) {
   if (!out || !a || !b) return FALSE;
-  const XFORM r{a->eM11 * b->eM11 + a->eM12 * b->eM21,
-                a->eM11 * b->eM12 + a->eM12 * b->eM22,
-                a->eM21 * b->eM11 + a->eM22 * b->eM21,
-                a->eM21 * b->eM12 + a->eM22 * b->eM22,
-                a->eDx * b->eM11 + a->eDy * b->eM21 + b->eDx,
-                a->eDx * b->eM12 + a->eDy * b->eM22 + b->eDy};
+  const XFORM r{a->eM11 * b->eM11 + a->eM12 * b->eM21,        a->eM11 * b->eM12 + a->eM12 * b->eM22,
+                a->eM21 * b->eM11 + a->eM22 * b->eM21,        a->eM21 * b->eM12 + a->eM22 * b->eM22,
+                a->eDx * b->eM11 + a->eDy * b->eM21 + b->eDx, a->eDx * b->eM12 + a->eDy * b->eM22 + b->eDy};
   *out = r;
   return TRUE;
 }

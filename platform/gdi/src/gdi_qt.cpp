@@ -20,7 +20,8 @@ void AttachRaster(CDC& dc, QImage* image) {
   const bool usable = image && !image->isNull() &&
                       (image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32 ||
                        image->format() == QImage::Format_ARGB32_Premultiplied);
-  if (image && !usable) TRACE("AttachRaster: image format %d cannot be drawn into\n", static_cast<int>(image->format()));
+  if (image && !usable)
+    TRACE("AttachRaster: image format %d cannot be drawn into\n", static_cast<int>(image->format()));
   d.target = usable ? image : nullptr;
   d.memory = false;
   d.bitmap.reset();

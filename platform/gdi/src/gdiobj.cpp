@@ -314,11 +314,21 @@ CGdiObject* StockObject(int index) { return Stock().Get(index); }
 std::unique_ptr<CGdiObject> ObjectAccess::MakeWrapper(const std::shared_ptr<ObjectData>& data) {
   std::unique_ptr<CGdiObject> w;
   switch (data->kind) {
-    case ObjectKind::Pen: w = std::make_unique<CPen>(); break;
-    case ObjectKind::Brush: w = std::make_unique<CBrush>(); break;
-    case ObjectKind::Font: w = std::make_unique<CFont>(); break;
-    case ObjectKind::Bitmap: w = std::make_unique<CBitmap>(); break;
-    case ObjectKind::Region: w = std::make_unique<CRgn>(); break;
+    case ObjectKind::Pen:
+      w = std::make_unique<CPen>();
+      break;
+    case ObjectKind::Brush:
+      w = std::make_unique<CBrush>();
+      break;
+    case ObjectKind::Font:
+      w = std::make_unique<CFont>();
+      break;
+    case ObjectKind::Bitmap:
+      w = std::make_unique<CBitmap>();
+      break;
+    case ObjectKind::Region:
+      w = std::make_unique<CRgn>();
+      break;
   }
   w->Adopt(data);
   return w;

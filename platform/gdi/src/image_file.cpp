@@ -55,8 +55,8 @@ BitmapHeader ReadBitmapHeader(const QString& path) {
     const std::int64_t needed = static_cast<std::int64_t>(Le32(b + 10)) + stride * (height < 0 ? -height : height);
     h.truncated = f.size() < needed;
   }
-  h.isBitmap = h.bitCount == 1 || h.bitCount == 4 || h.bitCount == 8 || h.bitCount == 16 || h.bitCount == 24 ||
-               h.bitCount == 32;
+  h.isBitmap =
+      h.bitCount == 1 || h.bitCount == 4 || h.bitCount == 8 || h.bitCount == 16 || h.bitCount == 24 || h.bitCount == 32;
   return h;
 }
 
@@ -115,11 +115,15 @@ HRESULT CImage::Load(LPCTSTR path) {
     BYTE* out = bits.data() + static_cast<size_t>(topDown ? y : h - 1 - y) * static_cast<size_t>(stride);
     const uchar* in = img.constScanLine(y);
     switch (bpp) {
-      case 1: std::memcpy(out, in, static_cast<size_t>((w + 7) / 8)); break;
+      case 1:
+        std::memcpy(out, in, static_cast<size_t>((w + 7) / 8));
+        break;
       case 4:
         for (int x = 0; x < w; ++x) out[x / 2] |= static_cast<BYTE>((in[x] & 0x0F) << ((x & 1) ? 0 : 4));
         break;
-      case 8: std::memcpy(out, in, static_cast<size_t>(w)); break;
+      case 8:
+        std::memcpy(out, in, static_cast<size_t>(w));
+        break;
       case 16: {
         const QRgb* px = reinterpret_cast<const QRgb*>(in);
         for (int x = 0; x < w; ++x) {
@@ -155,8 +159,7 @@ HRESULT CImage::Load(LPCTSTR path) {
     if (img.format() == QImage::Format_Grayscale8) {
       for (int i = 0; i < 256; ++i) m_palette.push_back(RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0});
     } else {
-      for (QRgb c : img.colorTable())
-        m_palette.push_back(RGBQUAD{BYTE(qBlue(c)), BYTE(qGreen(c)), BYTE(qRed(c)), 0});
+      for (QRgb c : img.colorTable()) m_palette.push_back(RGBQUAD{BYTE(qBlue(c)), BYTE(qGreen(c)), BYTE(qRed(c)), 0});
     }
   }
   m_width = w;
@@ -178,7 +181,8 @@ void* CImage::GetBits() { return const_cast<void*>(static_cast<const CImage*>(th
 
 const void* CImage::GetBits() const {
   if (IsNull()) return nullptr;
-  return m_pitch > 0 ? m_bits.data() : m_bits.data() + static_cast<size_t>(-m_pitch) * static_cast<size_t>(m_height - 1);
+  return m_pitch > 0 ? m_bits.data()
+                     : m_bits.data() + static_cast<size_t>(-m_pitch) * static_cast<size_t>(m_height - 1);
 }
 
 void CImage::GetColorTable(UINT first, UINT count, RGBQUAD* out) const {

@@ -37,9 +37,7 @@ int MapAxis(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t origin)
   return Clamp(q + origin);
 }
 
-int MapAxis(double v, double origin) {
-  return RoundToInt(v + origin);
-}
+int MapAxis(double v, double origin) { return RoundToInt(v + origin); }
 
 }  // namespace
 
@@ -67,10 +65,9 @@ bool Invertible(const XFORM& x) {
 
 POINT ToDevice(const DcImpl& dc, POINT p) {
   if (dc.worldIdentity) {
-    return {MapAxis(static_cast<std::int64_t>(p.x) - dc.windowOrg.x, dc.viewportExt.cx, dc.windowExt.cx,
-                    dc.viewportOrg.x),
-            MapAxis(static_cast<std::int64_t>(p.y) - dc.windowOrg.y, dc.viewportExt.cy, dc.windowExt.cy,
-                    dc.viewportOrg.y)};
+    return {
+        MapAxis(static_cast<std::int64_t>(p.x) - dc.windowOrg.x, dc.viewportExt.cx, dc.windowExt.cx, dc.viewportOrg.x),
+        MapAxis(static_cast<std::int64_t>(p.y) - dc.windowOrg.y, dc.viewportExt.cy, dc.windowExt.cy, dc.viewportOrg.y)};
   }
   const Affine w = WorldAffine(dc);
   const double px = p.x * w.m11 + p.y * w.m21 + w.dx;
@@ -81,10 +78,9 @@ POINT ToDevice(const DcImpl& dc, POINT p) {
 
 bool ToLogical(const DcImpl& dc, POINT& p) {
   if (dc.worldIdentity) {
-    p = {MapAxis(static_cast<std::int64_t>(p.x) - dc.viewportOrg.x, dc.windowExt.cx, dc.viewportExt.cx,
-                 dc.windowOrg.x),
-         MapAxis(static_cast<std::int64_t>(p.y) - dc.viewportOrg.y, dc.windowExt.cy, dc.viewportExt.cy,
-                 dc.windowOrg.y)};
+    p = {
+        MapAxis(static_cast<std::int64_t>(p.x) - dc.viewportOrg.x, dc.windowExt.cx, dc.viewportExt.cx, dc.windowOrg.x),
+        MapAxis(static_cast<std::int64_t>(p.y) - dc.viewportOrg.y, dc.windowExt.cy, dc.viewportExt.cy, dc.windowOrg.y)};
     return true;
   }
   const Affine w = WorldAffine(dc);

@@ -20,7 +20,8 @@ int ClampCoord(int v) { return std::clamp(v, -kMaxCoord, kMaxCoord); }
 QPoint ClampPoint(POINT p) { return QPoint(ClampCoord(p.x), ClampCoord(p.y)); }
 
 QRect ClampRect(const QRect& r) {
-  return QRect(QPoint(ClampCoord(r.left()), ClampCoord(r.top())), QPoint(ClampCoord(r.right()), ClampCoord(r.bottom())));
+  return QRect(QPoint(ClampCoord(r.left()), ClampCoord(r.top())),
+               QPoint(ClampCoord(r.right()), ClampCoord(r.bottom())));
 }
 
 // Cuts the segment a-b to box (Liang-Barsky); false when nothing of it is inside.
@@ -35,8 +36,10 @@ bool ClipSegment(QPointF& a, QPointF& b, const QRectF& box) {
       continue;
     }
     const double t = q[i] / p[i];
-    if (p[i] < 0) t0 = std::max(t0, t);
-    else t1 = std::min(t1, t);
+    if (p[i] < 0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
     if (t0 > t1) return false;
   }
   const QPointF a0 = a;
@@ -106,8 +109,8 @@ bool Rectangle(DcImpl& dc, int left, int top, int right, int bottom) {
     QPainterPath path;
     path.addPolygon(poly);
     path.closeSubpath();
-    const QRect bounds = poly.boundingRect().toAlignedRect().adjusted(-pen.width - 1, -pen.width - 1, pen.width + 1,
-                                                                      pen.width + 1);
+    const QRect bounds =
+        poly.boundingRect().toAlignedRect().adjusted(-pen.width - 1, -pen.width - 1, pen.width + 1, pen.width + 1);
     return Paint(dc, ClampRect(bounds), dc.rop2, [&](QPainter& p) {
       Fill(p, dc, brush, path);
       Stroke(p, dc, pen, path);
@@ -266,8 +269,8 @@ bool FillRect(DcImpl& dc, const RECT& rect, const LOGBRUSH& lb) {
   const DeviceBrush brush = RealiseBrush(lb);
   if (!brush.visible) return true;
   if (!AxisAligned(dc)) {
-    const QPolygonF poly = DeviceTransform(dc).map(QPolygonF(QRectF(rect.left, rect.top, rect.right - rect.left,
-                                                                    rect.bottom - rect.top)));
+    const QPolygonF poly =
+        DeviceTransform(dc).map(QPolygonF(QRectF(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top)));
     QPainterPath path;
     path.addPolygon(poly);
     path.closeSubpath();
@@ -340,8 +343,10 @@ bool BitBlt(DcImpl& dc, int x, int y, int width, int height, const DcImpl& src, 
   const QImage copy = src.target == dc.target ? src.target->copy(from) : QImage();
   return Paint(dc, dst, R2_COPYPEN, [&](QPainter& p) {
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    if (!copy.isNull()) p.drawImage(dst, copy);
-    else p.drawImage(dst, *src.target, from);
+    if (!copy.isNull())
+      p.drawImage(dst, copy);
+    else
+      p.drawImage(dst, *src.target, from);
   });
 }
 

@@ -23,7 +23,7 @@ COLORREF SetPixel(DcImpl& dc, int x, int y, COLORREF color);
 COLORREF GetPixel(const DcImpl& dc, int x, int y);
 bool DrawFocusRect(DcImpl& dc, const RECT& rect);
 bool BitBlt(DcImpl& dc, int x, int y, int width, int height, const DcImpl& src, int xSrc, int ySrc);
-int StretchDIBits(DcImpl& dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
-                  int srcWidth, int srcHeight, const void* bits, const BITMAPINFO& info);
+int StretchDIBits(DcImpl& dc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
+                  int srcHeight, const void* bits, const BITMAPINFO& info);
 
 }  // namespace mensura::gdi::detail::raster

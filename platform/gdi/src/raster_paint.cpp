@@ -12,12 +12,18 @@ constexpr int kMaxPenWidth = 4096;
 
 Qt::BrushStyle HatchStyle(std::uint32_t hatch) {
   switch (hatch) {
-    case HS_HORIZONTAL: return Qt::HorPattern;
-    case HS_VERTICAL: return Qt::VerPattern;
-    case HS_FDIAGONAL: return Qt::FDiagPattern;
-    case HS_BDIAGONAL: return Qt::BDiagPattern;
-    case HS_CROSS: return Qt::CrossPattern;
-    default: return Qt::DiagCrossPattern;
+    case HS_HORIZONTAL:
+      return Qt::HorPattern;
+    case HS_VERTICAL:
+      return Qt::VerPattern;
+    case HS_FDIAGONAL:
+      return Qt::FDiagPattern;
+    case HS_BDIAGONAL:
+      return Qt::BDiagPattern;
+    case HS_CROSS:
+      return Qt::CrossPattern;
+    default:
+      return Qt::DiagCrossPattern;
   }
 }
 
@@ -34,11 +40,20 @@ DevicePen RealisePen(const DcImpl& dc) {
   if (lp.lopnWidth.x > 0) pen.width = std::clamp(RoundToInt(lp.lopnWidth.x * ScaleX(dc)), 1, kMaxPenWidth);
   if (pen.width == 1) {
     switch (lp.lopnStyle) {
-      case PS_DASH: pen.dashes = {18, 6}; break;
-      case PS_DOT: pen.dashes = {3, 3}; break;
-      case PS_DASHDOT: pen.dashes = {9, 6, 3, 6}; break;
-      case PS_DASHDOTDOT: pen.dashes = {9, 3, 3, 3, 3, 3}; break;
-      default: break;
+      case PS_DASH:
+        pen.dashes = {18, 6};
+        break;
+      case PS_DOT:
+        pen.dashes = {3, 3};
+        break;
+      case PS_DASHDOT:
+        pen.dashes = {9, 6, 3, 6};
+        break;
+      case PS_DASHDOTDOT:
+        pen.dashes = {9, 3, 3, 3, 3, 3};
+        break;
+      default:
+        break;
     }
   }
   return pen;

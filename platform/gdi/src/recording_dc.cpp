@@ -46,9 +46,7 @@ bool Append(DcImpl& dc, DrawRecord&& record) {
 
 }  // namespace mensura::gdi::detail
 
-CPoint DrawRecord::To() const {
-  return args.size() >= 2 ? CPoint(args[0], args[1]) : CPoint();
-}
+CPoint DrawRecord::To() const { return args.size() >= 2 ? CPoint(args[0], args[1]) : CPoint(); }
 
 CRecordingDC::CRecordingDC(CSize deviceSize) {
   DcImpl& d = Impl();
@@ -78,8 +76,8 @@ std::vector<const DrawRecord*> CRecordingDC::Find(std::string_view name) const {
 }
 
 int CRecordingDC::Count(std::string_view name) const {
-  return static_cast<int>(std::count_if(Records().begin(), Records().end(),
-                                        [&](const DrawRecord& r) { return r.name == name; }));
+  return static_cast<int>(
+      std::count_if(Records().begin(), Records().end(), [&](const DrawRecord& r) { return r.name == name; }));
 }
 
 const DrawRecord* CRecordingDC::FindCall(std::string_view name, std::initializer_list<int> args) const {

@@ -100,8 +100,7 @@ void ExpandGrey(const std::uint8_t* src, std::uint32_t* dst, int n) {
 
 // One destination span [x0, x1) from a source row, the columns given by cols
 // (cols[x - x0]) or, when contiguous, starting at source column c0.
-void CopySpan(const Source& s, const std::uint8_t* row, std::uint32_t* dst, int n, const std::int32_t* cols,
-              int c0) {
+void CopySpan(const Source& s, const std::uint8_t* row, std::uint32_t* dst, int n, const std::int32_t* cols, int c0) {
   if (s.bpp == 8) {
     if (!cols) {
       if (s.greyRamp) {

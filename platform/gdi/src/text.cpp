@@ -62,9 +62,7 @@ Metrics Measure(const QFont& f, const QString& s) {
   return {m.horizontalAdvance(s), m.ascent(), m.descent()};
 }
 
-QRect TextDeviceRect(const DcImpl& dc, const RECT& r) {
-  return DeviceRect(dc, r.left, r.top, r.right, r.bottom);
-}
+QRect TextDeviceRect(const DcImpl& dc, const RECT& r) { return DeviceRect(dc, r.left, r.top, r.right, r.bottom); }
 
 }  // namespace
 
@@ -93,14 +91,16 @@ QFont RealiseFont(const LOGFONT& lf, double sx, double sy) {
     // The average character width asks for a narrower or wider face.
     const QFontMetricsF m(f);
     const double natural = m.averageCharWidth();
-    if (natural > 0) f.setStretch(std::clamp(static_cast<int>(std::lround(100.0 * std::abs(lf.lfWidth) * sx / natural)), 1, 4000));
+    if (natural > 0)
+      f.setStretch(std::clamp(static_cast<int>(std::lround(100.0 * std::abs(lf.lfWidth) * sx / natural)), 1, 4000));
   }
   return f;
 }
 
 QString FromNarrow(const char* text, int count) {
   if (!text) return QString();
-  const int n = count < 0 ? static_cast<int>(std::strlen(text)) : static_cast<int>(strnlen(text, static_cast<size_t>(count)));
+  const int n =
+      count < 0 ? static_cast<int>(std::strlen(text)) : static_cast<int>(strnlen(text, static_cast<size_t>(count)));
   return QString::fromUtf8(text, n);
 }
 
@@ -133,8 +133,7 @@ CSize Extent(const DcImpl& dc, const QString& s) {
 namespace {
 
 void DrawLine(QPainter& p, const DcImpl& dc, const QFont& f, const QString& s, QPointF topLeft, const Metrics& m) {
-  if (dc.bkMode == OPAQUE)
-    p.fillRect(QRectF(topLeft, QSizeF(m.width, m.ascent + m.descent)), raster::ToQ(dc.bkColor));
+  if (dc.bkMode == OPAQUE) p.fillRect(QRectF(topLeft, QSizeF(m.width, m.ascent + m.descent)), raster::ToQ(dc.bkColor));
   p.setFont(f);
   p.setPen(raster::ToQ(dc.textColor));
   p.drawText(QPointF(topLeft.x(), topLeft.y() + m.ascent), s);
@@ -147,8 +146,9 @@ bool DrawText(DcImpl& dc, const QString& raw, const RECT& rect, UINT format, int
   const double sx = ScaleX(dc), sy = ScaleY(dc);
   const bool fonts = FontsAvailable();
   const QStringList lines =
-      (format & DT_SINGLELINE) ? QStringList{QString(s).remove(QLatin1Char('\r')).replace(QLatin1Char('\n'), QLatin1Char(' '))}
-                               : QString(s).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
+      (format & DT_SINGLELINE)
+          ? QStringList{QString(s).remove(QLatin1Char('\r')).replace(QLatin1Char('\n'), QLatin1Char(' '))}
+          : QString(s).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
   if (!fonts) {
     const CSize e = Extent(dc, s);
     if (heightOut) *heightOut = e.cy * static_cast<int>(lines.size());
@@ -179,14 +179,18 @@ bool DrawText(DcImpl& dc, const QString& raw, const RECT& rect, UINT format, int
     if (!(format & DT_NOCLIP)) p.setClipRect(R, Qt::IntersectClip);
     double y = R.top();
     if (format & DT_SINGLELINE) {
-      if (format & DT_VCENTER) y = R.top() + (R.height() - height) / 2.0;
-      else if (format & DT_BOTTOM) y = R.top() + R.height() - height;
+      if (format & DT_VCENTER)
+        y = R.top() + (R.height() - height) / 2.0;
+      else if (format & DT_BOTTOM)
+        y = R.top() + R.height() - height;
     }
     for (int i = 0; i < lines.size(); ++i) {
       const Metrics& m = metrics[static_cast<size_t>(i)];
       double x = R.left();
-      if (format & DT_CENTER) x = R.left() + (R.width() - m.width) / 2.0;
-      else if (format & DT_RIGHT) x = R.left() + R.width() - m.width;
+      if (format & DT_CENTER)
+        x = R.left() + (R.width() - m.width) / 2.0;
+      else if (format & DT_RIGHT)
+        x = R.left() + R.width() - m.width;
       DrawLine(p, dc, f, lines[i], QPointF(std::floor(x), std::floor(y)), m);
       y += m.ascent + m.descent;
     }
@@ -202,11 +206,15 @@ bool ExtTextOut(DcImpl& dc, int x, int y, UINT options, const RECT* rect, const 
   const UINT horizontal = dc.textAlign & (TA_LEFT | TA_RIGHT | TA_CENTER);
   const UINT vertical = dc.textAlign & (TA_TOP | TA_BOTTOM | TA_BASELINE);
   double left = ref.x;
-  if (horizontal == TA_CENTER) left -= m.width / 2.0;
-  else if (horizontal == TA_RIGHT) left -= m.width;
+  if (horizontal == TA_CENTER)
+    left -= m.width / 2.0;
+  else if (horizontal == TA_RIGHT)
+    left -= m.width;
   double top = ref.y;
-  if (vertical == TA_BASELINE) top -= m.ascent;
-  else if (vertical == TA_BOTTOM) top -= m.ascent + m.descent;
+  if (vertical == TA_BASELINE)
+    top -= m.ascent;
+  else if (vertical == TA_BOTTOM)
+    top -= m.ascent + m.descent;
   const QRect R = rect ? TextDeviceRect(dc, *rect) : QRect();
   const QRect bounds = dc.Bounds();
   return raster::Paint(dc, bounds, R2_COPYPEN, [&](QPainter& p) {

@@ -22,9 +22,7 @@ int BytesToChars(const QString& text, int bytes) {
   bytes = std::min<int>(bytes, static_cast<int>(utf8.size()));
   return static_cast<int>(QString::fromUtf8(utf8.left(bytes)).size());
 }
-int CharsToBytes(const QString& text, int chars) {
-  return static_cast<int>(text.left(chars).toUtf8().size());
-}
+int CharsToBytes(const QString& text, int chars) { return static_cast<int>(text.left(chars).toUtf8().size()); }
 
 class ButtonBackend : public ControlBackend {
  public:
@@ -81,7 +79,9 @@ class ButtonBackend : public ControlBackend {
 
   bool Handle(WindowState&, UINT message, WPARAM wParam, LPARAM, LRESULT* result) override {
     switch (message) {
-      case BM_GETCHECK: *result = static_cast<LRESULT>(Check()); return true;
+      case BM_GETCHECK:
+        *result = static_cast<LRESULT>(Check());
+        return true;
       case BM_SETCHECK:
         SetCheck(static_cast<UINT>(wParam));
         *result = 0;
@@ -90,7 +90,8 @@ class ButtonBackend : public ControlBackend {
         if (m_button) m_button->click();
         *result = 0;
         return true;
-      default: return false;
+      default:
+        return false;
     }
   }
 
@@ -106,9 +107,12 @@ class ButtonBackend : public ControlBackend {
   UINT Check() const {
     if (auto* box = qobject_cast<QCheckBox*>(m_button)) {
       switch (box->checkState()) {
-        case Qt::Checked: return BST_CHECKED;
-        case Qt::PartiallyChecked: return BST_INDETERMINATE;
-        default: return BST_UNCHECKED;
+        case Qt::Checked:
+          return BST_CHECKED;
+        case Qt::PartiallyChecked:
+          return BST_INDETERMINATE;
+        default:
+          return BST_UNCHECKED;
       }
     }
     return m_button && m_button->isChecked() ? BST_CHECKED : BST_UNCHECKED;
@@ -116,9 +120,9 @@ class ButtonBackend : public ControlBackend {
   void SetCheck(UINT check) {
     m_lastCheck = check;
     if (auto* box = qobject_cast<QCheckBox*>(m_button)) {
-      box->setCheckState(check == BST_CHECKED ? Qt::Checked
-                                              : check == BST_INDETERMINATE && box->isTristate() ? Qt::PartiallyChecked
-                                                                                                : Qt::Unchecked);
+      box->setCheckState(check == BST_CHECKED                              ? Qt::Checked
+                         : check == BST_INDETERMINATE && box->isTristate() ? Qt::PartiallyChecked
+                                                                           : Qt::Unchecked);
     } else if (auto* radio = qobject_cast<QRadioButton*>(m_button)) {
       const bool exclusive = radio->autoExclusive();
       radio->setAutoExclusive(false);  // lets a radio button be cleared by hand
@@ -140,7 +144,9 @@ class EditBackend : public ControlBackend {
     SetUpControlWidget(s, m_edit, true);
     m_edit->setFrame((s.style & WS_BORDER) || (s.exStyle & WS_EX_CLIENTEDGE));
     const DWORD align = s.style & 0x3;
-    m_edit->setAlignment((align == ES_CENTER ? Qt::AlignHCenter : align == ES_RIGHT ? Qt::AlignRight : Qt::AlignLeft) |
+    m_edit->setAlignment((align == ES_CENTER  ? Qt::AlignHCenter
+                          : align == ES_RIGHT ? Qt::AlignRight
+                                              : Qt::AlignLeft) |
                          Qt::AlignVCenter);
     m_edit->setReadOnly(s.style & ES_READONLY);
     if (s.style & ES_PASSWORD) m_edit->setEchoMode(QLineEdit::Password);
@@ -159,8 +165,12 @@ class EditBackend : public ControlBackend {
     const QString text = m_edit->text();
     *result = 0;
     switch (message) {
-      case WM_SETFOCUS: NotifyParentCommand(s, EN_SETFOCUS); return true;
-      case WM_KILLFOCUS: NotifyParentCommand(s, EN_KILLFOCUS); return true;
+      case WM_SETFOCUS:
+        NotifyParentCommand(s, EN_SETFOCUS);
+        return true;
+      case WM_KILLFOCUS:
+        NotifyParentCommand(s, EN_KILLFOCUS);
+        return true;
       case EM_SETSEL: {
         const int from = static_cast<int>(static_cast<INT_PTR>(wParam));
         const int to = static_cast<int>(lParam);
@@ -183,13 +193,18 @@ class EditBackend : public ControlBackend {
         *result = static_cast<LRESULT>(MAKELONG(static_cast<WORD>(a), static_cast<WORD>(b)));
         return true;
       }
-      case EM_REPLACESEL: m_edit->insert(ToQ(reinterpret_cast<LPCTSTR>(lParam))); return true;
-      case EM_LIMITTEXT: m_edit->setMaxLength(wParam ? static_cast<int>(std::min<WPARAM>(wParam, 32767)) : 32767); return true;
+      case EM_REPLACESEL:
+        m_edit->insert(ToQ(reinterpret_cast<LPCTSTR>(lParam)));
+        return true;
+      case EM_LIMITTEXT:
+        m_edit->setMaxLength(wParam ? static_cast<int>(std::min<WPARAM>(wParam, 32767)) : 32767);
+        return true;
       case EM_SETREADONLY:
         m_edit->setReadOnly(wParam != 0);
         *result = TRUE;
         return true;
-      default: return false;
+      default:
+        return false;
     }
   }
 
@@ -295,7 +310,9 @@ void CEdit::ReplaceSel(LPCTSTR text, BOOL bCanUndo) {
   SendMessage(EM_REPLACESEL, static_cast<WPARAM>(bCanUndo), reinterpret_cast<LPARAM>(text ? text : ""));
 }
 void CEdit::SetLimitText(UINT nMax) { SendMessage(EM_LIMITTEXT, nMax); }
-BOOL CEdit::SetReadOnly(BOOL bReadOnly) { return static_cast<BOOL>(SendMessage(EM_SETREADONLY, static_cast<WPARAM>(bReadOnly))); }
+BOOL CEdit::SetReadOnly(BOOL bReadOnly) {
+  return static_cast<BOOL>(SendMessage(EM_SETREADONLY, static_cast<WPARAM>(bReadOnly)));
+}
 
 BOOL CStatic::Create(LPCTSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
   return CreateEx(0, "Static", text, style | WS_CHILD, rect, parent, id);

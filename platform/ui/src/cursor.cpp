@@ -4,9 +4,9 @@
 #include <map>
 
 #include "cursor_internal.h"
+#include "mensura/platform/trace.h"
 #include "module_state.h"
 #include "window_state.h"
-#include "mensura/platform/trace.h"
 
 namespace mensura::ui::detail {
 
@@ -17,10 +17,10 @@ struct StandardShape {
   Qt::CursorShape shape;
 };
 constexpr StandardShape kStandardShapes[] = {
-    {32512, Qt::ArrowCursor},   {32513, Qt::IBeamCursor},     {32514, Qt::WaitCursor},
-    {32515, Qt::CrossCursor},   {32516, Qt::UpArrowCursor},   {32642, Qt::SizeFDiagCursor},
-    {32643, Qt::SizeBDiagCursor}, {32644, Qt::SizeHorCursor}, {32645, Qt::SizeVerCursor},
-    {32646, Qt::SizeAllCursor}, {32648, Qt::ForbiddenCursor}, {32649, Qt::PointingHandCursor},
+    {32512, Qt::ArrowCursor},     {32513, Qt::IBeamCursor},     {32514, Qt::WaitCursor},
+    {32515, Qt::CrossCursor},     {32516, Qt::UpArrowCursor},   {32642, Qt::SizeFDiagCursor},
+    {32643, Qt::SizeBDiagCursor}, {32644, Qt::SizeHorCursor},   {32645, Qt::SizeVerCursor},
+    {32646, Qt::SizeAllCursor},   {32648, Qt::ForbiddenCursor}, {32649, Qt::PointingHandCursor},
 };
 
 HCURSOR& LastCursor() {
@@ -85,7 +85,9 @@ HCURSOR StandardCursor(int id) {
 }
 
 HCURSOR ModuleCursor(int id) { return ToHandle(LoadPicture(ResourceType::Cursor, id)); }
-HICON ModuleIcon(int id) { return reinterpret_cast<HICON>(const_cast<CursorObject*>(LoadPicture(ResourceType::Icon, id))); }
+HICON ModuleIcon(int id) {
+  return reinterpret_cast<HICON>(const_cast<CursorObject*>(LoadPicture(ResourceType::Icon, id)));
+}
 
 void ReleaseCursorOverride() {
   if (!OverrideActive()) return;

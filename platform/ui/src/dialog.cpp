@@ -16,9 +16,9 @@ using namespace mensura::ui::detail;
 
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
-  ON_MESSAGE(WM_INITDIALOG, &CDialog::HandleInitDialog)
-  ON_COMMAND(IDOK, &CDialog::OnOK)
-  ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
+ON_MESSAGE(WM_INITDIALOG, &CDialog::HandleInitDialog)
+ON_COMMAND(IDOK, &CDialog::OnOK)
+ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
 END_MESSAGE_MAP()
 
 IMPLEMENT_DYNAMIC(CDialogEx, CDialog)
@@ -52,14 +52,13 @@ bool CDialog::CreateFromTemplate(CWnd* parent) {
   const mensura::ui::ResourceEntry* res =
       mensura::ui::FindModuleResource(mensura::ui::ResourceType::Dialog, static_cast<int>(m_nIDTemplate));
   if (!res) {
-    TRACE("dialog template %u is not in module state '%s'\n", m_nIDTemplate,
-          AfxGetModuleState()->name);
+    TRACE("dialog template %u is not in module state '%s'\n", m_nIDTemplate, AfxGetModuleState()->name);
     return false;
   }
   mensura::ui::DialogTemplate t;
   std::string error;
-  if (!mensura::ui::ParseDialogTemplate(
-          std::string_view(reinterpret_cast<const char*>(res->data), res->size), &t, &error)) {
+  if (!mensura::ui::ParseDialogTemplate(std::string_view(reinterpret_cast<const char*>(res->data), res->size), &t,
+                                        &error)) {
     TRACE("dialog template %u: %s\n", m_nIDTemplate, error.c_str());
     return false;
   }
@@ -72,8 +71,8 @@ bool CDialog::CreateFromTemplate(CWnd* parent) {
 
   const DWORD style = t.style & ~WS_VISIBLE;
   const HWND parentHandle = parent ? parent->m_hWnd : nullptr;
-  if (!CreateWindowFor(this, t.exStyle, "#32770", t.caption, style, 0, 0, client.Width(), client.Height(),
-                       parentHandle, nullptr, nullptr))
+  if (!CreateWindowFor(this, t.exStyle, "#32770", t.caption, style, 0, 0, client.Width(), client.Height(), parentHandle,
+                       nullptr, nullptr))
     return false;
   WindowState* s = StateOf(m_hWnd);
   s->widget->setFont(font);
@@ -188,6 +187,7 @@ void CDialog::GotoDlgCtrl(CWnd* pWndCtrl) {
 
 void CDialog::NextDlgCtrl() const {
   if (WindowState* s = StateOf(m_hWnd); s && s->widget) {
-    if (QWidget* f = QApplication::focusWidget(); f && s->widget->isAncestorOf(f)) f->nextInFocusChain()->setFocus(Qt::TabFocusReason);
+    if (QWidget* f = QApplication::focusWidget(); f && s->widget->isAncestorOf(f))
+      f->nextInFocusChain()->setFocus(Qt::TabFocusReason);
   }
 }

@@ -69,8 +69,8 @@ void CDocument::OnCloseDocument() {
 
 IMPLEMENT_DYNAMIC(CView, CWnd)
 BEGIN_MESSAGE_MAP(CView, CWnd)
-  ON_WM_CREATE()
-  ON_WM_PAINT()
+ON_WM_CREATE()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CView::CView() = default;
@@ -104,7 +104,7 @@ void CView::PostNcDestroy() { delete this; }
 
 IMPLEMENT_DYNAMIC(CScrollView, CView)
 BEGIN_MESSAGE_MAP(CScrollView, CView)
-  ON_WM_SIZE()
+ON_WM_SIZE()
 END_MESSAGE_MAP()
 
 const SIZE CScrollView::sizeDefault = {0, 0};
@@ -116,8 +116,10 @@ void CScrollView::SetScrollSizes(int nMapMode, SIZE sizeTotal, const SIZE& sizeP
   m_nMapMode = MM_TEXT;
   m_totalLog = CSize(std::max<LONG>(sizeTotal.cx, 0), std::max<LONG>(sizeTotal.cy, 0));
   m_totalDev = m_totalLog;
-  m_pageDev = CSize(sizePage.cx > 0 ? sizePage.cx : m_totalDev.cx / 10, sizePage.cy > 0 ? sizePage.cy : m_totalDev.cy / 10);
-  m_lineDev = CSize(sizeLine.cx > 0 ? sizeLine.cx : m_pageDev.cx / 10, sizeLine.cy > 0 ? sizeLine.cy : m_pageDev.cy / 10);
+  m_pageDev =
+      CSize(sizePage.cx > 0 ? sizePage.cx : m_totalDev.cx / 10, sizePage.cy > 0 ? sizePage.cy : m_totalDev.cy / 10);
+  m_lineDev =
+      CSize(sizeLine.cx > 0 ? sizeLine.cx : m_pageDev.cx / 10, sizeLine.cy > 0 ? sizeLine.cy : m_pageDev.cy / 10);
   ClampScroll();
 }
 

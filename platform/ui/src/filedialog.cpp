@@ -31,7 +31,8 @@ std::vector<std::pair<std::string, std::vector<std::string>>> ParseFilter(const 
   for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
     if (parts[i].empty() && parts[i + 1].empty()) break;
     std::vector<std::string> patterns;
-    const QStringList raw = QString::fromUtf8(parts[i + 1].c_str()).split(QRegularExpression("[; ]"), Qt::SkipEmptyParts);
+    const QStringList raw =
+        QString::fromUtf8(parts[i + 1].c_str()).split(QRegularExpression("[; ]"), Qt::SkipEmptyParts);
     for (const QString& p : raw)
       for (const QString& v : {p, p.toLower(), p.toUpper()}) {
         const std::string s = v.toUtf8().toStdString();

@@ -50,7 +50,8 @@ class ApplicationHooks : public QObject {
           ReleaseCursorOverride();
         }
         break;
-      default: break;
+      default:
+        break;
     }
     return false;
   }
@@ -74,27 +75,46 @@ int VirtualKeyOf(int key) {
   if (key >= Qt::Key_0 && key <= Qt::Key_9) return '0' + (key - Qt::Key_0);
   if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return VK_F1 + (key - Qt::Key_F1);
   switch (key) {
-    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Backspace:
+      return VK_BACK;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Backtab:
+      return VK_TAB;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return VK_RETURN;
-    case Qt::Key_Shift: return VK_SHIFT;
-    case Qt::Key_Control: return VK_CONTROL;
-    case Qt::Key_Alt: return VK_MENU;
-    case Qt::Key_Escape: return VK_ESCAPE;
-    case Qt::Key_Space: return VK_SPACE;
-    case Qt::Key_PageUp: return VK_PRIOR;
-    case Qt::Key_PageDown: return VK_NEXT;
-    case Qt::Key_End: return VK_END;
-    case Qt::Key_Home: return VK_HOME;
-    case Qt::Key_Left: return VK_LEFT;
-    case Qt::Key_Up: return VK_UP;
-    case Qt::Key_Right: return VK_RIGHT;
-    case Qt::Key_Down: return VK_DOWN;
-    case Qt::Key_Insert: return VK_INSERT;
-    case Qt::Key_Delete: return VK_DELETE;
-    default: return 0;
+    case Qt::Key_Enter:
+      return VK_RETURN;
+    case Qt::Key_Shift:
+      return VK_SHIFT;
+    case Qt::Key_Control:
+      return VK_CONTROL;
+    case Qt::Key_Alt:
+      return VK_MENU;
+    case Qt::Key_Escape:
+      return VK_ESCAPE;
+    case Qt::Key_Space:
+      return VK_SPACE;
+    case Qt::Key_PageUp:
+      return VK_PRIOR;
+    case Qt::Key_PageDown:
+      return VK_NEXT;
+    case Qt::Key_End:
+      return VK_END;
+    case Qt::Key_Home:
+      return VK_HOME;
+    case Qt::Key_Left:
+      return VK_LEFT;
+    case Qt::Key_Up:
+      return VK_UP;
+    case Qt::Key_Right:
+      return VK_RIGHT;
+    case Qt::Key_Down:
+      return VK_DOWN;
+    case Qt::Key_Insert:
+      return VK_INSERT;
+    case Qt::Key_Delete:
+      return VK_DELETE;
+    default:
+      return 0;
   }
 }
 
@@ -108,13 +128,26 @@ SHORT GetAsyncKeyState(int vKey) {
     const Qt::KeyboardModifiers m = QGuiApplication::keyboardModifiers();
     const Qt::MouseButtons b = QGuiApplication::mouseButtons();
     switch (vKey) {
-      case VK_SHIFT: down = down || (m & Qt::ShiftModifier); break;
-      case VK_CONTROL: down = down || (m & Qt::ControlModifier); break;
-      case VK_MENU: down = down || (m & Qt::AltModifier); break;
-      case VK_LBUTTON: down = down || (b & Qt::LeftButton); break;
-      case VK_RBUTTON: down = down || (b & Qt::RightButton); break;
-      case VK_MBUTTON: down = down || (b & Qt::MiddleButton); break;
-      default: break;
+      case VK_SHIFT:
+        down = down || (m & Qt::ShiftModifier);
+        break;
+      case VK_CONTROL:
+        down = down || (m & Qt::ControlModifier);
+        break;
+      case VK_MENU:
+        down = down || (m & Qt::AltModifier);
+        break;
+      case VK_LBUTTON:
+        down = down || (b & Qt::LeftButton);
+        break;
+      case VK_RBUTTON:
+        down = down || (b & Qt::RightButton);
+        break;
+      case VK_MBUTTON:
+        down = down || (b & Qt::MiddleButton);
+        break;
+      default:
+        break;
     }
   }
   return down ? static_cast<SHORT>(0x8000) : 0;

@@ -43,7 +43,7 @@ class ListBackend : public ControlBackend {
     m_table->setTabKeyNavigation(false);
     m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_table->setFrameShape((s.style & WS_BORDER) || (s.exStyle & WS_EX_CLIENTEDGE) ? QFrame::StyledPanel
-                                                                                    : QFrame::NoFrame);
+                                                                                   : QFrame::NoFrame);
     m_table->viewport()->installEventFilter(new ClickForwarder(this, m_table));
   }
 
@@ -84,9 +84,15 @@ class ListBackend : public ControlBackend {
         m_table->setShowGrid(m_exStyle & LVS_EX_GRIDLINES);
         return true;
       }
-      case LVM_GETEXTENDEDLISTVIEWSTYLE: *result = static_cast<LRESULT>(m_exStyle); return true;
-      case LVM_INSERTCOLUMN: *result = InsertColumn(static_cast<int>(wParam), reinterpret_cast<const LVCOLUMN*>(lParam)); return true;
-      case LVM_DELETECOLUMN: *result = DeleteColumn(static_cast<int>(wParam)); return true;
+      case LVM_GETEXTENDEDLISTVIEWSTYLE:
+        *result = static_cast<LRESULT>(m_exStyle);
+        return true;
+      case LVM_INSERTCOLUMN:
+        *result = InsertColumn(static_cast<int>(wParam), reinterpret_cast<const LVCOLUMN*>(lParam));
+        return true;
+      case LVM_DELETECOLUMN:
+        *result = DeleteColumn(static_cast<int>(wParam));
+        return true;
       case LVM_GETCOLUMNWIDTH: {
         const int c = static_cast<int>(wParam);
         *result = ValidColumn(c) ? m_table->columnWidth(c) : 0;
@@ -99,9 +105,15 @@ class ListBackend : public ControlBackend {
         *result = TRUE;
         return true;
       }
-      case LVM_GETCOLUMN: *result = GetColumn(static_cast<int>(wParam), reinterpret_cast<LVCOLUMN*>(lParam)); return true;
-      case LVM_GETITEMCOUNT: *result = m_table->rowCount(); return true;
-      case LVM_INSERTITEM: *result = InsertItem(reinterpret_cast<const LVITEM*>(lParam)); return true;
+      case LVM_GETCOLUMN:
+        *result = GetColumn(static_cast<int>(wParam), reinterpret_cast<LVCOLUMN*>(lParam));
+        return true;
+      case LVM_GETITEMCOUNT:
+        *result = m_table->rowCount();
+        return true;
+      case LVM_INSERTITEM:
+        *result = InsertItem(reinterpret_cast<const LVITEM*>(lParam));
+        return true;
       case LVM_DELETEITEM: {
         const int r = static_cast<int>(wParam);
         if (!ValidRow(r)) return true;
@@ -113,8 +125,12 @@ class ListBackend : public ControlBackend {
         m_table->setRowCount(0);
         *result = TRUE;
         return true;
-      case LVM_SETITEM: *result = SetItem(reinterpret_cast<const LVITEM*>(lParam)); return true;
-      case LVM_GETITEM: *result = GetItem(reinterpret_cast<LVITEM*>(lParam)); return true;
+      case LVM_SETITEM:
+        *result = SetItem(reinterpret_cast<const LVITEM*>(lParam));
+        return true;
+      case LVM_GETITEM:
+        *result = GetItem(reinterpret_cast<LVITEM*>(lParam));
+        return true;
       case LVM_SETITEMTEXT: {
         auto* item = reinterpret_cast<LVITEM*>(lParam);
         if (!item) return true;
@@ -133,9 +149,15 @@ class ListBackend : public ControlBackend {
         *result = SetState(static_cast<int>(static_cast<INT_PTR>(wParam)), item->state, item->stateMask);
         return true;
       }
-      case LVM_GETITEMSTATE: *result = static_cast<LRESULT>(GetState(static_cast<int>(wParam), static_cast<UINT>(lParam))); return true;
-      case LVM_GETSELECTEDCOUNT: *result = static_cast<LRESULT>(SelectedRows().size()); return true;
-      case LVM_GETNEXTITEM: *result = NextItem(static_cast<int>(static_cast<INT_PTR>(wParam)), static_cast<int>(lParam)); return true;
+      case LVM_GETITEMSTATE:
+        *result = static_cast<LRESULT>(GetState(static_cast<int>(wParam), static_cast<UINT>(lParam)));
+        return true;
+      case LVM_GETSELECTEDCOUNT:
+        *result = static_cast<LRESULT>(SelectedRows().size());
+        return true;
+      case LVM_GETNEXTITEM:
+        *result = NextItem(static_cast<int>(static_cast<INT_PTR>(wParam)), static_cast<int>(lParam));
+        return true;
       case LVM_GETSUBITEMRECT: {
         auto* r = reinterpret_cast<RECT*>(lParam);
         if (!r) return true;
@@ -165,7 +187,8 @@ class ListBackend : public ControlBackend {
         *result = TRUE;
         return true;
       }
-      default: return false;
+      default:
+        return false;
     }
   }
 
@@ -211,7 +234,9 @@ class ListBackend : public ControlBackend {
 
   static Qt::Alignment AlignmentOf(int fmt) {
     const int a = fmt & 0x3;
-    return (a == LVCFMT_RIGHT ? Qt::AlignRight : a == LVCFMT_CENTER ? Qt::AlignHCenter : Qt::AlignLeft) |
+    return (a == LVCFMT_RIGHT    ? Qt::AlignRight
+            : a == LVCFMT_CENTER ? Qt::AlignHCenter
+                                 : Qt::AlignLeft) |
            Qt::AlignVCenter;
   }
 
@@ -376,7 +401,8 @@ class ListBackend : public ControlBackend {
   void HitTest(LVHITTESTINFO* info) const {
     const QPoint vp = QPoint(info->pt.x, info->pt.y - HeaderHeight());
     const QRect client = ClientArea();
-    const bool inside = vp.x() >= 0 && vp.y() >= 0 && vp.x() < client.width() && vp.y() < client.height() - HeaderHeight();
+    const bool inside =
+        vp.x() >= 0 && vp.y() >= 0 && vp.x() < client.width() && vp.y() < client.height() - HeaderHeight();
     const int row = inside ? m_table->rowAt(vp.y()) : -1;
     const int col = inside ? m_table->columnAt(vp.x()) : -1;
     if (row < 0 || col < 0) {
@@ -443,7 +469,9 @@ int CListCtrl::InsertColumn(int nCol, LPCTSTR heading, int nFormat, int nWidth, 
 int CListCtrl::InsertColumn(int nCol, const LVCOLUMN* c) {
   return static_cast<int>(SendMessage(LVM_INSERTCOLUMN, static_cast<WPARAM>(nCol), P(c)));
 }
-BOOL CListCtrl::DeleteColumn(int nCol) { return static_cast<BOOL>(SendMessage(LVM_DELETECOLUMN, static_cast<WPARAM>(nCol))); }
+BOOL CListCtrl::DeleteColumn(int nCol) {
+  return static_cast<BOOL>(SendMessage(LVM_DELETECOLUMN, static_cast<WPARAM>(nCol)));
+}
 int CListCtrl::GetColumnWidth(int nCol) const {
   return static_cast<int>(const_cast<CListCtrl*>(this)->SendMessage(LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(nCol)));
 }
@@ -466,9 +494,13 @@ int CListCtrl::InsertItem(int nItem, LPCTSTR text) {
   return InsertItem(&item);
 }
 int CListCtrl::InsertItem(const LVITEM* item) { return static_cast<int>(SendMessage(LVM_INSERTITEM, 0, P(item))); }
-BOOL CListCtrl::DeleteItem(int nItem) { return static_cast<BOOL>(SendMessage(LVM_DELETEITEM, static_cast<WPARAM>(nItem))); }
+BOOL CListCtrl::DeleteItem(int nItem) {
+  return static_cast<BOOL>(SendMessage(LVM_DELETEITEM, static_cast<WPARAM>(nItem)));
+}
 BOOL CListCtrl::DeleteAllItems() { return static_cast<BOOL>(SendMessage(LVM_DELETEALLITEMS)); }
-int CListCtrl::GetItemCount() const { return static_cast<int>(const_cast<CListCtrl*>(this)->SendMessage(LVM_GETITEMCOUNT)); }
+int CListCtrl::GetItemCount() const {
+  return static_cast<int>(const_cast<CListCtrl*>(this)->SendMessage(LVM_GETITEMCOUNT));
+}
 
 BOOL CListCtrl::SetItemText(int nItem, int nSubItem, LPCTSTR text) {
   LVITEM item{};
@@ -494,7 +526,8 @@ int CListCtrl::GetItemText(int nItem, int nSubItem, LPTSTR text, int nLen) const
   item.iSubItem = nSubItem;
   item.pszText = text;
   item.cchTextMax = nLen;
-  return static_cast<int>(const_cast<CListCtrl*>(this)->SendMessage(LVM_GETITEMTEXT, static_cast<WPARAM>(nItem), P(&item)));
+  return static_cast<int>(
+      const_cast<CListCtrl*>(this)->SendMessage(LVM_GETITEMTEXT, static_cast<WPARAM>(nItem), P(&item)));
 }
 
 BOOL CListCtrl::SetItem(const LVITEM* item) { return static_cast<BOOL>(SendMessage(LVM_SETITEM, 0, P(item))); }
@@ -523,7 +556,8 @@ BOOL CListCtrl::SetItemState(int nItem, UINT nState, UINT nMask) {
   return static_cast<BOOL>(SendMessage(LVM_SETITEMSTATE, static_cast<WPARAM>(static_cast<INT_PTR>(nItem)), P(&item)));
 }
 UINT CListCtrl::GetItemState(int nItem, UINT nMask) const {
-  return static_cast<UINT>(const_cast<CListCtrl*>(this)->SendMessage(LVM_GETITEMSTATE, static_cast<WPARAM>(nItem), nMask));
+  return static_cast<UINT>(
+      const_cast<CListCtrl*>(this)->SendMessage(LVM_GETITEMSTATE, static_cast<WPARAM>(nItem), nMask));
 }
 UINT CListCtrl::GetSelectedCount() const {
   return static_cast<UINT>(const_cast<CListCtrl*>(this)->SendMessage(LVM_GETSELECTEDCOUNT));
@@ -540,8 +574,8 @@ int CListCtrl::GetNextSelectedItem(POSITION& pos) const {
   return row;
 }
 int CListCtrl::GetNextItem(int nItem, int nFlags) const {
-  return static_cast<int>(
-      const_cast<CListCtrl*>(this)->SendMessage(LVM_GETNEXTITEM, static_cast<WPARAM>(static_cast<INT_PTR>(nItem)), nFlags));
+  return static_cast<int>(const_cast<CListCtrl*>(this)->SendMessage(
+      LVM_GETNEXTITEM, static_cast<WPARAM>(static_cast<INT_PTR>(nItem)), nFlags));
 }
 
 BOOL CListCtrl::GetSubItemRect(int iItem, int iSubItem, int nArea, CRect& ref) const {
@@ -553,7 +587,8 @@ BOOL CListCtrl::GetSubItemRect(int iItem, int iSubItem, int nArea, CRect& ref) c
 BOOL CListCtrl::GetItemRect(int nItem, LPRECT r, UINT nCode) const {
   if (!r) return FALSE;
   r->left = static_cast<LONG>(nCode);
-  return static_cast<BOOL>(const_cast<CListCtrl*>(this)->SendMessage(LVM_GETITEMRECT, static_cast<WPARAM>(nItem), P(r)));
+  return static_cast<BOOL>(
+      const_cast<CListCtrl*>(this)->SendMessage(LVM_GETITEMRECT, static_cast<WPARAM>(nItem), P(r)));
 }
 int CListCtrl::SubItemHitTest(LVHITTESTINFO* info) const {
   return static_cast<int>(const_cast<CListCtrl*>(this)->SendMessage(LVM_SUBITEMHITTEST, 0, P(info)));

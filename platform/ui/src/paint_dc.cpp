@@ -1,8 +1,8 @@
 #include "mensura/platform/paint_dc.h"
 
+#include "control_common.h"
 #include "mensura/platform/gdi_qt.h"
 #include "window_state.h"
-#include "control_common.h"
 
 using namespace mensura::ui::detail;
 
@@ -62,7 +62,8 @@ CPaintDC::CPaintDC(CWnd* pWnd) : m_hWnd(pWnd ? pWnd->m_hWnd : nullptr) {
   s->erasePending = false;
   s->validated = true;
   m_ps.fErase = FALSE;
-  if (erase) m_ps.fErase = Dispatch(m_hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(static_cast<CDC*>(this)), 0) ? FALSE : TRUE;
+  if (erase)
+    m_ps.fErase = Dispatch(m_hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(static_cast<CDC*>(this)), 0) ? FALSE : TRUE;
 }
 
 CPaintDC::~CPaintDC() {

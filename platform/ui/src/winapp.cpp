@@ -84,12 +84,16 @@ CWinApp::~CWinApp() {
 BOOL CWinApp::InitInstance() { return TRUE; }
 int CWinApp::ExitInstance() { return 0; }
 
-HCURSOR CWinApp::LoadCursor(UINT nIDResource) const { return mensura::ui::detail::ModuleCursor(static_cast<int>(nIDResource)); }
+HCURSOR CWinApp::LoadCursor(UINT nIDResource) const {
+  return mensura::ui::detail::ModuleCursor(static_cast<int>(nIDResource));
+}
 HCURSOR CWinApp::LoadCursor(LPCTSTR name) const {
   return IS_INTRESOURCE(name) ? LoadCursor(static_cast<UINT>(reinterpret_cast<ULONG_PTR>(name))) : nullptr;
 }
 HCURSOR CWinApp::LoadStandardCursor(LPCTSTR name) const { return ::LoadCursor(nullptr, name); }
-HICON CWinApp::LoadIcon(UINT nIDResource) const { return mensura::ui::detail::ModuleIcon(static_cast<int>(nIDResource)); }
+HICON CWinApp::LoadIcon(UINT nIDResource) const {
+  return mensura::ui::detail::ModuleIcon(static_cast<int>(nIDResource));
+}
 HICON CWinApp::LoadIcon(LPCTSTR name) const {
   return IS_INTRESOURCE(name) ? LoadIcon(static_cast<UINT>(reinterpret_cast<ULONG_PTR>(name))) : nullptr;
 }

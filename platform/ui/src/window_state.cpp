@@ -56,17 +56,29 @@ WindowState* NewWindow() {
   return r.owned.back().get();
 }
 
-void TagWidget(QWidget* w, HWND h) { w->setProperty(kHandleProperty, QVariant::fromValue(reinterpret_cast<quintptr>(h))); }
+void TagWidget(QWidget* w, HWND h) {
+  w->setProperty(kHandleProperty, QVariant::fromValue(reinterpret_cast<quintptr>(h)));
+}
 
 CWnd* TargetOf(WindowState& s) {
   if (s.owner) return s.owner;
   if (!s.wrapper) {
     switch (s.kind) {
-      case WindowKind::Button: s.wrapper = std::make_unique<CButton>(); break;
-      case WindowKind::Edit: s.wrapper = std::make_unique<CEdit>(); break;
-      case WindowKind::Static: s.wrapper = std::make_unique<CStatic>(); break;
-      case WindowKind::List: s.wrapper = std::make_unique<CListCtrl>(); break;
-      default: s.wrapper = std::make_unique<CWnd>(); break;
+      case WindowKind::Button:
+        s.wrapper = std::make_unique<CButton>();
+        break;
+      case WindowKind::Edit:
+        s.wrapper = std::make_unique<CEdit>();
+        break;
+      case WindowKind::Static:
+        s.wrapper = std::make_unique<CStatic>();
+        break;
+      case WindowKind::List:
+        s.wrapper = std::make_unique<CListCtrl>();
+        break;
+      default:
+        s.wrapper = std::make_unique<CWnd>();
+        break;
     }
     s.wrapper->m_hWnd = s.Handle();
   }

@@ -49,26 +49,26 @@ class ControlBackend {
 struct WindowState {
   HWND Handle() { return reinterpret_cast<HWND>(this); }
 
-  std::uint64_t serial = 0;         // tells apart windows that reuse a freed address
-  CWnd* owner = nullptr;            // gets the messages
-  std::unique_ptr<CWnd> wrapper;    // FromHandle's object when nothing else is attached
+  std::uint64_t serial = 0;       // tells apart windows that reuse a freed address
+  CWnd* owner = nullptr;          // gets the messages
+  std::unique_ptr<CWnd> wrapper;  // FromHandle's object when nothing else is attached
   QPointer<QWidget> widget;
   WindowKind kind = WindowKind::Generic;
   const WndClass* cls = nullptr;
   DWORD style = 0;
   DWORD exStyle = 0;
   UINT id = 0;
-  HWND parent = nullptr;            // WS_CHILD: the parent; otherwise the owner window
+  HWND parent = nullptr;  // WS_CHILD: the parent; otherwise the owner window
   CString text;
   std::unique_ptr<ControlBackend> control;
 
   // Generic windows and dialogs paint into their own backing store.
   QImage backing;
-  QRegion invalid;                  // client coordinates
+  QRegion invalid;  // client coordinates
   bool erasePending = false;
   bool inPaintEvent = false;
-  bool validated = false;           // a CPaintDC ran since WM_PAINT was sent
-  QMargins nonClient;               // frame and caption the layer draws for child windows
+  bool validated = false;  // a CPaintDC ran since WM_PAINT was sent
+  QMargins nonClient;      // frame and caption the layer draws for child windows
 
   // Native controls: what client device contexts drew over them.
   QImage overlay;

@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "cursor_internal.h"
 #include "mensura/platform/controls.h"
 #include "mensura/platform/gdi_qt.h"
 #include "mensura/platform/paint_dc.h"
 #include "mensura/platform/trace.h"
 #include "mensura/platform/winapp.h"
-#include "cursor_internal.h"
 #include "window_state.h"
 
 using namespace mensura::ui::detail;
@@ -112,8 +112,10 @@ LRESULT DefaultProcessing(WindowState& s, UINT message, WPARAM wParam, LPARAM lP
       buffer[n] = '\0';
       return static_cast<LRESULT>(n);
     }
-    case WM_GETTEXTLENGTH: return s.control ? s.control->Text().GetLength() : s.text.GetLength();
-    default: return 0;
+    case WM_GETTEXTLENGTH:
+      return s.control ? s.control->Text().GetLength() : s.text.GetLength();
+    default:
+      return 0;
   }
 }
 
@@ -139,9 +141,9 @@ CWnd* CWnd::FromHandle(HWND hWnd) {
 
 CWnd* mensura::ui::WndFromHandle(HWND hWnd) { return CWnd::FromHandle(hWnd); }
 
-HWND mensura::ui::detail::CreateWindowFor(CWnd* owner, DWORD dwExStyle, LPCTSTR lpszClassName,
-                                          LPCTSTR lpszWindowName, DWORD dwStyle, int x, int y, int nWidth, int nHeight,
-                                          HWND hWndParent, HMENU nIDorHMenu, LPVOID lpParam) {
+HWND mensura::ui::detail::CreateWindowFor(CWnd* owner, DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName,
+                                          DWORD dwStyle, int x, int y, int nWidth, int nHeight, HWND hWndParent,
+                                          HMENU nIDorHMenu, LPVOID lpParam) {
   if (owner && StateOf(owner->m_hWnd)) {
     TRACE("CreateEx: the object already has a window\n");
     return nullptr;
@@ -177,11 +179,20 @@ HWND mensura::ui::detail::CreateWindowFor(CWnd* owner, DWORD dwExStyle, LPCTSTR 
 
   QWidget* parentWidget = parent ? parent->widget.data() : nullptr;
   switch (kind) {
-    case WindowKind::Button: s->control = CreateButtonBackend(*s, parentWidget); break;
-    case WindowKind::Edit: s->control = CreateEditBackend(*s, parentWidget); break;
-    case WindowKind::Static: s->control = CreateStaticBackend(*s, parentWidget); break;
-    case WindowKind::List: s->control = CreateListBackend(*s, parentWidget); break;
-    default: break;
+    case WindowKind::Button:
+      s->control = CreateButtonBackend(*s, parentWidget);
+      break;
+    case WindowKind::Edit:
+      s->control = CreateEditBackend(*s, parentWidget);
+      break;
+    case WindowKind::Static:
+      s->control = CreateStaticBackend(*s, parentWidget);
+      break;
+    case WindowKind::List:
+      s->control = CreateListBackend(*s, parentWidget);
+      break;
+    default:
+      break;
   }
   QWidget* w = s->control ? s->control->Widget() : CreateGenericWidget(*s, parentWidget);
   s->widget = w;
@@ -196,8 +207,8 @@ HWND mensura::ui::detail::CreateWindowFor(CWnd* owner, DWORD dwExStyle, LPCTSTR 
   w->setEnabled(!(dwStyle & WS_DISABLED));
   PlaceWindow(*s, x, y, nWidth, nHeight);
 
-  CREATESTRUCT cs{lpParam, AfxGetInstanceHandle(), nIDorHMenu, hWndParent, nHeight, nWidth, y, x,
-                  static_cast<LONG>(dwStyle), lpszWindowName, lpszClassName, dwExStyle};
+  CREATESTRUCT cs{lpParam, AfxGetInstanceHandle(),     nIDorHMenu,     hWndParent,    nHeight,  nWidth, y,
+                  x,       static_cast<LONG>(dwStyle), lpszWindowName, lpszClassName, dwExStyle};
   if (Dispatch(h, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
     if (WindowState* still = StateOf(h)) DestroyWindowTree(still);
     return nullptr;
@@ -300,8 +311,7 @@ CWnd* CWnd::GetParent() const {
 
 CWnd* CWnd::GetDlgItem(int nID) const {
   for (WindowState* c : AllWindows())
-    if (c->parent == m_hWnd && m_hWnd && (c->style & WS_CHILD) &&
-        static_cast<WORD>(c->id) == static_cast<WORD>(nID))
+    if (c->parent == m_hWnd && m_hWnd && (c->style & WS_CHILD) && static_cast<WORD>(c->id) == static_cast<WORD>(nID))
       return TargetOf(*c);
   return nullptr;
 }
@@ -326,7 +336,10 @@ BOOL CWnd::EnableWindow(BOOL bEnable) {
   if (!s || !s->widget) return FALSE;
   const BOOL wasDisabled = !s->widget->isEnabled();
   s->widget->setEnabled(bEnable != 0);
-  if (bEnable) s->style &= ~WS_DISABLED; else s->style |= WS_DISABLED;
+  if (bEnable)
+    s->style &= ~WS_DISABLED;
+  else
+    s->style |= WS_DISABLED;
   return wasDisabled;
 }
 
@@ -359,9 +372,15 @@ BOOL CWnd::ShowWindow(int nCmdShow) {
   QWidget* w = s->widget;
   const BOOL wasVisible = !w->isHidden();
   switch (nCmdShow) {
-    case SW_HIDE: w->hide(); break;
-    case SW_MINIMIZE: w->showMinimized(); break;
-    case SW_MAXIMIZE: w->showMaximized(); break;
+    case SW_HIDE:
+      w->hide();
+      break;
+    case SW_MINIMIZE:
+      w->showMinimized();
+      break;
+    case SW_MAXIMIZE:
+      w->showMaximized();
+      break;
     default:
       if (w->isWindow() && (w->isMinimized() || w->isMaximized()) && nCmdShow == SW_RESTORE)
         w->showNormal();
@@ -556,7 +575,8 @@ void CWnd::SetWindowText(LPCTSTR s) { SendMessage(WM_SETTEXT, 0, reinterpret_cas
 
 int CWnd::GetWindowText(LPTSTR buffer, int nMaxCount) const {
   if (!buffer || nMaxCount <= 0) return 0;
-  return static_cast<int>(Dispatch(m_hWnd, WM_GETTEXT, static_cast<WPARAM>(nMaxCount), reinterpret_cast<LPARAM>(buffer)));
+  return static_cast<int>(
+      Dispatch(m_hWnd, WM_GETTEXT, static_cast<WPARAM>(nMaxCount), reinterpret_cast<LPARAM>(buffer)));
 }
 
 void CWnd::GetWindowText(CString& out) const {

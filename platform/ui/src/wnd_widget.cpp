@@ -45,10 +45,14 @@ class WndWidget : public QWidget {
 
   static UINT DownMessage(Qt::MouseButton b) {
     switch (b) {
-      case Qt::LeftButton: return WM_LBUTTONDOWN;
-      case Qt::RightButton: return WM_RBUTTONDOWN;
-      case Qt::MiddleButton: return WM_MBUTTONDOWN;
-      default: return 0;
+      case Qt::LeftButton:
+        return WM_LBUTTONDOWN;
+      case Qt::RightButton:
+        return WM_RBUTTONDOWN;
+      case Qt::MiddleButton:
+        return WM_MBUTTONDOWN;
+      default:
+        return 0;
     }
   }
 

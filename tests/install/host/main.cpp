@@ -1,11 +1,11 @@
 // A host that keeps its calibration set and maps points with it, built
 // against the installed package only.
-#include <cmath>
-#include <cstdio>
-
 #include <mensura/calibration.h>
 #include <mensura/korvovis.h>
 #include <mensura/platform.h>
+
+#include <cmath>
+#include <cstdio>
 
 int main() {
   CalibrationSet set;

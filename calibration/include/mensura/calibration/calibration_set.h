@@ -6,11 +6,11 @@
 // CalibrationItem in m_vecCalibrationItems.
 #pragma once
 
-#include <vector>
-
 #include <mensura/platform/archive.h>
 #include <mensura/platform/cstring.h>
 #include <mensura/platform/geometry.h>
+
+#include <vector>
 
 #include "calibration_item.h"
 

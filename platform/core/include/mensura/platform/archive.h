@@ -51,7 +51,10 @@ class CArchive {
   CString ReadCountedString();
 
   // Storing.
-  CArchive& operator<<(bool v) { BYTE b = v ? 1 : 0; return Put(b); }
+  CArchive& operator<<(bool v) {
+    BYTE b = v ? 1 : 0;
+    return Put(b);
+  }
   CArchive& operator<<(char v) { return Put(v); }
   CArchive& operator<<(signed char v) { return Put(v); }
   CArchive& operator<<(BYTE v) { return Put(v); }
@@ -65,15 +68,29 @@ class CArchive {
   CArchive& operator<<(unsigned long long v) { return Put(v); }
   CArchive& operator<<(float v) { return Put(v); }
   CArchive& operator<<(double v) { return Put(v); }
-  CArchive& operator<<(const CString& s) { WriteString(s); return *this; }
-  CArchive& operator<<(const char* s) { WriteString(CString(s)); return *this; }
+  CArchive& operator<<(const CString& s) {
+    WriteString(s);
+    return *this;
+  }
+  CArchive& operator<<(const char* s) {
+    WriteString(CString(s));
+    return *this;
+  }
   CArchive& operator<<(const POINT& p) { return *this << p.x << p.y; }
   CArchive& operator<<(const SIZE& s) { return *this << s.cx << s.cy; }
   CArchive& operator<<(const RECT& r) { return *this << r.left << r.top << r.right << r.bottom; }
-  CArchive& operator<<(const CObject* obj) { WriteObject(obj); return *this; }
+  CArchive& operator<<(const CObject* obj) {
+    WriteObject(obj);
+    return *this;
+  }
 
   // Loading.
-  CArchive& operator>>(bool& v) { BYTE b; Get(b); v = b != 0; return *this; }
+  CArchive& operator>>(bool& v) {
+    BYTE b;
+    Get(b);
+    v = b != 0;
+    return *this;
+  }
   CArchive& operator>>(char& v) { return Get(v); }
   CArchive& operator>>(signed char& v) { return Get(v); }
   CArchive& operator>>(BYTE& v) { return Get(v); }
@@ -81,13 +98,26 @@ class CArchive {
   CArchive& operator>>(WORD& v) { return Get(v); }
   CArchive& operator>>(int& v) { return Get(v); }
   CArchive& operator>>(unsigned int& v) { return Get(v); }
-  CArchive& operator>>(long& v) { LONGLONG t; Get(t); v = static_cast<long>(t); return *this; }
-  CArchive& operator>>(unsigned long& v) { ULONGLONG t; Get(t); v = static_cast<unsigned long>(t); return *this; }
+  CArchive& operator>>(long& v) {
+    LONGLONG t;
+    Get(t);
+    v = static_cast<long>(t);
+    return *this;
+  }
+  CArchive& operator>>(unsigned long& v) {
+    ULONGLONG t;
+    Get(t);
+    v = static_cast<unsigned long>(t);
+    return *this;
+  }
   CArchive& operator>>(long long& v) { return Get(v); }
   CArchive& operator>>(unsigned long long& v) { return Get(v); }
   CArchive& operator>>(float& v) { return Get(v); }
   CArchive& operator>>(double& v) { return Get(v); }
-  CArchive& operator>>(CString& s) { s = ReadCountedString(); return *this; }
+  CArchive& operator>>(CString& s) {
+    s = ReadCountedString();
+    return *this;
+  }
   CArchive& operator>>(POINT& p) { return *this >> p.x >> p.y; }
   CArchive& operator>>(SIZE& s) { return *this >> s.cx >> s.cy; }
   CArchive& operator>>(RECT& r) { return *this >> r.left >> r.top >> r.right >> r.bottom; }

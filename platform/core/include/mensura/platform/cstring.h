@@ -13,9 +13,9 @@ class CString {
   CString() = default;
   CString(const char* s) : m_str(s ? s : "") {}  // NOLINT: implicit like a C string
   CString(const char* s, int n) : m_str(s ? std::string(s, static_cast<size_t>(n < 0 ? 0 : n)) : std::string()) {}
-  CString(const std::string& s) : m_str(s) {}  // NOLINT
+  CString(const std::string& s) : m_str(s) {}        // NOLINT
   CString(std::string&& s) : m_str(std::move(s)) {}  // NOLINT
-  CString(std::string_view s) : m_str(s) {}  // NOLINT
+  CString(std::string_view s) : m_str(s) {}          // NOLINT
   CString(char c, int n = 1) : m_str(static_cast<size_t>(n < 0 ? 0 : n), c) {}
 
   int GetLength() const { return static_cast<int>(m_str.size()); }
@@ -56,10 +56,22 @@ class CString {
   CString& TrimLeft();
   CString& TrimRight();
 
-  CString& operator=(const char* s) { m_str = s ? s : ""; return *this; }
-  CString& operator+=(const CString& s) { m_str += s.m_str; return *this; }
-  CString& operator+=(const char* s) { if (s) m_str += s; return *this; }
-  CString& operator+=(char c) { m_str += c; return *this; }
+  CString& operator=(const char* s) {
+    m_str = s ? s : "";
+    return *this;
+  }
+  CString& operator+=(const CString& s) {
+    m_str += s.m_str;
+    return *this;
+  }
+  CString& operator+=(const char* s) {
+    if (s) m_str += s;
+    return *this;
+  }
+  CString& operator+=(char c) {
+    m_str += c;
+    return *this;
+  }
 
   friend CString operator+(const CString& a, const CString& b) { return CString(a.m_str + b.m_str); }
   friend CString operator+(const CString& a, const char* b) { return CString(a.m_str + (b ? b : "")); }

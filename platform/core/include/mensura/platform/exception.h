@@ -78,6 +78,7 @@ class CFileException : public CException {
   CString m_strFileName;
 };
 
-[[noreturn]] void AfxThrowArchiveException(int cause, const CString& fileName = CString(), const CString& detail = CString());
+[[noreturn]] void AfxThrowArchiveException(int cause, const CString& fileName = CString(),
+                                           const CString& detail = CString());
 [[noreturn]] void AfxThrowFileException(int cause, int osError = 0, const CString& fileName = CString());
 [[noreturn]] void AfxThrowMemoryException();

@@ -72,7 +72,10 @@ class CMemFile : public CFile {
 
   // The whole contents.
   const std::vector<BYTE>& GetData() const { return m_data; }
-  void SetData(std::vector<BYTE> data) { m_data = std::move(data); m_nPosition = 0; }
+  void SetData(std::vector<BYTE> data) {
+    m_data = std::move(data);
+    m_nPosition = 0;
+  }
 
  private:
   std::vector<BYTE> m_data;

@@ -37,17 +37,35 @@ class PtrListImpl {
   POSITION GetHeadPosition() const { return ToPos(m_pHead); }
   POSITION GetTailPosition() const { return ToPos(m_pTail); }
   // Returns the element at pos and advances pos (null after the last).
-  T& GetNext(POSITION& pos) { Node* n = FromPos(pos); pos = ToPos(n->next); return n->data; }
-  T GetNext(POSITION& pos) const { Node* n = FromPos(pos); pos = ToPos(n->next); return n->data; }
-  T& GetPrev(POSITION& pos) { Node* n = FromPos(pos); pos = ToPos(n->prev); return n->data; }
-  T GetPrev(POSITION& pos) const { Node* n = FromPos(pos); pos = ToPos(n->prev); return n->data; }
+  T& GetNext(POSITION& pos) {
+    Node* n = FromPos(pos);
+    pos = ToPos(n->next);
+    return n->data;
+  }
+  T GetNext(POSITION& pos) const {
+    Node* n = FromPos(pos);
+    pos = ToPos(n->next);
+    return n->data;
+  }
+  T& GetPrev(POSITION& pos) {
+    Node* n = FromPos(pos);
+    pos = ToPos(n->prev);
+    return n->data;
+  }
+  T GetPrev(POSITION& pos) const {
+    Node* n = FromPos(pos);
+    pos = ToPos(n->prev);
+    return n->data;
+  }
   T& GetAt(POSITION pos) { return FromPos(pos)->data; }
   T GetAt(POSITION pos) const { return FromPos(pos)->data; }
   void SetAt(POSITION pos, T value) { FromPos(pos)->data = value; }
 
   POSITION AddHead(T value) { return InsertBefore(GetHeadPosition(), value); }
   POSITION AddTail(T value) { return InsertAfter(GetTailPosition(), value); }
-  void AddTail(const PtrListImpl& other) { for (Node* n = other.m_pHead; n; n = n->next) AddTail(n->data); }
+  void AddTail(const PtrListImpl& other) {
+    for (Node* n = other.m_pHead; n; n = n->next) AddTail(n->data);
+  }
 
   // Inserting before/after a null position inserts at the head/tail.
   POSITION InsertBefore(POSITION pos, T value) {
@@ -63,8 +81,16 @@ class PtrListImpl {
     return ToPos(n);
   }
 
-  T RemoveHead() { T v = m_pHead->data; RemoveAt(GetHeadPosition()); return v; }
-  T RemoveTail() { T v = m_pTail->data; RemoveAt(GetTailPosition()); return v; }
+  T RemoveHead() {
+    T v = m_pHead->data;
+    RemoveAt(GetHeadPosition());
+    return v;
+  }
+  T RemoveTail() {
+    T v = m_pTail->data;
+    RemoveAt(GetTailPosition());
+    return v;
+  }
   void RemoveAt(POSITION pos) {
     Node* n = FromPos(pos);
     if (!n) return;
@@ -74,7 +100,11 @@ class PtrListImpl {
     --m_nCount;
   }
   void RemoveAll() {
-    for (Node* n = m_pHead; n;) { Node* next = n->next; delete n; n = next; }
+    for (Node* n = m_pHead; n;) {
+      Node* next = n->next;
+      delete n;
+      n = next;
+    }
     m_pHead = m_pTail = nullptr;
     m_nCount = 0;
   }
@@ -153,5 +183,7 @@ class CTypedPtrList : public BASE {
 
  private:
   template <class P>
-  static TYPE Cast(P p) { return static_cast<TYPE>(p); }
+  static TYPE Cast(P p) {
+    return static_cast<TYPE>(p);
+  }
 };

@@ -67,9 +67,9 @@ class CObject {
 
 #define RUNTIME_CLASS(cls) (&cls::class##cls)
 
-#define DECLARE_DYNAMIC(cls)                   \
- public:                                       \
-  static const CRuntimeClass class##cls;       \
+#define DECLARE_DYNAMIC(cls)             \
+ public:                                 \
+  static const CRuntimeClass class##cls; \
   const CRuntimeClass* GetRuntimeClass() const override;
 
 #define DECLARE_DYNCREATE(cls) \
@@ -78,16 +78,16 @@ class CObject {
 
 #define DECLARE_SERIAL(cls) DECLARE_DYNCREATE(cls)
 
-#define MENSURA_IMPLEMENT_RUNTIMECLASS(cls, base, schema, create)                                  \
+#define MENSURA_IMPLEMENT_RUNTIMECLASS(cls, base, schema, create)                                                \
   const CRuntimeClass cls::class##cls(#cls, static_cast<int>(sizeof(cls)), schema, create, RUNTIME_CLASS(base)); \
   const CRuntimeClass* cls::GetRuntimeClass() const { return RUNTIME_CLASS(cls); }
 
 #define IMPLEMENT_DYNAMIC(cls, base) MENSURA_IMPLEMENT_RUNTIMECLASS(cls, base, CRuntimeClass::kNotSerializable, nullptr)
 
-#define IMPLEMENT_DYNCREATE(cls, base)              \
+#define IMPLEMENT_DYNCREATE(cls, base)             \
   CObject* cls::CreateObject() { return new cls; } \
   MENSURA_IMPLEMENT_RUNTIMECLASS(cls, base, CRuntimeClass::kNotSerializable, cls::CreateObject)
 
-#define IMPLEMENT_SERIAL(cls, base, schema)         \
+#define IMPLEMENT_SERIAL(cls, base, schema)        \
   CObject* cls::CreateObject() { return new cls; } \
   MENSURA_IMPLEMENT_RUNTIMECLASS(cls, base, schema, cls::CreateObject)

@@ -4,8 +4,8 @@
 // archived as raw bytes (16, 12 and 60 bytes), so every field has a fixed width.
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;

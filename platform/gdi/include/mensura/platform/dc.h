@@ -35,7 +35,7 @@
 namespace mensura::gdi::detail {
 struct DcImpl;
 struct DcAccess;
-}
+}  // namespace mensura::gdi::detail
 
 class CDC : public CObject {
  public:

@@ -18,7 +18,7 @@ class CDC;
 namespace mensura::gdi::detail {
 struct ObjectData;
 struct ObjectAccess;
-}
+}  // namespace mensura::gdi::detail
 
 class CGdiObject : public CObject {
  public:

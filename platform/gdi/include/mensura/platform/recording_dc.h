@@ -55,11 +55,11 @@ struct DrawRecord {
   std::string name;
   std::vector<int> args;
   std::vector<CPoint> points;
-  std::string text;       // DrawText, ExtTextOut, TextOut
+  std::string text;  // DrawText, ExtTextOut, TextOut
   UINT flags = 0;
-  COLORREF color = 0;     // SetPixel
-  LOGBRUSH fillBrush{};   // FillRect
-  int dc = 0;             // 0 the recording context, 1, 2 ... its compatible memory contexts
+  COLORREF color = 0;    // SetPixel
+  LOGBRUSH fillBrush{};  // FillRect
+  int dc = 0;            // 0 the recording context, 1, 2 ... its compatible memory contexts
   DrawState state{};
 
   // For LineTo: the segment's end points.
@@ -85,9 +85,7 @@ class CRecordingDC : public CDC {
   int Count(std::string_view name) const;
   // The first record of that name whose args start with args, or null.
   const DrawRecord* FindCall(std::string_view name, std::initializer_list<int> args) const;
-  bool HasCall(std::string_view name, std::initializer_list<int> args) const {
-    return FindCall(name, args) != nullptr;
-  }
+  bool HasCall(std::string_view name, std::initializer_list<int> args) const { return FindCall(name, args) != nullptr; }
   // The first LineTo from `from` to `to`, or null.
   const DrawRecord* FindLine(POINT from, POINT to) const;
   bool HasLine(POINT from, POINT to) const { return FindLine(from, to) != nullptr; }

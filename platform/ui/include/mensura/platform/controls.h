@@ -223,8 +223,7 @@ class CListCtrl : public CWnd {
   DWORD GetExtendedStyle() const;
 
   // Columns. nWidth in pixels (-1: 50). Returns the new column's index or -1.
-  int InsertColumn(int nCol, LPCTSTR lpszColumnHeading, int nFormat = LVCFMT_LEFT, int nWidth = -1,
-                   int nSubItem = -1);
+  int InsertColumn(int nCol, LPCTSTR lpszColumnHeading, int nFormat = LVCFMT_LEFT, int nWidth = -1, int nSubItem = -1);
   int InsertColumn(int nCol, const LVCOLUMN* pColumn);
   BOOL DeleteColumn(int nCol);
   int GetColumnWidth(int nCol) const;

@@ -38,10 +38,10 @@ BOOL GetCursorPos(LPPOINT lpPoint);
 namespace mensura::ui {
 
 struct CursorInfo {
-  bool standard;     // an IDC_* shape
-  int id;            // the IDC_* number or the resource number; 0 for null
-  CPoint hotSpot;    // resource cursors: the hot spot in the picture
-  CSize size;        // resource cursors: the picture's size
+  bool standard;   // an IDC_* shape
+  int id;          // the IDC_* number or the resource number; 0 for null
+  CPoint hotSpot;  // resource cursors: the hot spot in the picture
+  CSize size;      // resource cursors: the picture's size
 };
 // What a cursor handle stands for; {false, 0} for null.
 CursorInfo DescribeCursor(HCURSOR hCursor);

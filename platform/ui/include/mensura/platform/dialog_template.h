@@ -15,11 +15,11 @@
 // term is "NOT WS_VISIBLE". Texts are UTF-8 in double quotes ("" for a quote).
 #pragma once
 
+#include <mensura/platform/cstring.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <mensura/platform/cstring.h>
 
 #include "messages.h"
 

@@ -156,18 +156,18 @@ LRESULT Notify(CCmdTarget* t, WPARAM, LPARAM l) {
   static const AFX_MSGMAP* GetThisMessageMap(); \
   const AFX_MSGMAP* GetMessageMap() const override;
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                         \
-  const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); }    \
-  const AFX_MSGMAP* theClass::GetThisMessageMap() {                                    \
-    using ThisClass [[maybe_unused]] = theClass;                                       \
-    using TheBaseClass = baseClass;                                                    \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                      \
+  const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
+  const AFX_MSGMAP* theClass::GetThisMessageMap() {                                 \
+    using ThisClass [[maybe_unused]] = theClass;                                    \
+    using TheBaseClass = baseClass;                                                 \
     static const AFX_MSGMAP_ENTRY kMessageEntries[] = {
-#define END_MESSAGE_MAP()                                                                     \
-  {0, 0, 0, 0, nullptr}                                                                       \
-  }                                                                                           \
-  ;                                                                                           \
+#define END_MESSAGE_MAP()                                                                        \
+  { 0, 0, 0, 0, nullptr }                                                                        \
+  }                                                                                              \
+  ;                                                                                              \
   static const AFX_MSGMAP kMessageMap = {&TheBaseClass::GetThisMessageMap, &kMessageEntries[0]}; \
-  return &kMessageMap;                                                                        \
+  return &kMessageMap;                                                                           \
   }
 
 #define MENSURA_ON(message, kind, fn) {message, 0, 0, 0, &::mensura::ui::msg::kind<fn>},

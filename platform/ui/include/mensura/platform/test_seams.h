@@ -3,14 +3,14 @@
 // each seam is inert until a test uses it.
 #pragma once
 
+#include <mensura/platform/cstring.h>
+#include <mensura/platform/screen_metrics.h>
+#include <mensura/platform/trace.h>
+
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <mensura/platform/cstring.h>
-#include <mensura/platform/screen_metrics.h>
-#include <mensura/platform/trace.h>
 
 #include "messages.h"
 
