@@ -13,6 +13,7 @@
 
 class CDC;
 class CDrawBitMap;
+class CDrawText;
 class CGraphicsDoc;
 class CGraphicsObj;
 class VisImage;
@@ -109,6 +110,13 @@ class CGraphicsView : public CScrollView {
   // by scale; the offsets are rounded by trunc(v + 0.5), so -1.7 gives -1.
   CGraphicsObj* DisplayPolygon(const POINT* points, int count, COLORREF lineColor, int cx, int cy, double angle,
                                double scale);
+  // A one-line text in rect, its font fitted to the rectangle, in the text
+  // colour; an overlay keeps the client rectangle given.
+  CDrawText* DisplayText(const CString& text, CRect rect, COLORREF textColor, BOOL overlay);
+  // Changes a displayed text: colour, text and rectangle (taken as it is,
+  // no origin added), then fits the font to the new rectangle. FALSE, and
+  // nothing changes, for an object the document does not hold (any more).
+  BOOL ModifyText(CDrawText* obj, const CString& text, CRect rect, COLORREF textColor, int unused);
 
   // Brush cursor: shape 1 ellipse, 2 rectangle, 0 none; half sizes logical.
   void SetBrushCursor(int shape, int halfWidth, int halfHeight);
