@@ -14,6 +14,7 @@
 class CDC;
 class CDrawBitMap;
 class CDrawRect;
+class CDrawText;
 class CGraphicsDoc;
 class CGraphicsObj;
 class VisImage;
@@ -141,6 +142,13 @@ class CGraphicsView : public CScrollView {
   BOOL RemoveGraphic(CGraphicsObj* obj);
   // RemoveGraphic without the result.
   void DeleteGraphic(CGraphicsObj* obj);
+  // A one-line text in rect, its font fitted to the rectangle, in the text
+  // colour; an overlay keeps the client rectangle given.
+  CDrawText* DisplayText(const CString& text, CRect rect, COLORREF textColor, BOOL overlay);
+  // Changes a displayed text: colour, text and rectangle (taken as it is,
+  // no origin added), then fits the font to the new rectangle. FALSE, and
+  // nothing changes, for an object the document does not hold (any more).
+  BOOL ModifyText(CDrawText* obj, const CString& text, CRect rect, COLORREF textColor, int unused);
 
   // Brush cursor: shape 1 ellipse, 2 rectangle, 0 none; half sizes logical.
   void SetBrushCursor(int shape, int halfWidth, int halfHeight);
