@@ -1,9 +1,17 @@
 // CGraphicsView's display operations: marks built from plain numbers in
 // image coordinates and placed at the document origin, so that they sit on
 // the image however it is panned or zoomed.
+#include <mensura/korvocommon/draw_poly.h>
 #include <mensura/korvocommon/draw_rect.h>
 #include <mensura/korvocommon/graphics_doc.h>
 #include <mensura/korvocommon/graphics_view.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "draw_support.h"
+
+using mensura::drawobj::TruncToInt;
 
 namespace {
 
@@ -57,6 +65,33 @@ CGraphicsObj* CGraphicsView::DisplayEllipse(int cx, int cy, int rx, int ry, doub
   PlaceAtOrigin(obj);
   obj->m_pen.lopnColor = lineColor;
   return AppendDisplayed(obj, false);
+}
+
+CGraphicsObj* CGraphicsView::DisplayPolygon(const POINT* points, int count, COLORREF lineColor, int cx, int cy,
+                                            double angle, double scale) {
+  if (points == nullptr || count < 1 || GetDocument() == nullptr) return nullptr;
+  CRect bounds(points[0].x, points[0].y, points[0].x, points[0].y);
+  for (int i = 1; i < count; ++i) {
+    bounds.left = std::min(bounds.left, points[i].x);
+    bounds.top = std::min(bounds.top, points[i].y);
+    bounds.right = std::max(bounds.right, points[i].x);
+    bounds.bottom = std::max(bounds.bottom, points[i].y);
+  }
+  auto* poly = new CDrawPoly(bounds);
+  const double c = std::cos(angle);
+  const double s = std::sin(angle);
+  for (int i = 0; i < count; ++i) {
+    const double dx = static_cast<double>(points[i].x) - cx;
+    const double dy = static_cast<double>(points[i].y) - cy;
+    // Truncation after adding a half rounds half up only for offsets >= 0.
+    const int x = TruncToInt((c * dx + s * dy) * scale + 0.5);
+    const int y = TruncToInt((-s * dx + c * dy) * scale + 0.5);
+    poly->AddPoint(CPoint(cx + x, cy + y), this);
+  }
+  poly->SetType(GO_POLY);
+  PlaceAtOrigin(poly);
+  poly->m_pen.lopnColor = lineColor;
+  return AppendDisplayed(poly, false);
 }
 
 CDrawRect* CGraphicsView::DisplayShape(const CRect& rect, int type, COLORREF lineColor) {

@@ -96,13 +96,15 @@ std::string WriteFile(const std::string& name, const std::vector<BYTE>& bytes) {
   return path;
 }
 
-// The pixels of an image as packed rows, whatever its row padding.
+// The pixels of an image as packed rows (grey bytes or B, G, R), whatever
+// its row padding and pixel size.
 std::vector<BYTE> Packed(const VisImage& image) {
-  const int bytes = image.ImageBitCount() / 8;
+  const int stored = image.ImageBitmapInfo()->bmiHeader.biBitCount / 8;
+  const int used = image.ImageBitCount() / 8;
   std::vector<BYTE> out;
   for (int y = 0; y < image.ImageHeight(); ++y) {
     const BYTE* row = image.ImageBits() + static_cast<size_t>(y) * image.RowStride();
-    out.insert(out.end(), row, row + static_cast<size_t>(image.ImageWidth()) * bytes);
+    for (int x = 0; x < image.ImageWidth(); ++x) out.insert(out.end(), row + x * stored, row + x * stored + used);
   }
   return out;
 }

@@ -107,6 +107,11 @@ class CGraphicsView : public CScrollView {
   CGraphicsObj* DisplayRectangle(CRect rect, COLORREF lineColor, BOOL fill, COLORREF fillColor, BOOL overlay);
   // An ellipse of half sizes rx, ry about (cx, cy), turned by angle (radians).
   CGraphicsObj* DisplayEllipse(int cx, int cy, int rx, int ry, double angle, COLORREF lineColor);
+  // A polygon through count points (count >= 1; null for fewer or a null
+  // array), each turned by angle (radians) about (cx, cy) and scaled about it
+  // by scale; the offsets are rounded by trunc(v + 0.5), so -1.7 gives -1.
+  CGraphicsObj* DisplayPolygon(const POINT* points, int count, COLORREF lineColor, int cx, int cy, double angle,
+                               double scale);
   // A line from (x1, y1) to (x2, y2), the rectangle kept as given.
   CGraphicsObj* DisplayLine(int x1, int y1, int x2, int y2, COLORREF lineColor);
   // A line from the top-left to the bottom-right corner with an arrowhead at
