@@ -45,13 +45,15 @@ CCalibrationDlg::~CCalibrationDlg() {
 }
 
 LRESULT CCalibrationDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  // Every handler formats and parses numbers ("%f", atof, the float data
-  // exchange): all of them see the C locale, not the environment's.
+  // Handlers format and parse numbers ("%f", atof, the float data exchange):
+  // all of them see the C locale, not the environment's. The public
+  // operations that convert numbers switch too, for callers from outside.
   CNumericLocaleScope cLocale;
   return CDialogEx::WindowProc(message, wParam, lParam);
 }
 
 void CCalibrationDlg::DoDataExchange(CDataExchange* pDX) {
+  CNumericLocaleScope cLocale;
   CDialogEx::DoDataExchange(pDX);
   DDX_Control(pDX, IDC_RECORD_LIST, m_listRecords);
   DDX_Text(pDX, IDC_CALIBRATION_NAME, m_strName);

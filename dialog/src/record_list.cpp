@@ -2,6 +2,7 @@
 #include <mensura/calibration/calibration_set.h>
 #include <mensura/dialog/calibration_dlg.h>
 #include <mensura/dialog/calibration_ids.h>
+#include <mensura/dialog/numeric_locale.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@ void CCalibrationDlg::InitListColumns() {
 }
 
 void CCalibrationDlg::RefreshList() {
+  CNumericLocaleScope cLocale;
   m_listRecords.DeleteAllItems();
   if (m_pSet == nullptr) return;
   const std::vector<CalibrationItem*>& items = m_pSet->m_vecCalibrationItems;
@@ -103,6 +105,7 @@ void CCalibrationDlg::CommitCellEdit(CListCtrl* pList, const CString& text, int 
   if (row >= count) return;
 
   CalibrationItem* item = m_pSet->m_vecCalibrationItems[static_cast<size_t>(row)];
+  CNumericLocaleScope cLocale;
   char shown[256] = "";
   switch (col) {
     case 1:
