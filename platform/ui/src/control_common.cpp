@@ -4,6 +4,8 @@
 #include <QFocusEvent>
 #include <QPainter>
 
+#include "mensura/platform/gdi_qt.h"
+
 namespace mensura::ui::detail {
 
 namespace {
@@ -21,6 +23,7 @@ class OverlayWidget : public QWidget {
   void paintEvent(QPaintEvent*) override {
     WindowState* s = StateOf(m_hwnd);
     if (!s || s->overlay.isNull()) return;
+    mensura::gdi::ReleaseRaster(&s->overlay);
     QPainter p(this);
     p.drawImage(0, 0, s->overlay);
   }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "mensura/platform/controls.h"
+#include "mensura/platform/gdi_qt.h"
 
 namespace mensura::ui::detail {
 
@@ -132,6 +133,9 @@ void DestroyWindowTree(WindowState* s) {
   auto it = std::find_if(r.owned.begin(), r.owned.end(), [s](const auto& p) { return p.get() == s; });
   std::unique_ptr<WindowState> doomed = std::move(*it);
   r.owned.erase(it);
+  // A client DC that outlives its window must not be painting on these.
+  mensura::gdi::ReleaseRaster(&doomed->backing);
+  mensura::gdi::ReleaseRaster(&doomed->overlay);
   doomed.reset();
   if (owner) WindowAccess::PostNcDestroy(owner);
 }
@@ -176,6 +180,7 @@ void SyncBackingStore(WindowState& s) {
   if (s.backing.size() == size) return;
   QImage fresh(size.isEmpty() ? QSize(1, 1) : size, QImage::Format_RGB32);
   fresh.fill(Qt::white);
+  mensura::gdi::ReleaseRaster(&s.backing);  // a client DC may still be attached to it
   s.backing = fresh;
   InvalidateClient(s, nullptr, true);
 }
@@ -189,6 +194,7 @@ void InvalidateClient(WindowState& s, const QRect* rect, bool erase) {
   if (s.control) {
     // A control repaints itself; invalidation takes away what client DCs drew.
     if (!s.overlay.isNull()) {
+      mensura::gdi::ReleaseRaster(&s.overlay);
       s.overlay.fill(Qt::transparent);
       s.control->OverlayChanged();
     }
