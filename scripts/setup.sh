@@ -11,6 +11,7 @@ packages=(
   libeigen3-dev
   qt6-base-dev
   fonts-wqy-microhei fonts-liberation
+  xvfb xauth
 )
 for extra in "$@"; do
   case "$extra" in

@@ -105,6 +105,100 @@ CGraphicsObj* CGraphicsView::DisplayPolygon(const POINT* points, int count, COLO
   return AppendDisplayed(poly, false);
 }
 
+CDrawRect* CGraphicsView::DisplayShape(const CRect& rect, int type, COLORREF lineColor) {
+  auto* obj = new CDrawRect(rect);
+  obj->SetType(type);
+  PlaceAtOrigin(obj);
+  obj->m_pen.lopnColor = lineColor;
+  AppendDisplayed(obj, false);
+  return obj;
+}
+
+CGraphicsObj* CGraphicsView::DisplayLine(int x1, int y1, int x2, int y2, COLORREF lineColor) {
+  if (GetDocument() == nullptr) return nullptr;
+  return DisplayShape(CRect(x1, y1, x2, y2), GO_LINE, lineColor);
+}
+
+CGraphicsObj* CGraphicsView::DisplayMarkLines(CRect rect, COLORREF lineColor) {
+  if (GetDocument() == nullptr) return nullptr;
+  return DisplayShape(rect, GO_MARKLINES, lineColor);
+}
+
+CGraphicsObj* CGraphicsView::DisplayMarkLines(int x1, int y1, int x2, int y2, COLORREF lineColor) {
+  return DisplayMarkLines(CRect(x1, y1, x2, y2), lineColor);
+}
+
+CGraphicsObj* CGraphicsView::DisplayRotRect(CRect rect, COLORREF lineColor) {
+  if (GetDocument() == nullptr) return nullptr;
+  return DisplayShape(rect, GO_ROTRECT, lineColor);
+}
+
+CGraphicsObj* CGraphicsView::DisplayRake(CRect rect, COLORREF lineColor) {
+  if (GetDocument() == nullptr) return nullptr;
+  return DisplayShape(rect, GO_RAKE, lineColor);
+}
+
+CGraphicsObj* CGraphicsView::DisplayRakeMarks(CRect rect, COLORREF lineColor) {
+  if (GetDocument() == nullptr) return nullptr;
+  CDrawRect* obj = DisplayShape(rect, GO_RAKE, lineColor);
+  obj->m_markMode = 1;
+  return obj;
+}
+
+CGraphicsObj* CGraphicsView::DisplayCross(int cx, int cy, int r, COLORREF lineColor) {
+  if (GetDocument() == nullptr) return nullptr;
+  return DisplayShape(CRect(CPoint(cx - r, cy - r), CSize(2 * r, 2 * r)), GO_CROSS, lineColor);
+}
+
+CGraphicsObj* CGraphicsView::display_GraphicsObj(CGraphicsObj* src, COLORREF lineColor) {
+  if (src == nullptr || GetDocument() == nullptr) return nullptr;
+  const CRect& r = src->m_position;
+  switch (src->GetType()) {
+    case GO_RECT:
+      return DisplayRectangle(r, lineColor, FALSE, 0x8000, FALSE);
+    case GO_ELLIPSE:
+      return DisplayEllipse(src->m_rotateCenter.x, src->m_rotateCenter.y, r.Width() / 2, r.Height() / 2, src->m_angle,
+                            lineColor);
+    case GO_ROTRECT:
+      return DisplayRotRect(r, lineColor);
+    case GO_RAKE:
+      return DisplayRake(r, lineColor);
+    default:
+      AfxMessageBox("display_GraphicsObj not support type", MB_OK);
+      return nullptr;
+  }
+}
+
+BOOL CGraphicsView::ModifyGraphic(CGraphicsObj* obj, CRect rect, COLORREF lineColor, BOOL fill, COLORREF fillColor) {
+  CGraphicsDoc* doc = GetDocument();
+  if (doc == nullptr || (!doc->ContainsOverlay(obj) && !doc->ContainsObject(obj))) return FALSE;
+  obj->m_position = rect;
+  // A turned mark turns about the centre of its new rectangle; the old
+  // centre would show it away from where it was put.
+  obj->m_rotateCenter = rect.CenterPoint();
+  SetFill(obj, fill, fillColor);
+  obj->m_pen.lopnColor = lineColor;
+  Invalidate(TRUE);
+  return TRUE;
+}
+
+bool CGraphicsView::IsRemovable(const CGraphicsObj* obj) {
+  CGraphicsDoc* doc = GetDocument();
+  return doc != nullptr && obj != nullptr &&
+         (doc->ContainsObject(obj) || doc->m_binPoints.CObList::Find(obj) != nullptr);
+}
+
+BOOL CGraphicsView::RemoveGraphic(CGraphicsObj* obj) {
+  CGraphicsDoc* doc = GetDocument();
+  if (obj == nullptr || doc == nullptr) return FALSE;
+  // Its pixels stay on the screen until their area is painted again.
+  if (IsRemovable(obj)) InvalidateGraphic(obj);
+  doc->Remove(obj);
+  return TRUE;
+}
+
+void CGraphicsView::DeleteGraphic(CGraphicsObj* obj) { RemoveGraphic(obj); }
+
 CDrawText* CGraphicsView::DisplayText(const CString& text, CRect rect, COLORREF textColor, BOOL overlay) {
   if (GetDocument() == nullptr) return nullptr;
   auto* obj = new CDrawText(rect);

@@ -182,7 +182,6 @@ bool DrawText(DcImpl& dc, const QString& raw, const RECT& rect, UINT format, int
     calcOut->bottom = calcOut->top + RoundToInt(std::ceil(height - 1e-6) / sy);
     return true;
   }
-  if (!dc.target) return false;
   const QRect R = TextDeviceRect(dc, rect);
   QRect bounds = (format & DT_NOCLIP) ? dc.Bounds() : R;
   return raster::Paint(dc, bounds, R2_COPYPEN, [&](QPainter& p) {
