@@ -307,7 +307,7 @@ TEST(DrawCircleArchive, OnlyTheBaseFieldsAndTheTypeAreStored) {
 
 TEST(DrawCircleArchive, ARefusedLoadChangesNothing) {
   const std::vector<BYTE> good = StoreFields(*std::make_unique<CDrawCircle>(CRect(1, 2, 3, 4), 10, 0, 1));
-  for (size_t n : {size_t{8}, size_t{40}, size_t{66}, size_t{67}}) {
+  for (size_t n = 0; n < good.size(); ++n) {
     const std::vector<BYTE> cut(good.begin(), good.begin() + n);
     CDrawCircle target = Quarter();
     target.m_angle = 0.5;
