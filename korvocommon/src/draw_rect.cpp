@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <memory>
 
+#include "archive_rollback.h"
 #include "draw_support.h"
 #include "mensura/korvocommon/graphics_view.h"
 
 IMPLEMENT_SERIAL(CDrawRect, CGraphicsObj, 0)
 
+using mensura::drawobj::ArchiveRollback;
 using mensura::drawobj::ScopedDcState;
 using mensura::drawobj::ScopedObjectRotation;
 using mensura::drawobj::TruncToInt;
@@ -142,15 +144,19 @@ void CDrawRect::FreeMarkers() {
 // Archive
 
 void CDrawRect::Serialize(CArchive& ar) {
-  CGraphicsObj::Serialize(ar);
   if (ar.IsStoring()) {
+    CGraphicsObj::Serialize(ar);
     ar << static_cast<WORD>(m_type & 0xFFFF) << static_cast<LONG>(m_roundness.x) << static_cast<LONG>(m_roundness.y);
     return;
   }
+  // The base fields are put back when a later field is refused.
+  ArchiveRollback rollback(*this);
+  CGraphicsObj::Serialize(ar);
   WORD type = 0;
   POINT roundness;
   ar >> type >> roundness;
   mensura::drawobj::CheckArchivedPoint(roundness, "roundness");
+  rollback.Commit();
   m_type = type;
   m_roundness = roundness;
 }
