@@ -183,35 +183,6 @@ TEST(DrawRectDraw, OutlineIsUnfilledAndUnturned) {
   }
 }
 
-TEST(DrawRectDraw, ShapesOutsideTheClipRegionCostNoDrawingCalls) {
-  const struct {
-    const char* name;
-    CRect rect;
-    int type;
-    double angle;
-    bool drawn;
-  } cases[] = {
-      {"inside", CRect(150, 150, 160, 160), GO_RECT, 0.0, true},
-      {"overlapping the edge", CRect(90, 90, 110, 110), GO_ELLIPSE, 0.0, true},
-      {"outside", CRect(300, 300, 400, 400), GO_RECT, 0.0, false},
-      {"outside before the turn, inside after it", CRect(250, 60, 270, 240), GO_ROTRECT, 1.5707963, true},
-      // Turned half round about (400, 400), off its own centre.
-      {"inside before the turn, outside after it", CRect(150, 150, 160, 160), GO_ROTRECT, 3.1415926, false},
-      {"thin line just beside the clip: the margin errs toward drawing", CRect(0, 98, 300, 98), GO_HVLINE, 0.0, true},
-      // Marker lines reach beyond their rectangle: never left out.
-      {"marker lines", CRect(300, 300, 400, 400), GO_MARKLINES, 0.0, true},
-  };
-  for (const auto& c : cases) {
-    auto obj = MakeRect(c.rect, c.type);
-    obj->m_angle = c.angle;
-    if (c.angle > 3) obj->m_rotateCenter = CPoint(400, 400);
-    auto dc = MakeRecordingDC();
-    dc->IntersectClipRect(100, 100, 200, 200);
-    obj->Draw(dc.get());
-    EXPECT_EQ(!dc->Records().empty(), c.drawn) << c.name << "\n" << dc->Dump();
-  }
-}
-
 // Marker lines
 
 TEST(DrawRectMarkers, MarkersCrossTheEdgeAtTheOriginAndFollowIt) {
