@@ -15,6 +15,7 @@ class CBinaryShape;
 class CDC;
 class CDrawBitMap;
 class CDrawRect;
+class CDrawText;
 class CExtRegion;
 class CGraphicsDoc;
 class CGraphicsObj;
@@ -143,6 +144,13 @@ class CGraphicsView : public CScrollView {
   BOOL RemoveGraphic(CGraphicsObj* obj);
   // RemoveGraphic without the result.
   void DeleteGraphic(CGraphicsObj* obj);
+  // A one-line text in rect, its font fitted to the rectangle, in the text
+  // colour; an overlay keeps the client rectangle given.
+  CDrawText* DisplayText(const CString& text, CRect rect, COLORREF textColor, BOOL overlay);
+  // Changes a displayed text: colour, text and rectangle (taken as it is,
+  // no origin added), then fits the font to the new rectangle. FALSE, and
+  // nothing changes, for an object the document does not hold (any more).
+  BOOL ModifyText(CDrawText* obj, const CString& text, CRect rect, COLORREF textColor, int unused);
 
   // Region and mask display. Inputs are image coordinates; the point sets
   // and polygons are placed at the document origin like the marks above.
