@@ -1,6 +1,6 @@
 // The report list: columns, rows, texts, selection, geometry and clicks.
 #include <QHeaderView>
-#include <QTableWidget>
+#include <QTableView>
 
 #include "ui_test_support.h"
 
@@ -48,7 +48,7 @@ class ListTest : public UiTest {
       list.SetItemText(r, 3, "1.500000");
     }
   }
-  QTableWidget* Table() { return qobject_cast<QTableWidget*>(mensura::ui::WidgetOf(&list)); }
+  QTableView* Table() { return qobject_cast<QTableView*>(mensura::ui::WidgetOf(&list)); }
 
   ListParent parent;
   CListCtrl list;
@@ -60,7 +60,7 @@ TEST_F(ListTest, ColumnsKeepTheirWidthsHeadingsAndStyles) {
   EXPECT_EQ(list.GetColumnWidth(0), w);
   for (int c = 1; c < 5; ++c) EXPECT_EQ(list.GetColumnWidth(c), 2 * w);
   EXPECT_EQ(list.GetColumnWidth(5), 0);
-  EXPECT_EQ(Table()->horizontalHeaderItem(1)->text(), QString::fromUtf8("像素X"));
+  EXPECT_EQ(Table()->model()->headerData(1, Qt::Horizontal).toString(), QString::fromUtf8("像素X"));
   EXPECT_EQ(list.GetExtendedStyle(), LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
   EXPECT_TRUE(Table()->showGrid());
   EXPECT_EQ(Table()->selectionBehavior(), QAbstractItemView::SelectRows);
@@ -82,7 +82,7 @@ TEST_F(ListTest, ClientRectangleStartsAtTheHeaderInsideTheBorder) {
 
 TEST_F(ListTest, SubItemRectanglesFollowTheColumnsAndRows) {
   const int header = Table()->horizontalHeader()->height();
-  const int rowHeight = Table()->rowHeight(0);
+  const int rowHeight = Table()->verticalHeader()->defaultSectionSize();
   struct Row {
     int item, sub, area;
     CRect expected;
@@ -157,14 +157,14 @@ TEST_F(ListTest, SelectedRowsIterateInAscendingOrder) {
 }
 
 TEST_F(ListTest, ClicksNotifyTheParentWithTheCellUnderTheMouse) {
-  QTableWidget* table = Table();
+  QTableView* table = Table();
   struct Click {
     CPoint client;  // list client coordinates
     int item, sub;
   };
   CRect cell;
   ASSERT_TRUE(list.GetSubItemRect(1, 3, LVIR_BOUNDS, cell));
-  const int belowRows = cell.bottom + 3 * table->rowHeight(0);
+  const int belowRows = cell.bottom + 3 * table->verticalHeader()->defaultSectionSize();
   const std::vector<Click> clicks = {
       {CPoint(cell.left + 2, belowRows), -1, -1},  // below the last row
       {CPoint(2, cell.top + 1), 1, 0},
