@@ -16,6 +16,9 @@ TEST(CellFormat, MatchesPrintfForEdgeAndRandomValues) {
   const double edges[] = {0.0,
                           -0.0,
                           12.5,
+                          0.1,
+                          1073741823.999999,
+                          1073741824.5,
                           0.0000005,  // a tie at the sixth decimal, as stored
                           0.0000015,
                           2.5e-7,
@@ -43,6 +46,10 @@ TEST(CellFormat, MatchesPrintfForEdgeAndRandomValues) {
   for (int i = 0; i < 200000; ++i) {
     check(spread(random));
     check(std::ldexp(spread(random), exponent(random)));
+    // Values with few decimals, as typed or read from record files.
+    check(std::round(spread(random) * 100.0) / 100.0);
+    check(std::round(spread(random) * 1e6) / 1e6);
+    check(std::round(std::ldexp(spread(random), 10) * 1e3) / 1e3);
   }
   for (int v : {0, 1, -1, 42, INT_MAX, INT_MIN, 123456789}) {
     FormatCellInt(fast, sizeof fast, v);

@@ -277,4 +277,26 @@ TEST_F(TargetTest, ImportCancelledOrUnreadableChangesNothing) {
   EXPECT_EQ(set.GetItemCount(), 20);
 }
 
+TEST_F(ImageTest, ImportingTwiceAppendsTwiceAndListsEveryRecord) {
+  const std::string path = TempPath("twice.txt");
+  WriteFile(path, "10 20 1.5 2.5\n30 40\n12.9 -3.2 7.25e1 x");  // the last line has no ending
+  CalibrationSet set;
+  std::vector<std::string> last;
+  int rows = 0;
+  Run(&set, [&](CCalibrationDlg& dlg) {
+    for (int i = 0; i < 2; ++i) {
+      test::AnswerNextFileDialog(path);
+      Click(dlg, IDC_IMPORT_RECORDS);
+    }
+    rows = dlg.m_listRecords.GetItemCount();
+    last = Row(dlg, 5);
+    Key(&dlg, Qt::Key_Escape);
+  });
+  ASSERT_EQ(set.GetItemCount(), 6);
+  EXPECT_EQ(rows, 6);
+  EXPECT_EQ(last, (std::vector<std::string>{"5", "12", "-3", "72.500000", "0.000000"}));
+  EXPECT_EQ(set.GetItems()[1]->dWorldX, 1.5);  // a two-word line keeps the last world point
+  EXPECT_EQ(set.GetItems()[4]->ptPixel, CPoint(30, 40));
+}
+
 }  // namespace

@@ -46,6 +46,7 @@ class ListModel : public QAbstractTableModel {
   struct Row {
     std::string cells;
     qlonglong param = 0;
+    int stored = 0;  // cells in `cells`
   };
 
   explicit ListModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -130,7 +131,10 @@ class ListModel : public QAbstractTableModel {
     m_headers.insert(m_headers.begin() + col, header);
     m_formats.insert(m_formats.begin() + col, format);
     for (Row& r : m_rows)
-      if (StoredCells(r) > col) r.cells.insert(Offset(r, col), 1, '\0');
+      if (StoredCells(r) > col) {
+        r.cells.insert(Offset(r, col), 1, '\0');
+        ++r.stored;
+      }
     endInsertColumns();
   }
   void RemoveColumn(int col) {
@@ -142,18 +146,23 @@ class ListModel : public QAbstractTableModel {
       if (StoredCells(r) > col) {
         const size_t begin = Offset(r, col);
         r.cells.erase(begin, r.cells.find('\0', begin) + 1 - begin);
+        --r.stored;
       }
     endRemoveColumns();
   }
   void SetText(int row, int col, const char* text) {
     Row& r = m_rows[static_cast<size_t>(row)];
     const std::string_view value = text ? text : "";
-    int stored = StoredCells(r);
+    const int stored = StoredCells(r);
     if (stored <= col) {
-      // Filling a row left to right, the common case, only appends.
+      // Filling a row left to right, the common case, only appends: room for
+      // a row of short numbers comes in one allocation.
+      if (r.cells.capacity() < 16 * static_cast<size_t>(Columns()))
+        r.cells.reserve(16 * static_cast<size_t>(Columns()));
       r.cells.append(static_cast<size_t>(col - stored), '\0');
       r.cells.append(value);
       r.cells.push_back('\0');
+      r.stored = col + 1;
     } else {
       const size_t begin = Offset(r, col);
       r.cells.replace(begin, r.cells.find('\0', begin) - begin, value);
@@ -167,7 +176,7 @@ class ListModel : public QAbstractTableModel {
 
  private:
   static size_t Col(int col) { return static_cast<size_t>(col); }
-  static int StoredCells(const Row& r) { return static_cast<int>(std::count(r.cells.begin(), r.cells.end(), '\0')); }
+  static int StoredCells(const Row& r) { return r.stored; }
   // Where cell col (< StoredCells) begins.
   static size_t Offset(const Row& r, int col) {
     size_t begin = 0;
