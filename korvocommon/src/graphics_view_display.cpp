@@ -3,6 +3,7 @@
 // the image however it is panned or zoomed.
 #include <mensura/korvocommon/draw_poly.h>
 #include <mensura/korvocommon/draw_rect.h>
+#include <mensura/korvocommon/draw_text.h>
 #include <mensura/korvocommon/graphics_doc.h>
 #include <mensura/korvocommon/graphics_view.h>
 
@@ -187,3 +188,27 @@ BOOL CGraphicsView::RemoveGraphic(CGraphicsObj* obj) {
 }
 
 void CGraphicsView::DeleteGraphic(CGraphicsObj* obj) { RemoveGraphic(obj); }
+
+CDrawText* CGraphicsView::DisplayText(const CString& text, CRect rect, COLORREF textColor, BOOL overlay) {
+  if (GetDocument() == nullptr) return nullptr;
+  auto* obj = new CDrawText(rect);
+  obj->SetLineColor(textColor);
+  obj->SetText(text, this);
+  obj->FitFontToRect(this);
+  if (!overlay) PlaceAtOrigin(obj);
+  AppendDisplayed(obj, overlay != FALSE);
+  return obj;
+}
+
+BOOL CGraphicsView::ModifyText(CDrawText* obj, const CString& text, CRect rect, COLORREF textColor, int) {
+  CGraphicsDoc* doc = GetDocument();
+  if (doc == nullptr || obj == nullptr || (!doc->ContainsOverlay(obj) && !doc->ContainsObject(obj))) return FALSE;
+  obj->SetLineColor(textColor);
+  obj->SetText(text, this);
+  // The font is fitted to the rectangle the text will have, not the one it
+  // is leaving.
+  obj->m_position = rect;
+  obj->FitFontToRect(this);
+  Invalidate(TRUE);
+  return TRUE;
+}

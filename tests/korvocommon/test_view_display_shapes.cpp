@@ -3,6 +3,7 @@
 // scale, and the text changes refused for objects the document let go.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "test_support.h"
@@ -70,6 +71,73 @@ TEST_F(ViewDisplayShapes, PolygonOffsetsAreTurnedScaledAndRoundedByTruncation) {
   EXPECT_EQ(host->view->DisplayPolygon(nullptr, 3, 0, 0, 0, 0.0, 1.0), nullptr);
   const POINT one = {1, 1};
   EXPECT_EQ(host->view->DisplayPolygon(&one, 0, 0, 0, 0, 0.0, 1.0), nullptr) << "no points, no polygon";
+}
+
+// The bounding box of the pixels of one colour, empty when there are none.
+CRect InkBounds(const QImage& img, QColor colour) {
+  CRect box(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x)
+      if (QColor(img.pixel(x, y)) == colour) box.UnionRect(box, CRect(x, y, x + 1, y + 1));
+  return box.left == INT_MAX ? CRect() : box;
+}
+
+TEST_F(ViewDisplayShapes, TextIsPlacedAtTheOriginWithItsFontFittedToTheRectangle) {
+  host->doc->SetOrigin(CPoint(30, 40));
+  host->doc->m_zoom = 2.0;
+  CDrawText* text = host->view->DisplayText("Mensura 12", CRect(20, 10, 220, 50), RGB(255, 0, 0), FALSE);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->GetType(), GO_TEXT);
+  EXPECT_EQ(text->m_position, CRect(50, 50, 250, 90));
+  EXPECT_EQ(text->GetOrigin(), CPoint(30, 40));
+  EXPECT_EQ(text->m_text, CString("Mensura 12"));
+  EXPECT_EQ(text->m_font.lfHeight, 40);
+  EXPECT_GT(text->m_font.lfWidth, 0);
+  EXPECT_EQ(text->m_pen.lopnColor, RGB(255, 0, 0));
+  EXPECT_TRUE(host->doc->ContainsObject(text));
+  // The ink lies in the rectangle's client pixels (100, 100) - (500, 180)
+  // and fills most of its width.
+  const CRect ink = InkBounds(host->Render(), Qt::red);
+  ASSERT_FALSE(ink.IsRectEmpty());
+  EXPECT_GE(ink.left, 100);
+  EXPECT_GE(ink.top, 100);
+  EXPECT_LE(ink.right, 500);
+  EXPECT_LE(ink.bottom, 180);
+  EXPECT_GT(ink.Width(), 250);
+
+  CDrawText* overlay = host->view->DisplayText("x", CRect(5, 6, 50, 26), 0, TRUE);
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_EQ(overlay->m_position, CRect(5, 6, 50, 26));
+  EXPECT_EQ(overlay->GetOrigin(), CPoint(0, 0));
+  EXPECT_TRUE(host->doc->ContainsOverlay(overlay));
+  EXPECT_FALSE(host->doc->ContainsObject(overlay));
+}
+
+TEST_F(ViewDisplayShapes, ModifyTextChangesHeldTextsAndRefusesOthers) {
+  host->doc->SetOrigin(CPoint(30, 40));
+  CDrawText* text = host->view->DisplayText("old", CRect(0, 0, 100, 30), RGB(255, 0, 0), FALSE);
+  ASSERT_TRUE(host->view->ModifyText(text, "new text", CRect(10, 10, 310, 70), RGB(0, 0, 255), 0));
+  EXPECT_EQ(text->m_text, CString("new text"));
+  EXPECT_EQ(text->m_position, CRect(10, 10, 310, 70)) << "taken as it is, without the origin";
+  EXPECT_EQ(text->m_pen.lopnColor, RGB(0, 0, 255));
+  EXPECT_EQ(text->m_font.lfHeight, 60) << "the font fits the new rectangle";
+  const int one = CDrawText::MeasureText(host->view, text->m_font, "1").cx;
+  const int slack = 300 - CDrawText::MeasureText(host->view, text->m_font, text->m_text).cx;
+  EXPECT_GT(slack, 0);
+  EXPECT_LT(slack, one);
+
+  CDrawText* overlay = host->view->DisplayText("o", CRect(0, 0, 40, 20), 0, TRUE);
+  EXPECT_TRUE(host->view->ModifyText(overlay, "p", CRect(0, 0, 40, 20), 0, 0));
+
+  CDrawText stranger(CRect(0, 0, 100, 30));
+  stranger.SetText("mine", nullptr);
+  EXPECT_FALSE(host->view->ModifyText(&stranger, "x", CRect(0, 0, 5, 5), 0, 0));
+  EXPECT_EQ(stranger.m_text, CString("mine"));
+  EXPECT_EQ(stranger.m_position, CRect(0, 0, 100, 30));
+  EXPECT_FALSE(host->view->ModifyText(nullptr, "x", CRect(0, 0, 5, 5), 0, 0));
+  // Removed from the document (and deleted): the pointer is only compared.
+  host->doc->Remove(text);
+  EXPECT_FALSE(host->view->ModifyText(text, "x", CRect(0, 0, 5, 5), 0, 0));
 }
 
 }  // namespace

@@ -187,8 +187,8 @@ HRESULT CImage::Load(LPCTSTR path) {
     if (decoded == QImage::Format_Invalid) decoded = QImage::Format_RGB32;
     const int bpp = DepthOf(header, decoded, true);
     if (LoadBytes(decoded, KeptFormat(bpp, decoded, true), bpp, declared.width(), declared.height()) > kMaxLoadBytes) {
-      TRACE("CImage::Load: %s (%d x %d) needs more than %lld bytes\n", path, declared.width(), declared.height(),
-            kMaxLoadBytes);
+      TRACE("CImage::Load: %s is refused before decoding: %d x %d needs more than %lld bytes\n", path, declared.width(),
+            declared.height(), kMaxLoadBytes);
       return E_FAIL;
     }
   }
@@ -201,7 +201,8 @@ HRESULT CImage::Load(LPCTSTR path) {
   const int bpp = DepthOf(header, img.format(), img.hasAlphaChannel());
   const QImage::Format kept = KeptFormat(bpp, img.format(), img.hasAlphaChannel());
   if (LoadBytes(img.format(), kept, bpp, img.width(), img.height()) > kMaxLoadBytes) {
-    TRACE("CImage::Load: %s (%d x %d) needs more than %lld bytes\n", path, img.width(), img.height(), kMaxLoadBytes);
+    TRACE("CImage::Load: %s is refused once decoded: %d x %d needs more than %lld bytes\n", path, img.width(),
+          img.height(), kMaxLoadBytes);
     return E_FAIL;
   }
   if (img.format() != kept) img = img.convertToFormat(kept);

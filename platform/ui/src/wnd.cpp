@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "control_common.h"
 #include "cursor_internal.h"
 #include "mensura/platform/controls.h"
 #include "mensura/platform/gdi_qt.h"
@@ -96,9 +97,10 @@ LRESULT DefaultProcessing(WindowState& s, UINT message, WPARAM wParam, LPARAM lP
       return 0;
     case WM_SETTEXT:
       s.text = reinterpret_cast<LPCTSTR>(lParam);
-      if (s.control)
+      if (s.control) {
+        ClearOverlay(s);
         s.control->SetText(s.text);
-      else if (s.widget && s.widget->isWindow())
+      } else if (s.widget && s.widget->isWindow())
         s.widget->setWindowTitle(ToQ(s.text));
       else if (s.widget)
         s.widget->update();

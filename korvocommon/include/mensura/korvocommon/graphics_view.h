@@ -11,9 +11,12 @@
 #include <mensura/platform.h>
 #include <mensura/platform_ui.h>
 
+class CBinaryShape;
 class CDC;
 class CDrawBitMap;
 class CDrawRect;
+class CDrawText;
+class CExtRegion;
 class CGraphicsDoc;
 class CGraphicsObj;
 class VisImage;
@@ -141,6 +144,31 @@ class CGraphicsView : public CScrollView {
   BOOL RemoveGraphic(CGraphicsObj* obj);
   // RemoveGraphic without the result.
   void DeleteGraphic(CGraphicsObj* obj);
+  // A one-line text in rect, its font fitted to the rectangle, in the text
+  // colour; an overlay keeps the client rectangle given.
+  CDrawText* DisplayText(const CString& text, CRect rect, COLORREF textColor, BOOL overlay);
+  // Changes a displayed text: colour, text and rectangle (taken as it is,
+  // no origin added), then fits the font to the new rectangle. FALSE, and
+  // nothing changes, for an object the document does not hold (any more).
+  BOOL ModifyText(CDrawText* obj, const CString& text, CRect rect, COLORREF textColor, int unused);
+
+  // Region and mask display. Inputs are image coordinates; the point sets
+  // and polygons are placed at the document origin like the marks above.
+  // The set pixels of the shape's mask as loose points about the mask's
+  // centre, turned by angle (radians), in a point set whose top-left is the
+  // mask's start, or (x, y) when either is not 0. In m_objects; null for a
+  // null shape or without a document.
+  CGraphicsObj* DisplayBinaryArray(const CBinaryShape* shape, COLORREF lineColor, int x, int y, double angle);
+  // A polygon shape as a polygon of its vertices turned by angle and scaled
+  // about its reference point, any other shape as loose points turned and
+  // scaled about the mask's top-left, or its centre when (x, y) is given.
+  // With (x, y) not (0, 0) it takes the mask's place. In m_objects.
+  CGraphicsObj* DisplayBinaryShape(const CBinaryShape* shape, COLORREF lineColor, int x, int y, double angle,
+                                   double scale);
+  // The region's contour as up to 30 chains of points, traced pixel by
+  // pixel, in m_binPoints. Null for a null or empty region, or one whose
+  // contour the library cannot give.
+  CGraphicsObj* DisplayRegionContour(const CExtRegion* region, COLORREF lineColor);
 
   // Brush cursor: shape 1 ellipse, 2 rectangle, 0 none; half sizes logical.
   void SetBrushCursor(int shape, int halfWidth, int halfHeight);
