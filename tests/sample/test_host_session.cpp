@@ -84,7 +84,12 @@ TEST_F(HostSession, CalibratesTheSampleAndWritesTheSetBack) {
   const Result r =
       Host(Quote(set) + " --screenshot " + Quote(shot) + " --expect " + Quote(File("target_transform.txt")));
   ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find("Dialog ran on the Qt platform " + Platform() + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Dialog ran on the Qt platform " + Platform() + ";"), std::string::npos) << r.out;
+  // On a real display the dialog is active and its first tab stop, the
+  // default button, has the keyboard focus, as a desktop user finds it.
+  if (Platform() == "xcb") {
+    EXPECT_NE(r.out.find("keyboard focus control 1003 of the dialog"), std::string::npos) << r.out;
+  }
   EXPECT_NE(r.out.find("recovers the known transform"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("World-to-pixel matrix"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("RMS pixel->world"), std::string::npos) << r.out;
