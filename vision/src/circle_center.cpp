@@ -16,7 +16,7 @@ using korvovis::detail::DiscModel;
 
 constexpr int kMinSide = 8;
 constexpr double kMinRadius = 2.0;
-// A disc of a third the contrast of the noise is still found reliably (its
+// A disc whose contrast is three times the noise is still found reliably (its
 // whole edge takes part); regions of pure noise fit far less than that.
 constexpr double kMinContrastToNoise = 3.0;
 // A start edge width between the sharpest and the most blurred edges met.
