@@ -37,7 +37,7 @@ const BYTE* CopyRoi(const VisImage& image, int x0, int y0, int w, int h) {
       continue;
     }
     for (int x = 0; x < w; ++x) {
-      const BYTE* px = src + 3 * static_cast<std::size_t>(x0 + x);
+      const BYTE* px = src + 4 * static_cast<std::size_t>(x0 + x);  // B, G, R, unused
       dst[x] = static_cast<BYTE>((114 * px[0] + 587 * px[1] + 299 * px[2] + 500) / 1000);
     }
   }
