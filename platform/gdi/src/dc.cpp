@@ -341,8 +341,8 @@ int CDC::IntersectClipRect(int left, int top, int right, int bottom) {
     r = QRegion(DeviceRect(d, left, top, right, bottom));
   } else {
     // A turned rectangle clips to the pixels it covers.
-    const QPolygonF poly = DeviceTransform(d).map(QPolygonF(QRectF(left, top, right - left, bottom - top)));
-    r = QRegion(poly.toPolygon(), Qt::OddEvenFill);
+    const QPolygonF poly = DeviceTransform(d).map(QPolygonF(LogicalRectF(left, top, right, bottom)));
+    r = QRegion(CutToDeviceRange(poly).toPolygon(), Qt::OddEvenFill);
   }
   d.ownClip = d.hasOwnClip ? d.ownClip & r : r;
   d.hasOwnClip = true;
