@@ -96,7 +96,6 @@ BOOL CDC::CreateCompatibleDC(CDC* dc) {
   d.ResetState();
   d.temporaries.clear();
   d.memory = true;
-  d.SetTarget(nullptr);
   d.bitmap = StockData(kStockBitmap);
   d.SetTarget(&d.bitmap->image);
   d.log.reset();
@@ -468,12 +467,11 @@ CGdiObject* CDC::SelectStockObject(int index) {
 
 namespace {
 
-const DrawBackend* const kBackends[] = {&RecordingBackend(), &RasterBackend()};
-
 template <class Call>
 bool EachBackend(DcImpl& d, Call&& call) {
+  static const DrawBackend* const backends[] = {&RecordingBackend(), &RasterBackend()};
   bool done = false;
-  for (const DrawBackend* b : kBackends)
+  for (const DrawBackend* b : backends)
     if (b->Serves(d)) done = call(*b) || done;
   return done;
 }
