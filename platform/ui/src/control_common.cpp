@@ -54,6 +54,19 @@ void SetUpControlWidget(WindowState& s, QWidget* w, bool focusable) {
   w->installEventFilter(new ControlFocusForwarder(s.Handle(), w));
 }
 
+void ClearOverlay(WindowState& s) {
+  if (!s.overlayShown || !s.control) return;
+  s.overlayShown = false;
+  // A client DC may still hold its painter on the overlay.
+  mensura::gdi::ReleaseRaster(&s.overlay);
+  s.overlay.fill(Qt::transparent);
+  s.control->OverlayChanged();
+  if (s.widget) {
+    if (auto* overlay = s.widget->findChild<OverlayWidget*>("mensuraOverlay", Qt::FindDirectChildrenOnly))
+      overlay->update();
+  }
+}
+
 void RefreshOverlay(WindowState& s) {
   if (!s.widget || !s.control) return;
   auto* overlay = s.widget->findChild<OverlayWidget*>("mensuraOverlay", Qt::FindDirectChildrenOnly);

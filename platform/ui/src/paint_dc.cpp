@@ -29,6 +29,7 @@ void Show(HWND h) {
   WindowState* s = StateOf(h);
   if (!s || !s->widget) return;
   if (s->control) {
+    s->overlayShown = true;
     RefreshOverlay(*s);
     s->control->OverlayChanged();
   } else if (!s->inPaintEvent) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <algorithm>
 
+#include "control_common.h"
 #include "mensura/platform/controls.h"
 #include "mensura/platform/gdi_qt.h"
 
@@ -193,11 +194,7 @@ void InvalidateClient(WindowState& s, const QRect* rect, bool erase) {
   if (r.isEmpty()) return;
   if (s.control) {
     // A control repaints itself; invalidation takes away what client DCs drew.
-    if (!s.overlay.isNull()) {
-      mensura::gdi::ReleaseRaster(&s.overlay);
-      s.overlay.fill(Qt::transparent);
-      s.control->OverlayChanged();
-    }
+    ClearOverlay(s);
     s.widget->update();
   } else {
     s.invalid += r;
