@@ -195,8 +195,7 @@ TEST_F(GraphicsDoc, RectanglesOutsideTheClipRegionCostNoDrawingCalls) {
   }
 }
 
-struct ExtentCase {
-  const char* name;
+struct ExtentCase : mensura::test::NamedRow {
   std::vector<CRect> objects;
   CSize extent;
 };

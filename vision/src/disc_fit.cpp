@@ -393,7 +393,9 @@ constexpr float kMinGaussian = 0.005f;
     const float invD = 1.0f / (d > 1e-6f ? d : 1e-6f);  // the centre pixel itself gets no direction
     const float nx = dx * invD, ny = dy * invD;
     const float ax = nx < 0 ? -nx : nx, ay = ny < 0 ? -ny : ny;
-    const float A = ax > ay ? ax : ay, B = ax > ay ? ay : ax;
+    // A >= 1 / sqrt 2 for any direction; the centre pixel, which has none,
+    // gets the narrowest box so that it stays finite.
+    const float A = std::max(0.70710678f, ax > ay ? ax : ay), B = ax > ay ? ay : ax;
     const bool single = B < asGaussian;
     const float var = single ? v + B * B * (1.0f / 12.0f) : v;
     const float sg = std::sqrt(var) > kMinGaussian ? std::sqrt(var) : kMinGaussian;

@@ -108,6 +108,10 @@ class CGraphicsView : public CScrollView {
   CGraphicsObj* DisplayRectangle(CRect rect, COLORREF lineColor, BOOL fill, COLORREF fillColor, BOOL overlay);
   // An ellipse of half sizes rx, ry about (cx, cy), turned by angle (radians).
   CGraphicsObj* DisplayEllipse(int cx, int cy, int rx, int ry, double angle, COLORREF lineColor);
+  // A ring sector of outer radius r about (cx, cy), ringWidth wide, from
+  // startAngle to endAngle (radians, counter-clockwise on the screen).
+  CGraphicsObj* DisplayCircle(int cx, int cy, int r, int ringWidth, double startAngle, double endAngle,
+                              COLORREF lineColor);
   // A polygon through count points (count >= 1; null for fewer or a null
   // array), each turned by angle (radians) about (cx, cy) and scaled about it
   // by scale; the offsets are rounded by trunc(v + 0.5), so -1.7 gives -1.
