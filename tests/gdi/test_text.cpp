@@ -2,6 +2,7 @@
 // and where DrawText and ExtTextOut put their ink.
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
 #include <cstring>
 
 #include "gdi_test_support.h"
@@ -37,6 +38,19 @@ TEST(TextExtent, IsInLogicalUnitsAtAnyZoom) {
   EXPECT_EQ(c.dc.GetTextExtent(nullptr, 3), CSize(0, 0));
 }
 
+TEST(TextExtent, TimesNewRomanIsDrawnWithItsMetricCompatibleFace) {
+  LOGFONT lf = Font(-200);
+  std::strcpy(lf.lfFaceName, "Times New Roman");
+  EXPECT_EQ(QFontInfo(mensura::gdi::ToQFont(lf)).family(), QString("Liberation Serif"));
+  // Times New Roman's figures are half an em wide each, so ten of them at an
+  // em of 200 units measure 1000.
+  Canvas c(10, 10);
+  CFont font;
+  font.CreateFontIndirect(&lf);
+  c.dc.SelectObject(&font);
+  EXPECT_EQ(c.dc.GetTextExtent("0123456789").cx, 1000);
+}
+
 TEST(TextExtent, CharacterWidthNarrowsAndWidens) {
   Canvas c(10, 10);
   int previous = 0;
@@ -62,8 +76,7 @@ TEST(TextExtent, CharacterWidthNarrowsAndWidens) {
   EXPECT_GT(emCell, c.dc.GetTextExtent("x").cy);
 }
 
-struct AlignCase {
-  const char* name;
+struct AlignCase : mensura::test::NamedRow {
   UINT format;
   int expectLeft;   // -1: do not check
   int expectRight;  // -1: do not check

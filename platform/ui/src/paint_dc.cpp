@@ -19,6 +19,7 @@ QImage* ClientImage(WindowState& s) {
   if (s.overlay.size() != size) {
     QImage fresh(size, QImage::Format_ARGB32_Premultiplied);
     fresh.fill(Qt::transparent);
+    mensura::gdi::ReleaseRaster(&s.overlay);
     s.overlay = fresh;
   }
   return &s.overlay;

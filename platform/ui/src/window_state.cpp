@@ -6,6 +6,7 @@
 
 #include "control_common.h"
 #include "mensura/platform/controls.h"
+#include "mensura/platform/gdi_qt.h"
 
 namespace mensura::ui::detail {
 
@@ -142,6 +143,9 @@ void DestroyWindowTree(WindowState* s) {
   auto it = std::find_if(r.owned.begin(), r.owned.end(), [s](const auto& p) { return p.get() == s; });
   std::unique_ptr<WindowState> doomed = std::move(*it);
   r.owned.erase(it);
+  // A client DC that outlives its window must not be painting on these.
+  mensura::gdi::ReleaseRaster(&doomed->backing);
+  mensura::gdi::ReleaseRaster(&doomed->overlay);
   doomed.reset();
   if (owner) WindowAccess::PostNcDestroy(owner);
 }
@@ -186,6 +190,7 @@ void SyncBackingStore(WindowState& s) {
   if (s.backing.size() == size) return;
   QImage fresh(size.isEmpty() ? QSize(1, 1) : size, QImage::Format_RGB32);
   fresh.fill(Qt::white);
+  mensura::gdi::ReleaseRaster(&s.backing);  // a client DC may still be attached to it
   s.backing = fresh;
   InvalidateClient(s, nullptr, true);
 }

@@ -389,6 +389,9 @@ BOOL CWnd::ShowWindow(int nCmdShow) {
       else
         w->show();
       if (w->isWindow() && nCmdShow != SW_SHOWNA && nCmdShow != SW_SHOWNOACTIVATE) {
+        // The offscreen platform has no stacking order to change; raising is
+        // skipped there so that headless hosts and tests behave like a desktop
+        // whose window is already on top.
         if (QGuiApplication::platformName() != QLatin1String("offscreen")) w->raise();
         w->activateWindow();
       }

@@ -2,15 +2,12 @@
 //
 // The view wraps every loaded image in one of these; the document's image
 // list owns it and draws it below every other object. The object owns its
-// own copy of the image. Pixels are made ready for the screen once, when the
-// image is set: a grey image keeps its 8-bit bitmap with the grey ramp, a
-// colour image gets a copy in 32-bit screen pixels. A paint then only scales
-// the pixels that are visible.
+// own copy of the image, which shares the source's pixels. The image's own
+// bitmap is already in a form the screen takes (8-bit with a grey ramp, or
+// 32-bit), so a paint only scales the pixels that are visible.
 // Optionally a centre marker is drawn over the image: a crosshair through the
 // rectangle's centre and a small rectangle, ellipse, plus sign or diamond.
 #pragma once
-
-#include <vector>
 
 #include "draw_rect.h"
 
@@ -33,6 +30,8 @@ class CDrawBitMap : public CDrawRect {
   // The image scaled into the normalised position (never rotated), then the
   // marker when m_showMarker is set.
   void Draw(CDC* dc) override;
+  // The picture and its marker; a bitmap draws no tracker.
+  bool GetPaintBounds(CRect& bounds, bool selected) override;
   // A bitmap shows no tracker when selected.
   void DrawTracker(CDC* dc, int state, double zoom) override;
   // Replaces the image with a copy of image; a null image changes nothing.
@@ -55,13 +54,6 @@ class CDrawBitMap : public CDrawRect {
 
  private:
   void DrawMarker(CDC* dc, int cx, int cy);
-  // Builds the 32-bit copy of a colour m_image; without memory for it,
-  // paints use the image's own pixels.
-  void MakeDisplayCopy();
 
   VisImage* m_image = nullptr;
-  // A colour image as a top-down 32-bit device-independent bitmap; empty
-  // for grey images.
-  BITMAPINFO m_displayInfo{};
-  std::vector<BYTE> m_displayBits;
 };
