@@ -9,19 +9,14 @@
 // displayed through the view. And one mouse-move step of a drag of one
 // object among 1000.
 #include <benchmark/benchmark.h>
-#include <mensura/korvocommon.h>
-#include <mensura/korvocommon/draw_bitmap.h>
-#include <mensura/korvocommon/draw_rect.h>
-#include <mensura/korvovis.h>
-#include <mensura/platform/test_seams.h>
-#include <mensura/platform_ui.h>
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <cstdlib>
 #include <memory>
 #include <vector>
+
+#include "test_support.h"
 
 namespace {
 
@@ -31,18 +26,6 @@ constexpr int kViewWidth = 800;
 constexpr int kViewHeight = 600;
 
 BYTE Grey(int x, int y) { return static_cast<BYTE>((x * 7 + y * 3 + (x * y >> 6)) & 0xFF); }
-
-void EnsureGui() {
-  static const bool ready = [] {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    mensura::ui::EnsureApplication();
-    static const mensura::ui::test::ScreenMetrics screen{1920, 1080, 96, 96};
-    mensura::ui::test::SetScreenMetricsOverride(&screen);
-    AfxSetModuleState(AfxGetStaticModuleState());
-    return true;
-  }();
-  (void)ready;
-}
 
 const VisImage& Camera() {
   static const std::unique_ptr<VisImage> image = [] {
@@ -56,41 +39,22 @@ const VisImage& Camera() {
   return *image;
 }
 
-// A view without a caption, so that its client area is exactly 800 x 600.
-struct BenchView {
-  CWnd owner;
-  CGraphicsDoc* doc = nullptr;
-  CGraphicsView* view = nullptr;
+// Without a display the view paints offscreen, as under the tests.
+const bool kPlatformChosen = [] {
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  return true;
+}();
 
-  BenchView() {
-    EnsureGui();
-    owner.CreateEx(0, AfxRegisterWndClass(0), "bench", WS_OVERLAPPED, 0, 0, kViewWidth, kViewHeight, nullptr, nullptr);
-    doc = new CGraphicsDoc;
-    doc->m_bAutoDelete = FALSE;
-    doc->m_placement.dwStyle = 0;  // no caption: the client area is the whole window
-    view = new CGraphicsView(&owner);
-    CCreateContext context;
-    context.m_pCurrentDoc = doc;
-    doc->SetViewRect(CRect(0, 0, kViewWidth, kViewHeight));
-    view->CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS), "", doc->GetViewStyle(), 0, 0, kViewWidth, kViewHeight,
-                   owner.m_hWnd, nullptr, &context);
-    view->OnInitialUpdate();
-    view->ShowWindow(SW_SHOW);
-    owner.ShowWindow(SW_SHOW);
-  }
-  ~BenchView() {
-    owner.DestroyWindow();
-    delete doc;
-  }
+// The view as the tests host it, with an 800 x 600 client area.
+struct BenchView : mensura::test::ViewHost {
+  BenchView() : ViewHost(CSize(kViewWidth, kViewHeight)) {}
 
-  CDrawRect* AddRect(const CRect& r) {
-    auto* obj = new CDrawRect(r);
-    obj->SetOrigin(doc->GetOrigin());
-    obj->MoveTo(CRect(r) + doc->GetOrigin(), view);
-    doc->m_objects.AddTail(obj);
-    return obj;
+  bool RightSize() const {
+    CRect client;
+    view->GetClientRect(&client);
+    return client.Width() == kViewWidth && client.Height() == kViewHeight;
   }
-  void Paint() {
+  void PaintAll() {
     view->Invalidate(FALSE);
     view->UpdateWindow();
   }
@@ -107,6 +71,7 @@ double ZoomOf(const benchmark::State& state) { return static_cast<double>(state.
 void BM_ViewPaint(benchmark::State& state) {
   const double zoom = ZoomOf(state);
   BenchView bench;
+  if (!bench.RightSize()) state.SkipWithError("the view's client area is not 800 x 600");
   bench.doc->m_zoom = zoom;
   bench.doc->SetOrigin(CentredOrigin(zoom));
   bench.view->AddImageObject(CRect(), const_cast<VisImage*>(&Camera()), 0, 0, 0, 0);
@@ -117,8 +82,8 @@ void BM_ViewPaint(benchmark::State& state) {
     CDrawRect* r = bench.AddRect(CRect(x, y, x + 120, y + 90));
     if (i % 40 == 0) bench.view->SelectGraphic(r, TRUE);
   }
-  bench.Paint();
-  for (auto _ : state) bench.Paint();
+  bench.PaintAll();
+  for (auto _ : state) bench.PaintAll();
   state.SetLabel("zoom " + std::to_string(zoom));
 }
 
@@ -185,7 +150,7 @@ void BM_ViewPaintEveryKind(benchmark::State& state) {
 
 void BM_QPainterPeer(benchmark::State& state) {
   const double zoom = ZoomOf(state);
-  EnsureGui();
+  mensura::test::EnsureGuiEnvironment();
   static const QImage converted = [] {
     const VisImage& cam = Camera();
     QImage indexed(cam.ImageBits(), kImageWidth, kImageHeight, cam.RowStride(), QImage::Format_Indexed8);

@@ -164,9 +164,10 @@ class CGraphicsView : public CScrollView {
   // null shape or without a document.
   CGraphicsObj* DisplayBinaryArray(const CBinaryShape* shape, COLORREF lineColor, int x, int y, double angle);
   // A polygon shape as a polygon of its vertices turned by angle and scaled
-  // about its reference point, any other shape as loose points turned and
-  // scaled about the mask's top-left, or its centre when (x, y) is given.
-  // With (x, y) not (0, 0) it takes the mask's place. In m_objects.
+  // about its reference point, which goes to the mask's start; any other
+  // shape as loose points turned and scaled about the mask's top-left. A
+  // position (x, y) other than (0, 0) takes the start's place, and the loose
+  // points turn about the mask's centre there. In m_objects.
   CGraphicsObj* DisplayBinaryShape(const CBinaryShape* shape, COLORREF lineColor, int x, int y, double angle,
                                    double scale);
   // The region's contour as up to 30 chains of points, traced pixel by
