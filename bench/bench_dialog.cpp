@@ -12,6 +12,7 @@
 #include <mensura/platform_ui.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <cstdio>
@@ -130,6 +131,8 @@ void BM_ImportMillionRecords(benchmark::State& state) {
       test::AnswerNextFileDialog(path);
       state.ResumeTiming();
       dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_IMPORT_RECORDS, BN_CLICKED), 0);
+      // Until the list shows the rows: the view learns of them on the next pass of the loop.
+      QCoreApplication::processEvents();
     }
   });
   state.counters["records"] = set.GetItemCount();

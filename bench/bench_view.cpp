@@ -6,7 +6,8 @@
 // whole image visible), 1 and 4 with the image centred, against its peer:
 // QPainter drawing the same visible part of the image, already converted to
 // 32 bits, into an 800 x 600 picture. The same with 200 marks of every kind
-// the view shows (texts, polygons, point sets, rakes with their results ...),
+// the view shows (texts, polygons, ring sectors, point sets, rakes with their
+// results ...),
 // against QPainter drawing the image and like shapes for the same marks. And
 // one mouse-move step of a drag of one object among 1000.
 #include <benchmark/benchmark.h>
@@ -146,6 +147,7 @@ enum MarkKind {
   kPolygon,
   kText,
   kMask,
+  kRingSector,
   kKinds
 };
 
@@ -234,6 +236,9 @@ void AddEveryKind(BenchView& bench) {
         break;
       case kMask:
         obj = v.DisplayBinaryArray(&RingMask(), colour, c.x, c.y, 0.0);
+        break;
+      case kRingSector:
+        obj = v.DisplayCircle(c.x, c.y, 45, 12, 0.2, 2.6, colour);
         break;
       default:
         break;
@@ -351,6 +356,17 @@ void BM_QPainterScenePeer(benchmark::State& state) {
         case kMask:
           p.drawPoints(ring.translated(c));
           break;
+        case kRingSector: {
+          // Two arcs, the ends and two division lines.
+          const int start = static_cast<int>(0.2 * 180 / 3.14159265358979 * 16);
+          const int span = static_cast<int>(2.4 * 180 / 3.14159265358979 * 16);
+          p.drawArc(QRect(c.x() - 45, c.y() - 45, 90, 90), start, span);
+          p.drawArc(QRect(c.x() - 33, c.y() - 33, 66, 66), start, span);
+          for (double a : {0.2, 1.0, 1.8, 2.6})
+            p.drawLine(c + QPoint(static_cast<int>(33 * std::cos(a)), static_cast<int>(-33 * std::sin(a))),
+                       c + QPoint(static_cast<int>(45 * std::cos(a)), static_cast<int>(-45 * std::sin(a))));
+          break;
+        }
         default:
           break;
       }

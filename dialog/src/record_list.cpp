@@ -32,6 +32,7 @@ void CCalibrationDlg::RefreshList() {
   m_listRecords.DeleteAllItems();
   if (m_pSet == nullptr) return;
   const std::vector<CalibrationItem*>& items = m_pSet->m_vecCalibrationItems;
+  m_listRecords.SetItemCount(static_cast<int>(items.size()));
   char text[512];
   for (int i = 0; i < static_cast<int>(items.size()); ++i) {
     const CalibrationItem& item = *items[static_cast<size_t>(i)];

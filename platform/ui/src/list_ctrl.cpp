@@ -172,6 +172,9 @@ class ListModel : public QAbstractTableModel {
       emit dataChanged(i, i, {Qt::DisplayRole});
     }
   }
+  void Reserve(int rows) {
+    if (rows > 0) m_rows.reserve(static_cast<size_t>(rows));
+  }
   void SetParam(int row, qlonglong param) { m_rows[static_cast<size_t>(row)].param = param; }
 
  private:
@@ -268,6 +271,7 @@ class ListBackend : public ControlBackend {
       case LVM_GETITEM:
       case LVM_GETITEMTEXT:
       case LVM_GETITEMCOUNT:
+      case LVM_SETITEMCOUNT:
         break;  // the rows' texts: no need for the views to know every row yet
       default:
         m_model->Flush();
@@ -314,6 +318,10 @@ class ListBackend : public ControlBackend {
         return true;
       case LVM_GETITEMCOUNT:
         *result = m_model->Rows();
+        return true;
+      case LVM_SETITEMCOUNT:
+        m_model->Reserve(static_cast<int>(wParam));
+        *result = TRUE;
         return true;
       case LVM_INSERTITEM:
         *result = InsertItem(reinterpret_cast<const LVITEM*>(lParam));
@@ -692,6 +700,7 @@ BOOL CListCtrl::DeleteItem(int nItem) {
   return static_cast<BOOL>(SendMessage(LVM_DELETEITEM, static_cast<WPARAM>(nItem)));
 }
 BOOL CListCtrl::DeleteAllItems() { return static_cast<BOOL>(SendMessage(LVM_DELETEALLITEMS)); }
+void CListCtrl::SetItemCount(int nItems) { SendMessage(LVM_SETITEMCOUNT, static_cast<WPARAM>(nItems)); }
 int CListCtrl::GetItemCount() const {
   return static_cast<int>(const_cast<CListCtrl*>(this)->SendMessage(LVM_GETITEMCOUNT));
 }

@@ -16,6 +16,7 @@ namespace {
 struct Registry {
   std::vector<WindowState*> order;
   std::unordered_set<const WindowState*> live;  // the same states, for StateOf's look-up
+  const WindowState* lastFound = nullptr;       // messages come in runs to one window
   std::vector<std::unique_ptr<WindowState>> owned;
 };
 Registry& TheRegistry() {
@@ -35,7 +36,11 @@ const char kHandleProperty[] = "mensuraHwnd";
 WindowState* StateOf(HWND hWnd) {
   if (!hWnd) return nullptr;
   auto* s = reinterpret_cast<WindowState*>(hWnd);
-  return TheRegistry().live.count(s) != 0 ? s : nullptr;
+  Registry& r = TheRegistry();
+  if (s == r.lastFound) return s;
+  if (r.live.count(s) == 0) return nullptr;
+  r.lastFound = s;
+  return s;
 }
 
 WindowState* StateOf(const CWnd* wnd) { return wnd ? StateOf(wnd->m_hWnd) : nullptr; }
@@ -134,6 +139,7 @@ void DestroyWindowTree(WindowState* s) {
   auto& r = TheRegistry();
   r.order.erase(std::find(r.order.begin(), r.order.end(), s));
   r.live.erase(s);
+  if (r.lastFound == s) r.lastFound = nullptr;
   auto it = std::find_if(r.owned.begin(), r.owned.end(), [s](const auto& p) { return p.get() == s; });
   std::unique_ptr<WindowState> doomed = std::move(*it);
   r.owned.erase(it);
