@@ -7,6 +7,7 @@
 // the rectangle itself lies off the band or off the picture.
 #include <gtest/gtest.h>
 #include <mensura/korvocommon/draw_poly.h>
+#include <mensura/korvocommon/draw_text.h>
 #include <mensura/korvocommon/show_bin_points.h>
 #include <mensura/platform/gdi_qt.h>
 
@@ -196,6 +197,15 @@ INSTANTIATE_TEST_SUITE_P(
                    return obj;
                  },
                  false},
+        // Its text runs far past its rectangle.
+        SkipCase{"TextSpillingPastItsRectangle",
+                 [](double z) {
+                   auto* obj = new CDrawText(Logical(CRect(150, 100, 170, 120), z));
+                   obj->m_font.lfHeight = static_cast<LONG>(300 / z);  // kept ten times larger
+                   obj->m_text = "A text far wider than its box";
+                   return obj;
+                 },
+                 true},
         SkipCase{"Polygon",
                  [](double z) {
                    auto* obj = new CDrawPoly(CRect());
