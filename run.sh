@@ -9,11 +9,31 @@
 # ./run.sh SET opens the dialog on your own set archive instead.
 set -euo pipefail
 cd "$(dirname "$0")"
+case "${1:-}" in
+  -h | --help)
+    cat <<'USAGE'
+Usage: ./run.sh [SET [calibhost options]]
+
+Installs the Debian packages the build needs when they are missing, builds
+everything that 'cmake --install build/run' installs (libraries, headers,
+mensura, calibhost, targetgen and viewhost) in build/run, then
+  without arguments: renders the sample target into build/run/sample/ and
+                     opens the calibration dialog on it (off screen when there
+                     is no display: the centres are found, a screenshot goes to
+                     build/run/sample/dialog.png, the dialog is confirmed and
+                     the calibration is checked against the known transform);
+  with arguments:    runs the dialog's host 'calibhost' with them, e.g.
+                     ./run.sh my.set
+See 'build/run/bin/calibhost --help' and 'build/run/bin/mensura --help'.
+USAGE
+    exit 0
+    ;;
+esac
 scripts/setup.sh
 build=build/run
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMENSURA_BUILD_TESTS=OFF >/dev/null
-# What the session needs; it is also everything `cmake --install` installs.
-cmake --build "$build" --parallel --target calibhost targetgen mensura >/dev/null
+# Everything the install step installs, so that 'cmake --install build/run' works.
+cmake --build "$build" --parallel >/dev/null
 if [ $# -gt 0 ]; then
   exec "$build/bin/calibhost" "$@"
 fi

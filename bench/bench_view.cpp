@@ -5,22 +5,18 @@
 // to the window) over a 20-megapixel 8-bit camera image at zoom 0.15 (the
 // whole image visible), 1 and 4 with the image centred, against its peer:
 // QPainter drawing the same visible part of the image, already converted to
-// 32 bits, into an 800 x 600 picture. And one mouse-move step of a drag of one
+// 32 bits, into an 800 x 600 picture. The same with 200 marks of every kind
+// displayed through the view. And one mouse-move step of a drag of one
 // object among 1000.
 #include <benchmark/benchmark.h>
-#include <mensura/korvocommon.h>
-#include <mensura/korvocommon/draw_bitmap.h>
-#include <mensura/korvocommon/draw_rect.h>
-#include <mensura/korvovis.h>
-#include <mensura/platform/test_seams.h>
-#include <mensura/platform_ui.h>
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <cstdlib>
 #include <memory>
 #include <vector>
+
+#include "test_support.h"
 
 namespace {
 
@@ -30,18 +26,6 @@ constexpr int kViewWidth = 800;
 constexpr int kViewHeight = 600;
 
 BYTE Grey(int x, int y) { return static_cast<BYTE>((x * 7 + y * 3 + (x * y >> 6)) & 0xFF); }
-
-void EnsureGui() {
-  static const bool ready = [] {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    mensura::ui::EnsureApplication();
-    static const mensura::ui::test::ScreenMetrics screen{1920, 1080, 96, 96};
-    mensura::ui::test::SetScreenMetricsOverride(&screen);
-    AfxSetModuleState(AfxGetStaticModuleState());
-    return true;
-  }();
-  (void)ready;
-}
 
 const VisImage& Camera() {
   static const std::unique_ptr<VisImage> image = [] {
@@ -55,41 +39,22 @@ const VisImage& Camera() {
   return *image;
 }
 
-// A view without a caption, so that its client area is exactly 800 x 600.
-struct BenchView {
-  CWnd owner;
-  CGraphicsDoc* doc = nullptr;
-  CGraphicsView* view = nullptr;
+// Without a display the view paints offscreen, as under the tests.
+const bool kPlatformChosen = [] {
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  return true;
+}();
 
-  BenchView() {
-    EnsureGui();
-    owner.CreateEx(0, AfxRegisterWndClass(0), "bench", WS_OVERLAPPED, 0, 0, kViewWidth, kViewHeight, nullptr, nullptr);
-    doc = new CGraphicsDoc;
-    doc->m_bAutoDelete = FALSE;
-    doc->m_placement.dwStyle = 0;  // no caption: the client area is the whole window
-    view = new CGraphicsView(&owner);
-    CCreateContext context;
-    context.m_pCurrentDoc = doc;
-    doc->SetViewRect(CRect(0, 0, kViewWidth, kViewHeight));
-    view->CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS), "", doc->GetViewStyle(), 0, 0, kViewWidth, kViewHeight,
-                   owner.m_hWnd, nullptr, &context);
-    view->OnInitialUpdate();
-    view->ShowWindow(SW_SHOW);
-    owner.ShowWindow(SW_SHOW);
-  }
-  ~BenchView() {
-    owner.DestroyWindow();
-    delete doc;
-  }
+// The view as the tests host it, with an 800 x 600 client area.
+struct BenchView : mensura::test::ViewHost {
+  BenchView() : ViewHost(CSize(kViewWidth, kViewHeight)) {}
 
-  CDrawRect* AddRect(const CRect& r) {
-    auto* obj = new CDrawRect(r);
-    obj->SetOrigin(doc->GetOrigin());
-    obj->MoveTo(CRect(r) + doc->GetOrigin(), view);
-    doc->m_objects.AddTail(obj);
-    return obj;
+  bool RightSize() const {
+    CRect client;
+    view->GetClientRect(&client);
+    return client.Width() == kViewWidth && client.Height() == kViewHeight;
   }
-  void Paint() {
+  void PaintAll() {
     view->Invalidate(FALSE);
     view->UpdateWindow();
   }
@@ -106,6 +71,7 @@ double ZoomOf(const benchmark::State& state) { return static_cast<double>(state.
 void BM_ViewPaint(benchmark::State& state) {
   const double zoom = ZoomOf(state);
   BenchView bench;
+  if (!bench.RightSize()) state.SkipWithError("the view's client area is not 800 x 600");
   bench.doc->m_zoom = zoom;
   bench.doc->SetOrigin(CentredOrigin(zoom));
   bench.view->AddImageObject(CRect(), const_cast<VisImage*>(&Camera()), 0, 0, 0, 0);
@@ -116,6 +82,67 @@ void BM_ViewPaint(benchmark::State& state) {
     CDrawRect* r = bench.AddRect(CRect(x, y, x + 120, y + 90));
     if (i % 40 == 0) bench.view->SelectGraphic(r, TRUE);
   }
+  bench.PaintAll();
+  for (auto _ : state) bench.PaintAll();
+  state.SetLabel("zoom " + std::to_string(zoom));
+}
+
+// The same repaint with 200 marks of every kind the display operations make:
+// rectangles, ellipses, lines, marker lines, rotatable rectangles, rakes,
+// crosses, polygons, texts and ring sectors, twenty of each; five selected.
+void BM_ViewPaintEveryKind(benchmark::State& state) {
+  const double zoom = ZoomOf(state);
+  BenchView bench;
+  bench.doc->m_zoom = zoom;
+  bench.doc->SetOrigin(CentredOrigin(zoom));
+  bench.view->AddImageObject(CRect(), const_cast<VisImage*>(&Camera()), 0, 0, 0, 0);
+  CGraphicsView& v = *bench.view;
+  for (int i = 0; i < 200; ++i) {
+    const int x = (i % 20) * (kImageWidth / 20) + 40;
+    const int y = (i / 20) * (kImageHeight / 10) + 40;
+    const CRect r(x, y, x + 120, y + 90);
+    CGraphicsObj* obj = nullptr;
+    switch (i % 10) {
+      case 0:
+        obj = v.DisplayRectangle(r, RGB(255, 0, 0), FALSE, 0, FALSE);
+        break;
+      case 1:
+        obj = v.DisplayEllipse(x + 60, y + 45, 60, 45, 0.3, RGB(0, 255, 0));
+        break;
+      case 2:
+        obj = v.DisplayLine(x, y, x + 120, y + 90, RGB(0, 0, 255));
+        break;
+      case 3: {
+        obj = v.DisplayMarkLines(r, RGB(255, 0, 255));
+        const float xs[] = {static_cast<float>(x + 30), static_cast<float>(x + 60), static_cast<float>(x + 90)};
+        const float ys[] = {static_cast<float>(y + 22), static_cast<float>(y + 45), static_cast<float>(y + 67)};
+        obj->SetMarkerLines(3, xs, ys, 0.64);
+        break;
+      }
+      case 4:
+        obj = v.DisplayRotRect(r, RGB(255, 255, 0));
+        obj->m_angle = 0.4;
+        break;
+      case 5:
+        obj = v.DisplayRake(r, RGB(0, 255, 255));
+        break;
+      case 6:
+        obj = v.DisplayCross(x + 60, y + 45, 40, RGB(255, 128, 0));
+        break;
+      case 7: {
+        const POINT points[] = {{x, y}, {x + 120, y + 10}, {x + 90, y + 90}, {x + 10, y + 70}};
+        obj = v.DisplayPolygon(points, 4, RGB(128, 0, 255), x, y, 0.0, 1.0);
+        break;
+      }
+      case 8:
+        obj = v.DisplayText("Result 12.5 mm", r, RGB(255, 255, 255), FALSE);
+        break;
+      default:
+        obj = v.DisplayCircle(x + 60, y + 45, 45, 12, 0.2, 2.6, RGB(255, 0, 128));
+        break;
+    }
+    if (i % 40 == 0 && obj != nullptr) v.SelectGraphic(obj, TRUE);
+  }
   bench.Paint();
   for (auto _ : state) bench.Paint();
   state.SetLabel("zoom " + std::to_string(zoom));
@@ -123,7 +150,7 @@ void BM_ViewPaint(benchmark::State& state) {
 
 void BM_QPainterPeer(benchmark::State& state) {
   const double zoom = ZoomOf(state);
-  EnsureGui();
+  mensura::test::EnsureGuiEnvironment();
   static const QImage converted = [] {
     const VisImage& cam = Camera();
     QImage indexed(cam.ImageBits(), kImageWidth, kImageHeight, cam.RowStride(), QImage::Format_Indexed8);
@@ -178,6 +205,7 @@ void BM_DragMoveStep(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ViewPaint)->Arg(15)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ViewPaintEveryKind)->Arg(15)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QPainterPeer)->Arg(15)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DragMoveStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

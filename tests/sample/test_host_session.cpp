@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostSessionCase,
                              Case{"missingSet", "DIR/none.set", 1, "cannot open set file"},
                              Case{"corruptSet", "DIR/target.bmp", 1, "corrupt set file"},
                              Case{"badCommandLine", "--bogus", 2, "usage: calibhost"}),
-                         [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<Case>& row) { return std::string(row.param.name); });
 
 }  // namespace
 
