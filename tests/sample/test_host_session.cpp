@@ -132,13 +132,11 @@ TEST_F(HostSession, RunsByItselfWithoutADisplay) {
   }
 }
 
-struct Case {
-  const char* name;
+struct Case : mensura::test::NamedRow {
   std::string args;
   int status;
   const char* output;
 };
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class HostSessionCase : public HostSession, public ::testing::WithParamInterface<Case> {};
 
@@ -161,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostSessionCase,
                              Case{"missingSet", "DIR/none.set", 1, "cannot open set file"},
                              Case{"corruptSet", "DIR/target.bmp", 1, "corrupt set file"},
                              Case{"badCommandLine", "--bogus", 2, "usage: calibhost"}),
-                         [](const ::testing::TestParamInfo<Case>& row) { return std::string(row.param.name); });
+                         mensura::test::CaseName());
 
 }  // namespace
 
