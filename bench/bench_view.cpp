@@ -44,9 +44,10 @@ const bool kPlatformChosen = [] {
   return true;
 }();
 
-// The view as the tests host it, with an 800 x 600 client area.
+// The view as the tests host it, without a caption, so that its client area
+// is 800 x 600.
 struct BenchView : mensura::test::ViewHost {
-  BenchView() : ViewHost(CSize(kViewWidth, kViewHeight)) {}
+  BenchView() : ViewHost(CSize(kViewWidth, kViewHeight), false) {}
 
   bool RightSize() const {
     CRect client;
