@@ -192,10 +192,15 @@ std::vector<FailureCase> FailureCases() {
       {"mapBadNumber", "map '" + Temp("few.set") + "' 1 abc", 2, "not a number"},
       {"mapToPixelAngle", "map '" + Temp("few.set") + "' 1 2 0.5 --to-pixel", 2, "no ANGLE"},
       {"mapTwoModes", "map '" + Temp("few.set") + "' 1 2 --matrix --numeric", 2, "exclude each other"},
+#ifdef MENSURA_HAVE_CENTRES
       {"centresUnreadableImage", "centres '" + Temp("notimage.bmp") + "' '" + Temp("regions.txt") + "'", 1,
        "cannot read image file"},
       {"centresBadRegion", "centres '" + image + "' '" + Temp("bad_regions.txt") + "'", 1,
        "regions.txt:2: \"10 10 50\": 3 words where 4 numbers belong"},
+#else
+      {"centresWithoutImageReader", "centres '" + image + "' '" + Temp("regions.txt") + "'", 1,
+       "centres needs the image reader of the GUI layers"},
+#endif
       {"unknownCommand", "frobnicate", 2, "unknown command"},
       {"noCommand", "", 2, "no command"},
       {"unwritableOutput", "calibrate '" + kExample + "' -o /nonexistent/dir/out.set", 1, "cannot write set file"},
@@ -277,6 +282,7 @@ TEST(MensuraCli, MistypedRecordIsFlagged) {
   EXPECT_TRUE(Contains(quiet.out, "Check record 7")) << quiet.out;
 }
 
+#ifdef MENSURA_HAVE_CENTRES
 // A target of 4 x 3 blurred discs of radius 9, each in its own 64-pixel
 // tile, at sub-pixel centres that differ from tile to tile.
 struct Target {
@@ -367,6 +373,8 @@ TEST(MensuraCli, CentresSaysWhyARegionHoldsNoCircle) {
   EXPECT_TRUE(Contains(report.out, "radius")) << report.out;
   EXPECT_TRUE(Contains(report.out, "2 of 3 regions hold no circle")) << report.out;
 }
+
+#endif
 
 TEST(MensuraCli, HelpAndVersion) {
   const Result help = RunTool("--help");
