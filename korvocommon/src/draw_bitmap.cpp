@@ -3,8 +3,6 @@
 #include <mensura/korvovis/image.h>
 
 #include <cstdlib>
-#include <cstring>
-#include <new>
 
 #include "draw_support.h"
 
@@ -27,7 +25,6 @@ CDrawBitMap::CDrawBitMap() = default;
 
 CDrawBitMap::CDrawBitMap(const RECT& position, VisImage* image) : CDrawRect(position), m_image(create_image(image)) {
   m_type = GO_BITMAP;
-  MakeDisplayCopy();
 }
 
 CDrawBitMap::~CDrawBitMap() { delete m_image; }
@@ -46,48 +43,6 @@ void CDrawBitMap::SetImage(VisImage* image) {
   if (copy == nullptr) return;  // out of memory: keep what is shown
   delete m_image;
   m_image = copy;
-  MakeDisplayCopy();
-}
-
-void CDrawBitMap::MakeDisplayCopy() {
-  m_displayBits.clear();
-  m_displayBits.shrink_to_fit();
-  m_displayInfo = BITMAPINFO{};
-  if (m_image == nullptr || m_image->ImageBits() == nullptr) return;
-  const BITMAPINFOHEADER& h = m_image->ImageBitmapInfo()->bmiHeader;
-  // Grey images are painted from their own 8-bit bitmap: its grey ramp is
-  // expanded to screen pixels as fast as a copy, at a quarter of the memory.
-  if (h.biBitCount != 24) return;
-  const int width = h.biWidth;
-  const int height = std::abs(h.biHeight);
-  if (width <= 0 || height <= 0) return;
-  try {
-    m_displayBits.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-  } catch (const std::bad_alloc&) {
-    TRACE("CDrawBitMap: no memory for the display copy of a %d x %d image; painting from the image\n", width, height);
-    m_displayBits.clear();
-    return;
-  }
-  const int stride = m_image->RowStride();
-  const BYTE* bits = m_image->ImageBits();
-  const bool topDown = h.biHeight < 0;
-  for (int y = 0; y < height; ++y) {
-    const BYTE* row = bits + static_cast<size_t>(topDown ? y : height - 1 - y) * static_cast<size_t>(stride);
-    BYTE* out = m_displayBits.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
-    for (int x = 0; x < width; ++x, out += 4, row += 3) {
-      out[0] = row[0];
-      out[1] = row[1];
-      out[2] = row[2];
-      out[3] = 0xFF;
-    }
-  }
-  BITMAPINFOHEADER& d = m_displayInfo.bmiHeader;
-  d.biSize = sizeof(BITMAPINFOHEADER);
-  d.biWidth = width;
-  d.biHeight = -height;
-  d.biPlanes = 1;
-  d.biBitCount = 32;
-  d.biCompression = BI_RGB;
 }
 
 void CDrawBitMap::Draw(CDC* dc) {
@@ -102,14 +57,12 @@ void CDrawBitMap::Draw(CDC* dc) {
   dest.NormalizeRect();
   const CPoint centre = m_position.CenterPoint();
 
-  const bool display = !m_displayBits.empty();
-  const BITMAPINFO* info = display ? &m_displayInfo : m_image->ImageBitmapInfo();
-  const void* bits = display ? static_cast<const void*>(m_displayBits.data()) : m_image->ImageBits();
+  const BITMAPINFO* info = m_image->ImageBitmapInfo();
   const int oldMode = dc->SetStretchBltMode(COLORONCOLOR);
   // The whole picture goes in; the context scales only what lies in its
   // clip region.
   dc->StretchDIBits(dest.left, dest.top, dest.Width(), dest.Height(), 0, 0, info->bmiHeader.biWidth,
-                    std::abs(info->bmiHeader.biHeight), bits, info, DIB_RGB_COLORS, SRCCOPY);
+                    std::abs(info->bmiHeader.biHeight), m_image->ImageBits(), info, DIB_RGB_COLORS, SRCCOPY);
   if (oldMode != 0) dc->SetStretchBltMode(oldMode);
 
   if (m_showMarker != 0) DrawMarker(dc, centre.x, centre.y);

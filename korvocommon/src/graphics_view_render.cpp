@@ -3,10 +3,8 @@
 #include <mensura/korvovis.h>
 #include <mensura/platform_gdi.h>
 
-#include <cstring>
 #include <memory>
-#include <new>
-#include <vector>
+#include <utility>
 
 #include "mensura/korvocommon/draw_bitmap.h"
 #include "mensura/korvocommon/graphics_doc.h"
@@ -16,99 +14,21 @@ namespace {
 
 constexpr COLORREF kBackground = 0x808080;
 
-// 5-bit channel to 8 bits, spreading the top bits into the bottom ones.
-inline BYTE Expand5(unsigned v) { return static_cast<BYTE>((v << 3) | (v >> 2)); }
-
-// Packed B, G, R rows of a decoded file of any depth but 8 bits. Returns
-// false for a depth this reader does not know.
-bool ToBgr(const CImage& image, std::vector<BYTE>& out) {
-  const int width = image.GetWidth();
-  const int height = image.GetHeight();
-  const int bpp = image.GetBPP();
-  const int pitch = image.GetPitch();
-  const auto* top = static_cast<const BYTE*>(image.GetBits());
-
-  std::vector<RGBQUAD> palette;
-  if (bpp == 1 || bpp == 4) {
-    palette.resize(static_cast<size_t>(image.GetMaxColorTableEntries()));
-    if (!palette.empty()) image.GetColorTable(0, static_cast<UINT>(palette.size()), palette.data());
-  } else if (bpp != 16 && bpp != 24 && bpp != 32) {
-    return false;
-  }
-
-  out.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
-  BYTE* dst = out.data();
-  for (int r = 0; r < height; ++r) {
-    const BYTE* row = top + static_cast<std::ptrdiff_t>(r) * pitch;
-    for (int c = 0; c < width; ++c, dst += 3) {
-      switch (bpp) {
-        case 24:
-        case 32: {
-          const BYTE* px = row + static_cast<std::ptrdiff_t>(c) * (bpp / 8);
-          dst[0] = px[0];
-          dst[1] = px[1];
-          dst[2] = px[2];
-          break;
-        }
-        case 16: {
-          const unsigned v = row[2 * c] | (row[2 * c + 1] << 8);
-          dst[0] = Expand5(v & 0x1F);
-          dst[1] = Expand5((v >> 5) & 0x1F);
-          dst[2] = Expand5((v >> 10) & 0x1F);
-          break;
-        }
-        default: {  // 1 or 4 bits: palette indices, most significant bits first
-          const int perByte = 8 / bpp;
-          const unsigned byte = row[c / perByte];
-          const int shift = 8 - bpp * (c % perByte + 1);
-          const unsigned index = (byte >> shift) & ((1u << bpp) - 1);
-          if (index < palette.size()) {
-            dst[0] = palette[index].rgbBlue;
-            dst[1] = palette[index].rgbGreen;
-            dst[2] = palette[index].rgbRed;
-          } else {
-            dst[0] = dst[1] = dst[2] = 0;
-          }
-          break;
-        }
-      }
-    }
-  }
-  return true;
-}
-
-// Fills image from the decoded file: 8-bit files as grey levels (the stored
-// value, a palette index for bitmaps), everything else as B, G, R.
-bool FillImage(const CImage& file, VisImage& image) {
-  const int width = file.GetWidth();
-  const int height = file.GetHeight();
-  if (file.GetBPP() == 8) {
-    std::vector<BYTE> grey(static_cast<size_t>(width) * static_cast<size_t>(height));
-    const auto* top = static_cast<const BYTE*>(file.GetBits());
-    for (int r = 0; r < height; ++r)
-      std::memcpy(grey.data() + static_cast<size_t>(r) * width, top + static_cast<std::ptrdiff_t>(r) * file.GetPitch(),
-                  static_cast<size_t>(width));
-    return image.SetGrayData(grey.data(), height, width) != 0;
-  }
-  std::vector<BYTE> bgr;
-  if (!ToBgr(file, bgr)) return false;
-  return image.SetRGBData(bgr.data(), height, width) != 0;
-}
-
 }  // namespace
 
 int CGraphicsView::LoadImageFile(VisImage** out, const char* path) {
   if (out == nullptr || path == nullptr) return 0;
   CImage file;
-  if (file.Load(path) != S_OK || file.IsNull() || file.GetBits() == nullptr) return 0;
-
+  if (file.Load(path) != S_OK || file.IsNull()) return 0;
+  // The image takes the decoded pixels as they are: 8-bit files as grey
+  // levels (the stored value, a palette index for bitmaps), everything else
+  // as colour. No copy is made for 8-, 24- and 32-bit files.
+  ImagePixels pixels;
+  if (!file.GetPixels(pixels)) return 0;
   std::unique_ptr<VisImage> image(create_image(nullptr));
-  if (!image) return 0;
-  try {
-    if (!FillImage(file, *image)) return 0;
-  } catch (const std::bad_alloc&) {
+  if (!image || !image->ShareBits(std::move(pixels.bits), pixels.height, pixels.width, pixels.bitCount == 8 ? 8 : 24,
+                                  pixels.stride))
     return 0;
-  }
   *out = image.release();
   return 1;
 }

@@ -8,9 +8,11 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "mensura/platform/image_file.h"
+#include "mensura/platform/trace.h"
 
 namespace {
 
@@ -164,6 +166,191 @@ TEST_F(ImageFiles, FailuresLeaveAnEmptyImage) {
   EXPECT_EQ(img.Load(Write("noise.bmp", std::vector<char>(300, 'x')).c_str()), E_FAIL);
   EXPECT_EQ(img.Load(nullptr), E_FAIL);
   EXPECT_TRUE(img.IsNull());
+}
+
+// A bitmap file with an info header, a colour table and the given pixel bytes.
+std::vector<char> Bitmap(int width, int height, int bpp, std::uint32_t compression, const std::vector<char>& pixels) {
+  const int colours = bpp <= 8 ? (1 << bpp) : 0;
+  const int offBits = 14 + 40 + 4 * colours;
+  std::vector<char> f(static_cast<size_t>(offBits), 0);
+  auto put32 = [&](int at, std::uint32_t v) { std::memcpy(&f[static_cast<size_t>(at)], &v, 4); };
+  f[0] = 'B';
+  f[1] = 'M';
+  put32(2, static_cast<std::uint32_t>(offBits + pixels.size()));
+  put32(10, static_cast<std::uint32_t>(offBits));
+  put32(14, 40);
+  put32(18, static_cast<std::uint32_t>(width));
+  put32(22, static_cast<std::uint32_t>(height));
+  f[26] = 1;
+  f[28] = static_cast<char>(bpp);
+  put32(30, compression);
+  put32(34, static_cast<std::uint32_t>(pixels.size()));
+  for (int i = 0; i < colours; ++i) f[static_cast<size_t>(54 + 4 * i + 1)] = static_cast<char>(i);  // green = index
+  f.insert(f.end(), pixels.begin(), pixels.end());
+  return f;
+}
+
+// A run-length encoded picture of width x rows, bottom row first: each row
+// holds a run, a few pixels stored as they are and, on every third row, a
+// jump of one pixel to the right; the stream ends with its end mark.
+std::vector<char> RunLengthRows(int width, int rows, bool fourBits, bool endMark = true) {
+  std::vector<char> s;
+  auto put = [&](std::initializer_list<int> bytes) {
+    for (int b : bytes) s.push_back(static_cast<char>(b));
+  };
+  for (int y = 0; y < rows; ++y) {
+    const int v = fourBits ? y % 16 : y;
+    const int pair = fourBits ? (v << 4) | v : v;
+    put({width - 4, pair});  // a run
+    // Three pixels stored as they are, padded to a 16-bit boundary.
+    if (fourBits)
+      put({0, 3, pair, pair});
+    else
+      put({0, 3, pair, pair, pair, 0});
+    if (y % 3 == 0) put({0, 2, 1, 0});  // jump one pixel right
+    put({0, 0});                        // end of row
+  }
+  if (endMark) put({0, 1});
+  return s;
+}
+
+// CRC of a PNG chunk (type and data).
+std::uint32_t Crc32(const std::vector<unsigned char>& bytes) {
+  std::uint32_t c = 0xFFFFFFFFu;
+  for (unsigned char b : bytes) {
+    c ^= b;
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return ~c;
+}
+
+// A PNG file declaring a width x height 8-bit picture of the given colour
+// type (2 colour, 0 grey) whose pixel data is one short zlib stream: enough
+// to be refused by its size, too little to be decoded.
+std::vector<char> PngHeader(std::uint32_t width, std::uint32_t height, int colourType) {
+  std::vector<char> f = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
+  auto be32 = [](std::vector<unsigned char>& v, std::uint32_t x) {
+    for (int k = 3; k >= 0; --k) v.push_back(static_cast<unsigned char>(x >> (8 * k)));
+  };
+  std::vector<unsigned char> out;
+  auto chunk = [&](std::vector<unsigned char> typeAndData) {
+    be32(out, static_cast<std::uint32_t>(typeAndData.size() - 4));
+    out.insert(out.end(), typeAndData.begin(), typeAndData.end());
+    be32(out, Crc32(typeAndData));
+  };
+  std::vector<unsigned char> header = {'I', 'H', 'D', 'R'};
+  be32(header, width);
+  be32(header, height);
+  header.insert(header.end(), {8, static_cast<unsigned char>(colourType), 0, 0, 0});
+  chunk(header);
+  chunk({'I', 'D', 'A', 'T', 0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
+  chunk({'I', 'E', 'N', 'D'});
+  f.insert(f.end(), out.begin(), out.end());
+  return f;
+}
+
+// Captures the trace lines of one load.
+struct TraceLines {
+  std::string text;
+  mensura::TraceSink previous;
+  TraceLines() : previous(mensura::SetTraceSink([this](const std::string& line) { text += line; })) {}
+  ~TraceLines() { mensura::SetTraceSink(previous); }
+};
+
+// Files that declare more than they hold, or more than a load may allocate,
+// are refused before anything is decoded (the trace says which check did it).
+// The bound counts bytes, not pixels.
+TEST_F(ImageFiles, OversizedAndUnfinishedFilesAreRefusedBeforeDecoding) {
+  std::vector<char> core = {'B', 'M', 31, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0};  // 31 bytes declaring 4099 x 18723
+  core.insert(core.end(), {12, 0, 0, 0, '\x03', '\x10', '\x23', '\x49', 1, 0, 24, 0, 0, 0, 0, 0, 0});
+  ASSERT_EQ(core.size(), 31u);
+  std::vector<char> rle4 = Bitmap(8000, 8000, 4, 2, {'\xff', '\x11'});  // 120 bytes
+  ASSERT_EQ(rle4.size(), 120u);
+  std::vector<char> rle8 = Bitmap(64, 32, 8, 1, RunLengthRows(64, 32, false));
+  rle8.resize(rle8.size() - 40);  // cut inside the last rows
+  const std::vector<char> noEnd = Bitmap(64, 32, 8, 1, RunLengthRows(64, 31, false, false));
+  const long long side = 8193;  // just beyond the bound in colour: 8193 x 8193 x 4 bytes
+  static_assert(8193LL * 8193 * 4 > CImage::kMaxLoadBytes && 8192LL * 8192 * 4 <= CImage::kMaxLoadBytes);
+  struct Case {
+    const char* name;
+    std::vector<char> bytes;
+    const char* reason;
+  } cases[] = {
+      {"31-byte bitmap of 4099 x 18723", core, "shorter than its header says"},
+      {"120-byte 4-bit run-length bitmap of 8000 x 8000", rle4, "shorter than its header says"},
+      {"8-bit run-length bitmap cut short", rle8, "shorter than its header says"},
+      {"8-bit run-length bitmap that stops a row early", noEnd, "shorter than its header says"},
+      {"PNG of 11000 x 11000 in colour", PngHeader(11000, 11000, 2), "refused before decoding"},
+      {"PNG just beyond the bound", PngHeader(side, side, 2), "refused before decoding"},
+      // The same size in grey needs a quarter: it reaches the decoder, which finds no pixels.
+      {"grey PNG within the bound", PngHeader(side, side, 0), "cannot read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CImage img;
+    TraceLines trace;
+    EXPECT_EQ(img.Load(Write("big.img", c.bytes).c_str()), E_FAIL);
+    EXPECT_TRUE(img.IsNull());
+    EXPECT_NE(trace.text.find(c.reason), std::string::npos) << trace.text;
+  }
+}
+
+// Run-length files whose codes finish the picture open, with the pixels
+// their codes give.
+TEST_F(ImageFiles, FinishedRunLengthFilesOpen) {
+  for (bool fourBits : {false, true}) {
+    SCOPED_TRACE(fourBits ? "4 bits" : "8 bits");
+    const int w = 20, rows = 12;
+    for (bool endMark : {true, false}) {
+      CImage img;
+      const auto bytes = Bitmap(w, rows, fourBits ? 4 : 8, fourBits ? 2 : 1, RunLengthRows(w, rows, fourBits, endMark));
+      if (img.Load(Write("rle.bmp", bytes).c_str()) != S_OK) {
+        // Without its end mark the stream finishes the picture too; the
+        // decoder may still want the mark.
+        EXPECT_FALSE(endMark);
+        continue;
+      }
+      EXPECT_EQ(img.GetBPP(), fourBits ? 4 : 8);
+      ASSERT_EQ(img.GetWidth(), w);
+      // Bottom row first in the file: picture row r holds file row rows-1-r,
+      // whose run and stored pixels all have the value of that row.
+      for (int r = 0; r < rows; ++r) {
+        const auto* row = static_cast<const unsigned char*>(img.GetBits()) + r * img.GetPitch();
+        const int v = fourBits ? (rows - 1 - r) % 16 : rows - 1 - r;
+        for (int x : {0, w - 5, w - 4, w - 2}) {
+          const int got = fourBits ? (row[x / 2] >> ((x & 1) ? 0 : 4)) & 15 : row[x];
+          EXPECT_EQ(got, v) << "row " << r << " column " << x;
+        }
+      }
+    }
+  }
+}
+
+// What a load of an 8-, 24- or 32-bit file hands on is the decoder's buffer
+// itself; other depths become colour in one conversion.
+TEST_F(ImageFiles, PixelsAreSharedWithTheDecoder) {
+  for (int bpp : {1, 4, 8, 16, 24, 32}) {
+    SCOPED_TRACE(bpp);
+    CImage img;
+    ASSERT_EQ(img.Load(Write("p.bmp", BitmapFile(bpp, false)).c_str()), S_OK);
+    ImagePixels a, b;
+    ASSERT_TRUE(img.GetPixels(a));
+    ASSERT_TRUE(img.GetPixels(b));
+    EXPECT_EQ(a.bitCount, bpp == 8 ? 8 : 32);
+    EXPECT_EQ(a.width, kW);
+    EXPECT_EQ(a.height, kH);
+    EXPECT_EQ(a.stride % 4, 0);
+    EXPECT_EQ(a.bits == b.bits, bpp == 8 || bpp >= 24) << "shared, not copied";
+    if (bpp == 8 || bpp == 24 || bpp == 32) {
+      const std::vector<unsigned char> rows = Rows(img, bpp / 8);
+      // Row by row the same values as the file's own layout.
+      const int bytes = bpp / 8, stored = a.bitCount / 8;
+      for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+          for (int k = 0; k < std::min(bytes, 3); ++k)
+            ASSERT_EQ(a.bits.get()[y * a.stride + x * stored + k], rows[static_cast<size_t>((y * kW + x) * bytes + k)]);
+    }
+  }
 }
 
 }  // namespace

@@ -387,6 +387,60 @@ TEST(RasterStretchDIBits, RefusesWhatItCannotRead) {
   EXPECT_EQ(c.At(1, 1), kRed);
 }
 
+// One picture stored three ways (8 bits through a table of 256 colours, 24
+// bits, 32 bits with the unused byte left 0) must reach the screen as the
+// same pixels at the view's zooms, with either row order, an odd width and a
+// clip that starts inside the picture. The 8-bit path through the table is
+// the reference for the colour ones.
+TEST(RasterStretchDIBits, EveryDepthDrawsTheSamePixels) {
+  constexpr int kW = 101, kH = 61;
+  std::vector<QRgb> palette(256);
+  for (int i = 0; i < 256; ++i) palette[static_cast<size_t>(i)] = qRgb(i, (i * 37) & 0xFF, 255 - ((i * 11) & 0xFF));
+  auto index = [](int x, int y) { return (x * 7 + y * 13 + x * y) & 0xFF; };
+  auto colour = [&](int x, int y) { return palette[static_cast<size_t>(index(x, y))]; };
+  auto indexAsValue = [&](int x, int y) { return static_cast<QRgb>(index(x, y)); };
+  struct Case {
+    const char* name;
+    double zoom;
+    CRect clip;  // device pixels; empty for none
+  };
+  const Case cases[] = {{"zoom 0.15", 0.15, CRect()},
+                        {"zoom 1", 1.0, CRect()},
+                        {"zoom 1 clipped", 1.0, CRect(17, 9, 64, 40)},
+                        {"zoom 4", 4.0, CRect()},
+                        {"zoom 4 clipped", 4.0, CRect(33, 21, 301, 190)}};
+  for (const Case& c : cases) {
+    for (bool topDown : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (topDown ? " top-down" : " bottom-up"));
+      auto draw = [&](const Dib& dib) {
+        auto canvas = std::make_unique<Canvas>(420, 260);
+        PrepareZoom(canvas->dc, c.zoom);
+        if (!c.clip.IsRectEmpty()) {
+          CRgn clip;
+          clip.CreateRectRgnIndirect(&c.clip);
+          canvas->dc.SelectClipRgn(&clip);
+        }
+        canvas->dc.SetStretchBltMode(COLORONCOLOR);
+        canvas->dc.StretchDIBits(1, 2, kW, kH, 0, 0, kW, kH, dib.bits.data(), dib.Info(), DIB_RGB_COLORS, SRCCOPY);
+        return canvas;
+      };
+      const auto reference = draw(MakeDib(kW, kH, 8, topDown, indexAsValue, palette));
+      ASSERT_GT(reference->Inked(), 0);
+      for (int bpp : {24, 32}) {
+        const auto canvas = draw(MakeDib(kW, kH, bpp, topDown, colour));
+        // Stored values, so that a fourth byte other than 0xFF shows too.
+        int differ = 0;
+        for (int y = 0; y < 260; ++y) {
+          const auto* a = reinterpret_cast<const QRgb*>(canvas->Image().constScanLine(y));
+          const auto* b = reinterpret_cast<const QRgb*>(reference->Image().constScanLine(y));
+          for (int x = 0; x < 420; ++x) differ += a[x] != b[x];
+        }
+        EXPECT_EQ(differ, 0) << bpp << " bits";
+      }
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

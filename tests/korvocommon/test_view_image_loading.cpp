@@ -36,18 +36,18 @@ RGBQUAD PaletteEntry(int i) {
   return RGBQUAD{static_cast<BYTE>(255 - i), static_cast<BYTE>(i * 7), static_cast<BYTE>(i * 3 + 1), 0};
 }
 
-// Writes a BMP of the test picture at the given depth.
-std::vector<BYTE> MakeBmp(int bpp, bool topDown) {
+// Writes a BMP of the test picture at the given depth (and size).
+std::vector<BYTE> MakeBmp(int bpp, bool topDown, int width = kWidth, int height = kHeight) {
   const int colours = bpp <= 8 ? (1 << bpp) : 0;
-  const int stride = ((kWidth * bpp + 31) / 32) * 4;
+  const int stride = ((width * bpp + 31) / 32) * 4;
   const DWORD offBits = 14 + 40 + 4 * colours;
-  std::vector<BYTE> out(offBits + static_cast<size_t>(stride) * kHeight, 0);
+  std::vector<BYTE> out(offBits + static_cast<size_t>(stride) * height, 0);
 
   BITMAPFILEHEADER fh{0x4D42, static_cast<DWORD>(out.size()), 0, 0, offBits};
   BITMAPINFOHEADER ih{};
   ih.biSize = 40;
-  ih.biWidth = kWidth;
-  ih.biHeight = topDown ? -kHeight : kHeight;
+  ih.biWidth = width;
+  ih.biHeight = topDown ? -height : height;
   ih.biPlanes = 1;
   ih.biBitCount = static_cast<WORD>(bpp);
   ih.biCompression = BI_RGB;
@@ -58,10 +58,10 @@ std::vector<BYTE> MakeBmp(int bpp, bool topDown) {
     const RGBQUAD q = PaletteEntry(i);
     std::memcpy(out.data() + 54 + 4 * i, &q, 4);
   }
-  for (int y = 0; y < kHeight; ++y) {
-    const int fileRow = topDown ? y : kHeight - 1 - y;
+  for (int y = 0; y < height; ++y) {
+    const int fileRow = topDown ? y : height - 1 - y;
     BYTE* row = out.data() + offBits + static_cast<size_t>(stride) * fileRow;
-    for (int x = 0; x < kWidth; ++x) {
+    for (int x = 0; x < width; ++x) {
       const Bgr p = PixelAt(x, y);
       switch (bpp) {
         case 1:
@@ -96,13 +96,15 @@ std::string WriteFile(const std::string& name, const std::vector<BYTE>& bytes) {
   return path;
 }
 
-// The pixels of an image as packed rows, whatever its row padding.
+// The pixels of an image as packed rows (grey bytes or B, G, R), whatever
+// its row padding and pixel size.
 std::vector<BYTE> Packed(const VisImage& image) {
-  const int bytes = image.ImageBitCount() / 8;
+  const int stored = image.ImageBitmapInfo()->bmiHeader.biBitCount / 8;
+  const int used = image.ImageBitCount() / 8;
   std::vector<BYTE> out;
   for (int y = 0; y < image.ImageHeight(); ++y) {
     const BYTE* row = image.ImageBits() + static_cast<size_t>(y) * image.RowStride();
-    out.insert(out.end(), row, row + static_cast<size_t>(image.ImageWidth()) * bytes);
+    for (int x = 0; x < image.ImageWidth(); ++x) out.insert(out.end(), row + x * stored, row + x * stored + used);
   }
   return out;
 }
@@ -177,6 +179,90 @@ INSTANTIATE_TEST_SUITE_P(
         DepthCase{"Rgb16", 16, false, 24,
                   [] { return ExpectedColour([](int x, int y) { return Expand555(PixelAt(x, y)); }); }}),
     mensura::test::CaseName());
+
+// A loaded file paints as the picture it holds: drawn by its bitmap object
+// at the view's zooms it matches the expected pixels drawn from a packed
+// 24-bit bitmap made here (an 8-bit file shows its indices as grey). Odd
+// width, both row orders.
+struct PaintCase {
+  std::string name;
+  int bpp;
+  bool topDown;
+  double zoom;
+};
+
+std::vector<PaintCase> PaintCases() {
+  std::vector<PaintCase> cases;
+  for (int bpp : {8, 24})
+    for (bool topDown : {false, true})
+      for (int zoom : {15, 100, 400})
+        cases.push_back({(bpp == 8 ? "Grey8" : "Rgb24") + std::string(topDown ? "TopDown" : "BottomUp") + "Zoom" +
+                             std::to_string(zoom),
+                         bpp, topDown, zoom / 100.0});
+  return cases;
+}
+
+class LoadedImagePaint : public ::testing::TestWithParam<PaintCase> {
+ protected:
+  void SetUp() override { EnsureGuiEnvironment(); }
+};
+
+TEST_P(LoadedImagePaint, ShowsTheFilesPixels) {
+  const PaintCase& c = GetParam();
+  constexpr int w = 67, h = 41, canvasW = 300, canvasH = 200;
+  const std::string path = WriteFile("paint_" + c.name + ".bmp", MakeBmp(c.bpp, c.topDown, w, h));
+  VisImage* loaded = nullptr;
+  ASSERT_EQ(CGraphicsView::LoadImageFile(&loaded, path.c_str()), 1);
+  std::unique_ptr<VisImage> image(loaded);
+  CDrawBitMap obj(CRect(3, 2, 3 + w, 2 + h), image.get());
+  EXPECT_EQ(obj.GetImage()->ImageBits(), image->ImageBits()) << "the object's copy shares the pixels";
+
+  auto paint = [&](const std::function<void(CDC&)>& draw) {
+    CDC dc;
+    CBitmap bitmap;
+    EXPECT_TRUE(dc.CreateCompatibleDC(nullptr));
+    EXPECT_TRUE(bitmap.CreateCompatibleBitmap(&dc, canvasW, canvasH));
+    dc.SelectObject(&bitmap);
+    dc.SetMapMode(MM_ANISOTROPIC);
+    dc.SetWindowExt(1920, 1080);
+    dc.SetViewportExt(static_cast<int>(1920 * c.zoom), static_cast<int>(1080 * c.zoom));
+    draw(dc);
+    dc.SetMapMode(MM_TEXT);
+    std::vector<COLORREF> out;
+    for (int y = 0; y < canvasH; ++y)
+      for (int x = 0; x < canvasW; ++x) out.push_back(dc.GetPixel(x, y));
+    return out;
+  };
+  const std::vector<COLORREF> shown = paint([&](CDC& dc) { obj.Draw(&dc); });
+
+  // The expected picture as packed, bottom-up 24-bit rows.
+  const int stride = (w * 3 + 3) & ~3;
+  std::vector<BYTE> bits(static_cast<size_t>(stride) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const Bgr p = c.bpp == 8 ? Bgr{BYTE(IndexAt(x, y, 256)), BYTE(IndexAt(x, y, 256)), BYTE(IndexAt(x, y, 256))}
+                               : PixelAt(x, y);
+      BYTE* px = bits.data() + static_cast<size_t>(h - 1 - y) * stride + 3 * x;
+      px[0] = p.b;
+      px[1] = p.g;
+      px[2] = p.r;
+    }
+  BITMAPINFO info{};
+  info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  const std::vector<COLORREF> expected = paint([&](CDC& dc) {
+    dc.SetStretchBltMode(COLORONCOLOR);
+    dc.StretchDIBits(3, 2, w, h, 0, 0, w, h, bits.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+  });
+  int differ = 0, inked = 0;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    differ += shown[i] != expected[i];
+    inked += expected[i] != 0;
+  }
+  EXPECT_GT(inked, 0);
+  EXPECT_EQ(differ, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LoadedImagePaint, ::testing::ValuesIn(PaintCases()), mensura::test::CaseName());
 
 TEST(LoadImageFile, ReadsOtherFormatsQtKnows) {
   EnsureGuiEnvironment();

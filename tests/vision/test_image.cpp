@@ -1,5 +1,5 @@
 // VisImage: the padded, top-down DIB it keeps for StretchDIBits, refusal of
-// bad data, deep copies, and the BT.601 grey conversion.
+// bad data, shared and copied pixels, and the BT.601 grey conversion.
 #include <gtest/gtest.h>
 #include <mensura/korvovis/image.h>
 
@@ -45,18 +45,56 @@ TEST(VisImage, GreyRowsArePaddedTopDownWithAGreyPalette) {
   }
 }
 
-TEST(VisImage, ColourRowsKeepBgrOrderAndPadding) {
-  // 3 x 1 colour: 9 bytes padded to 12.
+TEST(VisImage, ColourRowsKeepBgrOrderInFourBytesAPixel) {
+  // 3 x 2 colour: each B, G, R triple takes four bytes, so a row is 12.
   const std::vector<BYTE> px = {10, 20, 30, 11, 21, 31, 12, 22, 32, 13, 23, 33, 14, 24, 34, 15, 25, 35};
   VisImage image;
   ASSERT_EQ(image.SetRGBData(px.data(), 2, 3), 1);
   EXPECT_EQ(image.ImageBitCount(), 24);
   EXPECT_EQ(image.RowStride(), 12);
-  EXPECT_EQ(image.ImageBitmapInfo()->bmiHeader.biBitCount, 24);
+  EXPECT_EQ(image.ImageBitmapInfo()->bmiHeader.biBitCount, 32);
   EXPECT_EQ(image.ImageBitmapInfo()->bmiHeader.biHeight, -2);
+  EXPECT_EQ(image.ImageBitmapInfo()->bmiHeader.biSizeImage, 24u);
   const BYTE* bits = image.ImageBits();
-  EXPECT_EQ(std::vector<BYTE>(bits, bits + 9), std::vector<BYTE>(px.begin(), px.begin() + 9));
-  EXPECT_EQ(std::vector<BYTE>(bits + 12, bits + 21), std::vector<BYTE>(px.begin() + 9, px.end()));
+  for (int i = 0; i < 6; ++i)
+    for (int k = 0; k < 3; ++k) ASSERT_EQ(bits[4 * i + k], px[static_cast<size_t>(3 * i + k)]) << i << "," << k;
+}
+
+TEST(VisImage, SharedBitsAreTakenWithoutACopyAndCheckedFirst) {
+  const auto buffer = std::make_shared<std::vector<BYTE>>(std::vector<BYTE>(64, 7));
+  const std::shared_ptr<const BYTE> bits(buffer, buffer->data());
+  struct Case {
+    const char* name;
+    std::shared_ptr<const BYTE> bits;
+    int height, width, bitCount, stride;
+    int result;
+  };
+  const Case cases[] = {
+      {"grey", bits, 4, 13, 8, 16, 1},
+      {"colour", bits, 2, 3, 24, 12, 1},
+      {"stride beyond the row", bits, 2, 3, 24, 32, 1},
+      {"null bits", nullptr, 2, 2, 8, 4, 0},
+      {"stride too small for colour", bits, 2, 3, 24, 8, 0},
+      {"stride not a multiple of 4", bits, 2, 3, 8, 6, 0},
+      {"unknown bit count", bits, 2, 3, 32, 12, 0},
+      {"zero height", bits, 0, 3, 8, 4, 0},
+      {"beyond the size limit", bits, 1 << 16, 1 << 15, 8, 1 << 15, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto image = Gray({1, 2, 3, 4}, 2, 2);
+    EXPECT_EQ(image->ShareBits(c.bits, c.height, c.width, c.bitCount, c.stride), c.result);
+    if (c.result) {
+      EXPECT_EQ(image->ImageBits(), buffer->data()) << "no copy";
+      EXPECT_EQ(image->RowStride(), c.stride);
+      EXPECT_EQ(image->ImageBitCount(), c.bitCount);
+      const std::unique_ptr<VisImage> copy(create_image(image.get()));
+      EXPECT_EQ(copy->ImageBits(), buffer->data()) << "copies share the pixels";
+    } else {
+      EXPECT_EQ(image->ImageWidth(), 2);
+      EXPECT_EQ(image->ImageBits()[5], 4);
+    }
+  }
 }
 
 TEST(VisImage, EmptyImageHasAZeroSizeHeaderAndNoBits) {
@@ -94,7 +132,7 @@ TEST(VisImage, BadDataIsRefusedAndTheImageKept) {
   }
 }
 
-TEST(VisImage, CreateImageCopiesDeeply) {
+TEST(VisImage, CopiesStayIndependent) {
   auto source = Gray({1, 2, 3, 4}, 2, 2);
   const std::unique_ptr<VisImage> copy(create_image(source.get()));
   ASSERT_NE(copy, nullptr);

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "commands.h"
+#include "file_checks.h"
 #include "record_reader.h"
-#include "set_file.h"
 
 namespace mensura::cli {
 namespace {

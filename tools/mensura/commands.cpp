@@ -11,30 +11,23 @@
 #include <fstream>
 #include <vector>
 
+#include "calibration_report.h"
 #include "degenerate.h"
+#include "file_checks.h"
 #include "record_reader.h"
 #include "set_file.h"
 
 namespace mensura::cli {
 namespace {
 
+using mensura::tools::LoadSetFile;
+using mensura::tools::PrintMatrix;
+using mensura::tools::PrintParameters;
+using mensura::tools::StoreSetFile;
+
 // A residual counts as suspect above this many times the RMS: the usual sign
 // of a mistyped point.
 constexpr double kSuspectFactor = 3.0;
-
-void PrintParameters(const char* title, const float p[5]) {
-  std::printf("%s\n", title);
-  std::printf("  angle         %.9g rad (%.6f deg)\n", p[0], p[0] * 180.0 / M_PI);
-  std::printf("  scale x       %.9g\n", p[1]);
-  std::printf("  scale y       %.9g\n", p[2]);
-  std::printf("  translation y %.9g\n", p[3]);
-  std::printf("  translation x %.9g\n", p[4]);
-}
-
-void PrintMatrix(const char* title, const float m[9]) {
-  std::printf("%s\n", title);
-  for (int r = 0; r < 3; ++r) std::printf("  [ %15.9g %15.9g %15.9g ]\n", m[3 * r], m[3 * r + 1], m[3 * r + 2]);
-}
 
 void Apply(const float p[5], double x, double y, double& xOut, double& yOut) {
   float fx = 0, fy = 0;
@@ -162,15 +155,15 @@ int Calibrate(const CalibrateRequest& request) {
   set.BuildMatrices();
   const Residuals residuals = Measure(records, set);
   // Write first, so that a failure leaves one line on stderr and nothing half-printed.
-  if (request.outPath && !StoreSet(*request.outPath, set, error)) return Fail(error);
+  if (request.outPath && !StoreSetFile(*request.outPath, set, error)) return Fail(error);
 
   if (!request.quiet) {
     std::printf("Records: %zu from %s%s\n\n", records.size(), path.c_str(), request.subpixel ? " (sub-pixel)" : "");
-    PrintParameters("Pixel to world", set.m_fPixToWorld);
-    PrintParameters("World to pixel", set.m_fWorldToPix);
+    PrintParameters(stdout, "Pixel to world", set.m_fPixToWorld);
+    PrintParameters(stdout, "World to pixel", set.m_fWorldToPix);
     std::printf("\n");
-    PrintMatrix("Pixel-to-world matrix", set.m_matPixToWorld);
-    PrintMatrix("World-to-pixel matrix", set.m_matWorldToPix);
+    PrintMatrix(stdout, "Pixel-to-world matrix", set.m_matPixToWorld);
+    PrintMatrix(stdout, "World-to-pixel matrix", set.m_matWorldToPix);
     std::printf("\n");
     PrintResiduals(records, residuals, request.subpixel);
     std::printf("\n");
@@ -188,11 +181,11 @@ int Calibrate(const CalibrateRequest& request) {
 int Show(const std::string& setPath) {
   CalibrationSet set;
   std::string error;
-  if (!LoadSet(setPath, set, error)) return Fail(error);
+  if (!LoadSetFile(setPath, set, error)) return Fail(error);
   std::printf("Name:            %s\n", set.m_strName.GetString());
   std::printf("Image path:      %s\n", set.m_strImagePath.GetString());
   std::printf("Numeric:         %s, value %.9g\n", set.m_bNumeric ? "on" : "off", set.m_fNumericValue);
-  PrintParameters("Pixel to world (stored)", set.m_fPixToWorld);
+  PrintParameters(stdout, "Pixel to world (stored)", set.m_fPixToWorld);
   std::printf("Auxiliary values\n");
   static const char* const kAuxNames[13] = {"",
                                             "",
@@ -223,7 +216,7 @@ int Show(const std::string& setPath) {
 int Map(const MapRequest& request) {
   CalibrationSet set;
   std::string error;
-  if (!LoadSet(request.setPath, set, error)) return Fail(error);
+  if (!LoadSetFile(request.setPath, set, error)) return Fail(error);
   if (set.GetItemCount() < 3)
     return Fail("set '" + request.setPath + "' has " + std::to_string(set.GetItemCount()) +
                 " records; at least three are needed");

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "commands.h"
-#include "set_file.h"
+#include "file_checks.h"
 
 namespace {
 

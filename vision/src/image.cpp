@@ -2,8 +2,8 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <new>
-#include <vector>
 
 namespace {
 
@@ -15,7 +15,12 @@ struct DibInfo {
 };
 static_assert(offsetof(DibInfo, bmiColors) == offsetof(BITMAPINFO, bmiColors));
 
-long long PaddedStride(int width, int bitCount) { return ((static_cast<long long>(width) * bitCount / 8) + 3) / 4 * 4; }
+long long PaddedStride(int width, int bytesPerPixel) {
+  return (static_cast<long long>(width) * bytesPerPixel + 3) / 4 * 4;
+}
+
+// Bytes a pixel takes in the buffer: grey 1, colour 4.
+int BytesPerPixel(int bitCount) { return bitCount == 24 ? 4 : 1; }
 
 }  // namespace
 
@@ -24,13 +29,24 @@ struct VisImage::Data {
   int height = 0;
   int bitCount = 0;
   int stride = 0;
-  std::vector<BYTE> bits;
+  // Shared by the copies of an image; never written once filled.
+  std::shared_ptr<const BYTE> bits;
   DibInfo info{};
 
   Data() { FillHeader(); }
 
-  // Replaces the pixels; on failure nothing changes.
+  // Replaces the pixels with a copy of packed rows; on failure nothing changes.
   int Set(const BYTE* data, int h, int w, int bpp);
+
+  // Takes the pixels; the sizes have been checked.
+  void Take(std::shared_ptr<const BYTE> pixels, int h, int w, int bpp, int rowStride) {
+    bits = std::move(pixels);
+    width = w;
+    height = h;
+    bitCount = bpp;
+    stride = rowStride;
+    FillHeader();
+  }
 
   void FillHeader() {
     info = DibInfo{};
@@ -39,9 +55,9 @@ struct VisImage::Data {
     h.biWidth = width;
     h.biHeight = -height;  // top-down rows
     h.biPlanes = 1;
-    h.biBitCount = static_cast<WORD>(bitCount == 24 ? 24 : 8);
+    h.biBitCount = static_cast<WORD>(bitCount == 24 ? 32 : 8);
     h.biCompression = BI_RGB;
-    h.biSizeImage = static_cast<DWORD>(bits.size());
+    h.biSizeImage = static_cast<DWORD>(static_cast<long long>(stride) * height);
     if (h.biBitCount == 8) {
       h.biClrUsed = 256;
       for (int i = 0; i < 256; ++i) {
@@ -57,38 +73,54 @@ VisImage::~VisImage() = default;
 
 namespace {
 
-// Builds the padded pixel buffer for `height` packed rows of `rowBytes`
-// bytes; false when the sizes are unusable.
-bool PackRows(const BYTE* data, int height, int width, int bitCount, std::vector<BYTE>& out, int& stride) {
-  if (data == nullptr || width <= 0 || height <= 0) return false;
-  const long long s = PaddedStride(width, bitCount);
-  if (s * height > VisImage::kMaxImageBytes) return false;
-  stride = static_cast<int>(s);
-  const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(bitCount / 8);
-  out.assign(static_cast<std::size_t>(s) * static_cast<std::size_t>(height), 0);
-  for (int y = 0; y < height; ++y) {
-    std::memcpy(out.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(s),
-                data + static_cast<std::size_t>(y) * rowBytes, rowBytes);
+// The row stride for an image of these sizes, or 0 when they are unusable.
+int StrideFor(int height, int width, int bitCount) {
+  if (width <= 0 || height <= 0) return 0;
+  const long long s = PaddedStride(width, BytesPerPixel(bitCount));
+  if (s * height > VisImage::kMaxImageBytes) return 0;
+  return static_cast<int>(s);
+}
+
+// A buffer for `height` rows of `stride` bytes, filled from packed rows of
+// `width` pixels: grey bytes copied, B, G, R triples widened to four bytes.
+// Null when memory runs out.
+std::shared_ptr<const BYTE> PackRows(const BYTE* data, int height, int width, int bitCount, int stride) {
+  const std::size_t s = static_cast<std::size_t>(stride);
+  std::shared_ptr<BYTE[]> out;
+  try {
+    out.reset(new BYTE[s * static_cast<std::size_t>(height)]);  // every byte is written below
+  } catch (const std::bad_alloc&) {
+    return nullptr;
   }
-  return true;
+  const std::size_t w = static_cast<std::size_t>(width);
+  for (int y = 0; y < height; ++y) {
+    BYTE* row = out.get() + static_cast<std::size_t>(y) * s;
+    if (bitCount == 8) {
+      const BYTE* in = data + static_cast<std::size_t>(y) * w;
+      std::memcpy(row, in, w);
+      std::memset(row + w, 0, s - w);
+    } else {
+      const BYTE* in = data + static_cast<std::size_t>(y) * w * 3;
+      for (std::size_t x = 0; x < w; ++x, in += 3, row += 4) {
+        row[0] = in[0];
+        row[1] = in[1];
+        row[2] = in[2];
+        row[3] = 0xFF;
+      }
+    }
+  }
+  return std::shared_ptr<const BYTE>(out, out.get());
 }
 
 }  // namespace
 
 int VisImage::Data::Set(const BYTE* data, int h, int w, int bpp) {
-  std::vector<BYTE> packed;
-  int packedStride = 0;
-  try {
-    if (!PackRows(data, h, w, bpp, packed, packedStride)) return 0;
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
-  bits.swap(packed);
-  width = w;
-  height = h;
-  bitCount = bpp;
-  stride = packedStride;
-  FillHeader();
+  if (data == nullptr) return 0;
+  const int s = StrideFor(h, w, bpp);
+  if (s == 0) return 0;
+  std::shared_ptr<const BYTE> packed = PackRows(data, h, w, bpp, s);
+  if (!packed) return 0;
+  Take(std::move(packed), h, w, bpp, s);
   return 1;
 }
 
@@ -100,6 +132,15 @@ int VisImage::SetRGBData(const BYTE* data, const int& height, const int& width) 
   return m_data->Set(data, height, width, 24);
 }
 
+int VisImage::ShareBits(std::shared_ptr<const BYTE> bits, int height, int width, int bitCount, int stride) {
+  if (!bits || (bitCount != 8 && bitCount != 24) || stride % 4 != 0) return 0;
+  const int minimum = StrideFor(height, width, bitCount);
+  if (minimum == 0 || stride < minimum) return 0;
+  if (static_cast<long long>(stride) * height > kMaxImageBytes) return 0;
+  m_data->Take(std::move(bits), height, width, bitCount, stride);
+  return 1;
+}
+
 int VisImage::ImageWidth() const { return m_data->width; }
 int VisImage::ImageHeight() const { return m_data->height; }
 int VisImage::ImageBitCount() const { return m_data->bitCount; }
@@ -107,7 +148,7 @@ int VisImage::RowStride() const { return m_data->stride; }
 
 const BITMAPINFO* VisImage::ImageBitmapInfo() const { return reinterpret_cast<const BITMAPINFO*>(&m_data->info); }
 
-const BYTE* VisImage::ImageBits() const { return m_data->bits.empty() ? nullptr : m_data->bits.data(); }
+const BYTE* VisImage::ImageBits() const { return m_data->bits.get(); }
 
 VisImage* create_image(const VisImage* source) {
   try {
@@ -124,21 +165,24 @@ VisImage* create_gray_image(const VisImage* source) {
   if (source->ImageBitCount() != 24) return create_image(source);
   const int w = source->ImageWidth();
   const int h = source->ImageHeight();
-  const int stride = source->RowStride();
+  const std::size_t inStride = static_cast<std::size_t>(source->RowStride());
+  const std::size_t outStride = static_cast<std::size_t>(StrideFor(h, w, 8));
   const BYTE* src = source->ImageBits();
   try {
-    std::vector<BYTE> grey(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    std::shared_ptr<BYTE[]> grey(new BYTE[outStride * static_cast<std::size_t>(h)]);
     for (int y = 0; y < h; ++y) {
-      const BYTE* row = src + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
-      BYTE* out = grey.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
-      for (int x = 0; x < w; ++x) {
-        const int b = row[3 * x], g = row[3 * x + 1], r = row[3 * x + 2];
+      const BYTE* row = src + static_cast<std::size_t>(y) * inStride;
+      BYTE* out = grey.get() + static_cast<std::size_t>(y) * outStride;
+      for (int x = 0; x < w; ++x, row += 4) {
+        const int b = row[0], g = row[1], r = row[2];
         // The weights sum to 1000, so this is the rounded BT.601 luma.
         out[x] = static_cast<BYTE>((299 * r + 587 * g + 114 * b + 500) / 1000);
       }
+      std::memset(out + w, 0, outStride - static_cast<std::size_t>(w));
     }
     auto image = std::make_unique<VisImage>();
-    if (!image->SetGrayData(grey.data(), h, w)) return nullptr;
+    if (!image->ShareBits(std::shared_ptr<const BYTE>(grey, grey.get()), h, w, 8, static_cast<int>(outStride)))
+      return nullptr;
     return image.release();
   } catch (const std::bad_alloc&) {
     return nullptr;

@@ -5,6 +5,7 @@
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -98,25 +99,72 @@ void ExpandGrey(const std::uint8_t* src, std::uint32_t* dst, int n) {
   for (; i < n; ++i) dst[i] = 0xFF000000u | (src[i] * 0x010101u);
 }
 
-// One destination span [x0, x1) from a source row, the columns given by cols
-// (cols[x - x0]) or, when contiguous, starting at source column c0.
-void CopySpan(const Source& s, const std::uint8_t* row, std::uint32_t* dst, int n, const std::int32_t* cols, int c0) {
-  if (s.bpp == 8) {
-    if (!cols) {
-      if (s.greyRamp) {
-        ExpandGrey(row + c0, dst, n);
-      } else {
-        for (int i = 0; i < n; ++i) dst[i] = s.palette[row[c0 + i]];
-      }
-    } else {
-      for (int i = 0; i < n; ++i) dst[i] = s.palette[row[cols[i]]];
-    }
-    return;
+// n source pixels of 32 bits to opaque screen pixels: a row copy that also
+// sets the unused fourth byte, which the screen's format reads as alpha.
+void CopyOpaque(const std::uint8_t* src, std::uint32_t* dst, int n) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  for (; i + 4 <= n; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * static_cast<std::ptrdiff_t>(i)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(v, alpha));
   }
-  const int bytes = s.bpp / 8;
-  for (int i = 0; i < n; ++i) {
-    const std::uint8_t* p = row + static_cast<std::int64_t>(cols ? cols[i] : c0 + i) * bytes;
-    dst[i] = 0xFF000000u | (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[1]) << 8) | p[0];
+#endif
+  for (; i < n; ++i) {
+    std::uint32_t v;
+    std::memcpy(&v, src + 4 * static_cast<std::ptrdiff_t>(i), 4);
+    dst[i] = v | 0xFF000000u;
+  }
+}
+
+// A 24-bit pixel (B, G, R) as an opaque screen pixel. `wide` allows reading
+// one byte past the pixel, which saves three byte loads.
+inline std::uint32_t Bgr(const std::uint8_t* p, bool wide) {
+  if (wide) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v | 0xFF000000u;
+  }
+  return 0xFF000000u | (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[1]) << 8) | p[0];
+}
+
+// One destination span of n pixels from a source row, the columns given by
+// cols (cols[i]) or, when contiguous, starting at source column c0.
+void CopySpan(const Source& s, const std::uint8_t* row, std::uint32_t* dst, int n, const std::int32_t* cols, int c0) {
+  switch (s.bpp) {
+    case 8:
+      if (!cols) {
+        if (s.greyRamp) {
+          ExpandGrey(row + c0, dst, n);
+        } else {
+          for (int i = 0; i < n; ++i) dst[i] = s.palette[row[c0 + i]];
+        }
+      } else {
+        for (int i = 0; i < n; ++i) dst[i] = s.palette[row[cols[i]]];
+      }
+      return;
+    case 32:
+      if (!cols) {
+        CopyOpaque(row + 4 * static_cast<std::ptrdiff_t>(c0), dst, n);
+      } else {
+        for (int i = 0; i < n; ++i) {
+          std::uint32_t v;
+          std::memcpy(&v, row + 4 * static_cast<std::ptrdiff_t>(cols[i]), 4);
+          dst[i] = v | 0xFF000000u;
+        }
+      }
+      return;
+    default: {  // 24
+      // Every pixel but the row's last has a byte after it in the row.
+      const int last = s.width - 1;
+      if (!cols) {
+        const std::uint8_t* p = row + 3 * static_cast<std::ptrdiff_t>(c0);
+        for (int i = 0; i < n; ++i, p += 3) dst[i] = Bgr(p, c0 + i < last);
+      } else {
+        for (int i = 0; i < n; ++i) dst[i] = Bgr(row + 3 * static_cast<std::ptrdiff_t>(cols[i]), cols[i] < last);
+      }
+      return;
+    }
   }
 }
 

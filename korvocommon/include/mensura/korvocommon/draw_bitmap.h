@@ -2,15 +2,12 @@
 //
 // The view wraps every loaded image in one of these; the document's image
 // list owns it and draws it below every other object. The object owns its
-// own copy of the image. Pixels are made ready for the screen once, when the
-// image is set: a grey image keeps its 8-bit bitmap with the grey ramp, a
-// colour image gets a copy in 32-bit screen pixels. A paint then only scales
-// the pixels that are visible.
+// own copy of the image, which shares the source's pixels. The image's own
+// bitmap is already in a form the screen takes (8-bit with a grey ramp, or
+// 32-bit), so a paint only scales the pixels that are visible.
 // Optionally a centre marker is drawn over the image: a crosshair through the
 // rectangle's centre and a small rectangle, ellipse, plus sign or diamond.
 #pragma once
-
-#include <vector>
 
 #include "draw_rect.h"
 
@@ -55,13 +52,6 @@ class CDrawBitMap : public CDrawRect {
 
  private:
   void DrawMarker(CDC* dc, int cx, int cy);
-  // Builds the 32-bit copy of a colour m_image; without memory for it,
-  // paints use the image's own pixels.
-  void MakeDisplayCopy();
 
   VisImage* m_image = nullptr;
-  // A colour image as a top-down 32-bit device-independent bitmap; empty
-  // for grey images.
-  BITMAPINFO m_displayInfo{};
-  std::vector<BYTE> m_displayBits;
 };

@@ -1,5 +1,6 @@
 // VisImage: the library's image, 8-bit grey or 24-bit colour, kept in the
-// form a device context's StretchDIBits draws directly.
+// form a device context's StretchDIBits draws directly: colour pixels take
+// four bytes (B, G, R and an unused one), so that a screen row is a copy.
 //
 // Coordinates: pixel (x, y) is centred at the coordinates (x, y) and covers
 // x - 0.5 .. x + 0.5 and y - 0.5 .. y + 0.5; x grows to the right, y
@@ -27,14 +28,24 @@ class VisImage {
   // The same for 24-bit colour: packed rows of B, G, R triples.
   virtual int SetRGBData(const BYTE* data, const int& height, const int& width);
 
+  // Takes pixels already laid out as ImageBits() describes, without copying
+  // them: bitCount 8 (grey bytes) or 24 (B, G, R, unused: four bytes a
+  // pixel), `stride` bytes from one top-down row to the next, a multiple of
+  // 4. The buffer is shared, never written: whoever hands it over must not
+  // change it either. Returns 0 and keeps the image for null bits, sizes that
+  // are not positive, a stride too small or not a multiple of 4, or more than
+  // kMaxImageBytes.
+  int ShareBits(std::shared_ptr<const BYTE> bits, int height, int width, int bitCount, int stride);
+
   virtual int ImageWidth() const;
   virtual int ImageHeight() const;
   // 8 for grey, 24 for colour, 0 for an empty image.
   virtual int ImageBitCount() const;
 
   // The device-independent bitmap header for StretchDIBits: top-down
-  // (negative biHeight), BI_RGB, rows padded to 4 bytes, followed by a
-  // 256-entry grey ramp palette for 8-bit images. Never null: an empty image
+  // (negative biHeight), BI_RGB, rows padded to 4 bytes, 8 bits a pixel
+  // followed by a 256-entry grey ramp palette for grey images, 32 bits a
+  // pixel (B, G, R, unused) for colour ones. Never null: an empty image
   // has a 0 x 0 header. Valid until the pixels are next set or the image is
   // destroyed.
   virtual const BITMAPINFO* ImageBitmapInfo() const;
@@ -55,7 +66,9 @@ class VisImage {
 };
 
 // A new image owned by the caller (release it with delete): empty when
-// source is null, else a deep copy of source. Null only when memory runs out.
+// source is null, else a copy of source. The copy shares the source's pixel
+// buffer, which no image ever changes in place (setting pixels replaces the
+// buffer), so the two are independent. Null only when memory runs out.
 VisImage* create_image(const VisImage* source);
 
 // A new 8-bit grey image of the same size, owned by the caller. Colour pixels
