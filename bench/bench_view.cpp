@@ -5,7 +5,8 @@
 // to the window) over a 20-megapixel 8-bit camera image at zoom 0.15 (the
 // whole image visible), 1 and 4 with the image centred, against its peer:
 // QPainter drawing the same visible part of the image, already converted to
-// 32 bits, into an 800 x 600 picture. And one mouse-move step of a drag of one
+// 32 bits, into an 800 x 600 picture. The same with 200 marks of every kind
+// displayed through the view. And one mouse-move step of a drag of one
 // object among 1000.
 #include <benchmark/benchmark.h>
 
@@ -87,6 +88,67 @@ void BM_ViewPaint(benchmark::State& state) {
   state.SetLabel("zoom " + std::to_string(zoom));
 }
 
+// The same repaint with 200 marks of every kind the display operations make:
+// rectangles, ellipses, lines, marker lines, rotatable rectangles, rakes,
+// crosses, polygons, texts and ring sectors, twenty of each; five selected.
+void BM_ViewPaintEveryKind(benchmark::State& state) {
+  const double zoom = ZoomOf(state);
+  BenchView bench;
+  bench.doc->m_zoom = zoom;
+  bench.doc->SetOrigin(CentredOrigin(zoom));
+  bench.view->AddImageObject(CRect(), const_cast<VisImage*>(&Camera()), 0, 0, 0, 0);
+  CGraphicsView& v = *bench.view;
+  for (int i = 0; i < 200; ++i) {
+    const int x = (i % 20) * (kImageWidth / 20) + 40;
+    const int y = (i / 20) * (kImageHeight / 10) + 40;
+    const CRect r(x, y, x + 120, y + 90);
+    CGraphicsObj* obj = nullptr;
+    switch (i % 10) {
+      case 0:
+        obj = v.DisplayRectangle(r, RGB(255, 0, 0), FALSE, 0, FALSE);
+        break;
+      case 1:
+        obj = v.DisplayEllipse(x + 60, y + 45, 60, 45, 0.3, RGB(0, 255, 0));
+        break;
+      case 2:
+        obj = v.DisplayLine(x, y, x + 120, y + 90, RGB(0, 0, 255));
+        break;
+      case 3: {
+        obj = v.DisplayMarkLines(r, RGB(255, 0, 255));
+        const float xs[] = {static_cast<float>(x + 30), static_cast<float>(x + 60), static_cast<float>(x + 90)};
+        const float ys[] = {static_cast<float>(y + 22), static_cast<float>(y + 45), static_cast<float>(y + 67)};
+        obj->SetMarkerLines(3, xs, ys, 0.64);
+        break;
+      }
+      case 4:
+        obj = v.DisplayRotRect(r, RGB(255, 255, 0));
+        obj->m_angle = 0.4;
+        break;
+      case 5:
+        obj = v.DisplayRake(r, RGB(0, 255, 255));
+        break;
+      case 6:
+        obj = v.DisplayCross(x + 60, y + 45, 40, RGB(255, 128, 0));
+        break;
+      case 7: {
+        const POINT points[] = {{x, y}, {x + 120, y + 10}, {x + 90, y + 90}, {x + 10, y + 70}};
+        obj = v.DisplayPolygon(points, 4, RGB(128, 0, 255), x, y, 0.0, 1.0);
+        break;
+      }
+      case 8:
+        obj = v.DisplayText("Result 12.5 mm", r, RGB(255, 255, 255), FALSE);
+        break;
+      default:
+        obj = v.DisplayCircle(x + 60, y + 45, 45, 12, 0.2, 2.6, RGB(255, 0, 128));
+        break;
+    }
+    if (i % 40 == 0 && obj != nullptr) v.SelectGraphic(obj, TRUE);
+  }
+  bench.Paint();
+  for (auto _ : state) bench.Paint();
+  state.SetLabel("zoom " + std::to_string(zoom));
+}
+
 void BM_QPainterPeer(benchmark::State& state) {
   const double zoom = ZoomOf(state);
   mensura::test::EnsureGuiEnvironment();
@@ -144,6 +206,7 @@ void BM_DragMoveStep(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_ViewPaint)->Arg(15)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ViewPaintEveryKind)->Arg(15)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QPainterPeer)->Arg(15)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DragMoveStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

@@ -1,9 +1,7 @@
 // The command-line tool as an integrator runs it: commands, output and exit statuses.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -13,27 +11,17 @@
 #include <vector>
 
 #include "bmp_writer.h"
+#include "run_command.h"
 #include "synthetic_circle.h"
 
 namespace {
 
-struct Result {
-  int status;
-  std::string out;
-};
+using Result = mensura::test::CommandResult;
 
 // Runs the tool with a shell-quoted argument string; stderr is captured with
 // stdout unless told to drop it.
 Result RunTool(const std::string& args, bool withStderr = true) {
-  const std::string cmd = std::string("'") + MENSURA_CLI + "' " + args + (withStderr ? " 2>&1" : " 2>/dev/null");
-  FILE* pipe = popen(cmd.c_str(), "r");
-  if (!pipe) return {-1, ""};
-  std::string out;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) out.append(buf.data(), n);
-  const int raw = pclose(pipe);
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out};
+  return mensura::test::RunCommand(std::string("'") + MENSURA_CLI + "' " + args, withStderr);
 }
 
 // ctest runs every case as its own process, in parallel: each process keeps
