@@ -62,9 +62,13 @@ bool PaintsOutside(CGraphicsObj* obj, bool selected, CDC* dc, const PaintArea& a
   if (!obj->GetPaintBounds(bounds, selected)) return false;
   dc->LPtoDP(&bounds);
   bounds.NormalizeRect();
-  bounds.InflateRect(kRoundingPixels, kRoundingPixels);
+  // Far marks map to the ends of the int range: widen in 64 bits so that the
+  // rounding margin cannot wrap them round to the other side.
   const CRect& a = area.device;
-  return bounds.right < a.left || bounds.left > a.right || bounds.bottom < a.top || bounds.top > a.bottom;
+  const auto lo = [](LONG v) { return static_cast<long long>(v) - kRoundingPixels; };
+  const auto hi = [](LONG v) { return static_cast<long long>(v) + kRoundingPixels; };
+  return hi(bounds.right) < a.left || lo(bounds.left) > a.right || hi(bounds.bottom) < a.top ||
+         lo(bounds.top) > a.bottom;
 }
 
 void DrawAll(const CGraphicsObjList& list, CDC* dc) {
