@@ -23,6 +23,9 @@ constexpr double kMaxLevel = 1e4;  // grey levels are 0 .. 255
 // The coarse stage stops at centre steps below this, in pixels: the fine
 // stage only needs a start that puts its band on the edge.
 constexpr double kCoarseTolerance = 0.05;
+// ... and at steps of the blur variance below this fraction of the edge
+// spread's variance (5 % of its width).
+constexpr double kCoarseWidthChange = 0.1;
 // The fine stage iterates until a step moves the centre by less than this;
 // Gauss-Newton converges quadratically near the minimum, so the step then
 // taken unchecked leaves an error far below it.
@@ -689,7 +692,12 @@ bool Refine(DiscModel& m, const Partition& part, const Scratch& s, double extent
     }
     const DiscModel trial = Stepped(m, delta);
     if (!Plausible(trial, extent)) return false;
-    if (std::abs(delta[0]) < centreTol && std::abs(delta[1]) < centreTol && std::abs(delta[2]) < 2 * centreTol) {
+    // The coarse stage also settles the edge width to within 5 %: the fine
+    // band is cut to it, and a width that still moves would make the fine
+    // stage cut its band again.
+    const bool widthSettled = !coarse || std::abs(delta[3]) < kCoarseWidthChange * (m.v + 1.0 / 12.0);
+    if (std::abs(delta[0]) < centreTol && std::abs(delta[1]) < centreTol && std::abs(delta[2]) < 2 * centreTol &&
+        widthSettled) {
       m = trial;
       cost = cur.cost;
       return true;
