@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "../tools/run_command.h"
+#include "run_command.h"
 #include "sample_target.h"
 #include "set_file.h"
 

@@ -32,11 +32,11 @@ constexpr double kFineTolerance = 1e-3;
 constexpr double kBandDrift = 0.2;
 // Samples the coarse stage aims at.
 constexpr double kCoarseSamples = 300;
-// Half-width of the fine annulus in edge widths, measured at pixel centres
-// (the fitted width already holds the pixel's box): |z| <= 2.5 holds
-// 99.96 % of the information on the centre. Beyond it Phi is 0 or 1 to
-// within 0.6 %, an error that is the same all round the edge and so moves r
-// and s, not the centre.
+// Half-width of the fine annulus in edge spreads (EdgeWidth: blur and pixel
+// box), measured at pixel centres: |z| <= 2.5 holds 99.96 % of the
+// information on the centre. Beyond it the edge E is 0 or 1 to within 0.6 %,
+// an error that is the same all round the edge and so moves r and v, not the
+// centre.
 constexpr double kFineReach = 2.5;
 
 using Matrix8 = Eigen::Matrix<double, kParams, kParams>;
@@ -286,7 +286,7 @@ struct Pass {
   double cost = 0;
 };
 
-// Normal equations of a set of pixels where Phi is the constant phi0.
+// Normal equations of a set of pixels where the edge E is the constant phi0.
 void AddFlat(const Moments& M, double phi0, const DiscModel& m, Pass& out) {
   const double kx = m.kx, ky = m.ky;
   const double B = m.b0 + m.a * phi0;
