@@ -158,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostSessionCase,
                                   "DOES NOT match the known transform"},
                              Case{"missingSet", "DIR/none.set", 1, "cannot open set file"},
                              Case{"corruptSet", "DIR/target.bmp", 1, "corrupt set file"},
-                             Case{"badCommandLine", "--bogus", 2, "usage: calibhost"}),
+                             Case{"badCommandLine", "--bogus", 2, "usage: calibhost"},
+                             Case{"help", "--help", 0, "Exit status: 0 confirmed"}),
                          mensura::test::CaseName());
 
 }  // namespace

@@ -66,15 +66,22 @@ constexpr double kExpectedPixels = 0.5;
 struct Options {
   std::optional<std::string> setPath, outPath, screenshotPath, expectPath;
   bool automatic = false;
+  bool help = false;
 };
 
+const char kUsageText[] =
+    "usage: calibhost [SET] [-o OUT] [--auto] [--screenshot PNG] [--expect TRANSFORM]\n"
+    "  Shows the calibration dialog on the set archive SET (or an empty set); on\n"
+    "  confirmation writes the set to OUT (default SET) and prints the calibration.\n"
+    "  Without a display, or with --auto, the dialog confirms itself once it has\n"
+    "  found the circle centres; --screenshot writes a picture of it first.\n"
+    "  --expect compares the calibration with a known transform (targetgen's\n"
+    "  target_transform.txt).\n"
+    "Exit status: 0 confirmed, 1 an input or output failed or the calibration\n"
+    "missed the expectation, 2 a bad command line, 3 cancelled.\n";
+
 int Usage() {
-  std::fprintf(stderr,
-               "usage: calibhost [SET] [-o OUT] [--auto] [--screenshot PNG] [--expect TRANSFORM]\n"
-               "  Shows the calibration dialog on the set archive SET (or an empty set); on\n"
-               "  confirmation writes the set to OUT (default SET) and prints the calibration.\n"
-               "  Without a display, or with --auto, the dialog confirms itself once it has\n"
-               "  found the circle centres; --screenshot writes a picture of it first.\n");
+  std::fputs(kUsageText, stderr);
   return kStatusUsage;
 }
 
@@ -97,6 +104,8 @@ bool ParseArguments(int argc, char** argv, Options& o) {
       if (!value(o.screenshotPath)) return false;
     } else if (a == "--expect") {
       if (!value(o.expectPath)) return false;
+    } else if (a == "--help" || a == "-h") {
+      o.help = true;
     } else if (a == "--auto") {
       o.automatic = true;
     } else if (a.empty() || a[0] == '-' || o.setPath) {
@@ -214,6 +223,10 @@ void ImageSize(const CalibrationSet& set, int& width, int& height) {
 int main(int argc, char** argv) {
   Options o;
   if (!ParseArguments(argc, argv, o)) return Usage();
+  if (o.help) {
+    std::fputs(kUsageText, stdout);
+    return 0;
+  }
   const bool headless = !HaveDisplay();
   // The window layer runs off screen on a machine without a display.
   if (headless && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
