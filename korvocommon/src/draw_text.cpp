@@ -137,6 +137,20 @@ void CDrawText::Draw(CDC* dc) {
   if (oldBkMode != 0) dc->SetBkMode(oldBkMode);
 }
 
+// Painting bounds
+
+bool CDrawText::GetPaintBounds(CRect& bounds, bool selected) {
+  // The text is drawn clipped to the rectangle widened on the right; a text
+  // is never turned.
+  CRect b = m_position;
+  b.NormalizeRect();
+  b.right += kDrawSpill;
+  b.InflateRect(1, 1);
+  if (selected) AddTrackerBounds(b);
+  bounds = b;
+  return true;
+}
+
 // Handles
 
 int CDrawText::GetHandleCount() { return 8; }

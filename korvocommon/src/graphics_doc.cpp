@@ -27,13 +27,16 @@ bool Contains(const CGraphicsObjList& list, const CGraphicsObj* obj) {
   return obj != nullptr && list.CObList::Find(obj) != nullptr;
 }
 
-// The device area a paint can change: the clip box in device pixels, grown
-// by the pixels that rounding between logical and device units may add.
+// The logical area a paint can change: the clip box grown by the device
+// pixels that rounding between logical and device units may add. A logical
+// coordinate outside it lands at least a pixel outside the clip. Marks are
+// compared in logical units, which hold any coordinate an object carries;
+// their device coordinates need not fit an int.
 constexpr int kRoundingPixels = 2;
 
 struct PaintArea {
   enum { kNothing, kRect, kUnknown } kind = kUnknown;
-  CRect device;
+  CRect logical;
 };
 
 // Unknown on a turned context, where a logical rectangle maps to no device
@@ -50,25 +53,21 @@ PaintArea PaintedArea(CDC* dc) {
   dc->LPtoDP(&clip);
   clip.NormalizeRect();
   clip.InflateRect(kRoundingPixels, kRoundingPixels);
+  if (!dc->DPtoLP(&clip)) return {};
+  clip.NormalizeRect();
   return {PaintArea::kRect, clip};
 }
 
 // Whether nothing the object paints can reach the area: it tells what it
-// paints, and those pixels, rounded outward, miss the area.
-bool PaintsOutside(CGraphicsObj* obj, bool selected, CDC* dc, const PaintArea& area) {
+// paints, and all of it lies outside.
+bool PaintsOutside(CGraphicsObj* obj, bool selected, const PaintArea& area) {
   if (area.kind == PaintArea::kNothing) return true;
   if (area.kind == PaintArea::kUnknown) return false;
   CRect bounds;
   if (!obj->GetPaintBounds(bounds, selected)) return false;
-  dc->LPtoDP(&bounds);
   bounds.NormalizeRect();
-  // Far marks map to the ends of the int range: widen in 64 bits so that the
-  // rounding margin cannot wrap them round to the other side.
-  const CRect& a = area.device;
-  const auto lo = [](LONG v) { return static_cast<long long>(v) - kRoundingPixels; };
-  const auto hi = [](LONG v) { return static_cast<long long>(v) + kRoundingPixels; };
-  return hi(bounds.right) < a.left || lo(bounds.left) > a.right || hi(bounds.bottom) < a.top ||
-         lo(bounds.top) > a.bottom;
+  const CRect& a = area.logical;
+  return bounds.right < a.left || bounds.left > a.right || bounds.bottom < a.top || bounds.top > a.bottom;
 }
 
 void DrawAll(const CGraphicsObjList& list, CDC* dc) {
@@ -144,7 +143,7 @@ void CGraphicsDoc::Draw(CDC* dc, CGraphicsView* view) {
     if (cx > m_extent.cx) m_extent.cx = cx + 10;
     if (cy > m_extent.cy) m_extent.cy = cy + 10;
     const bool selected = view != nullptr && view->IsSelected(obj);
-    if (PaintsOutside(obj, selected, dc, area)) continue;
+    if (PaintsOutside(obj, selected, area)) continue;
     obj->Draw(dc);
     if (selected) obj->DrawTracker(dc, 1, m_zoom);
   }

@@ -7,7 +7,9 @@
 
 #include "draw_support.h"
 #include "mensura/korvocommon/draw_bitmap.h"
+#include "mensura/korvocommon/draw_poly.h"
 #include "mensura/korvocommon/draw_rect.h"
+#include "mensura/korvocommon/show_bin_points.h"
 
 namespace {
 
@@ -119,6 +121,33 @@ bool CDrawBitMap::GetPaintBounds(CRect& bounds, bool) {
     const int reach = std::max(std::abs(m_markerHalfWidth), std::abs(m_markerHalfHeight)) + 1;
     AddSquare(b, m_position.CenterPoint(), reach);
   }
+  const int pen = PenReach(*this);
+  b.InflateRect(pen, pen);
+  bounds = b;
+  return true;
+}
+
+bool CDrawPoly::GetPaintBounds(CRect& bounds, bool selected) {
+  CRect b = Normalized(m_position);
+  for (int i = 0; i < m_vertexCount; ++i) AddSquare(b, m_vertices[i], 0);
+  const int pen = PenReach(*this);
+  b.InflateRect(pen, pen);
+  if (selected) AddTrackerBounds(b);
+  if (m_angle != 0.0) {
+    b = GetRotatedBounds(b);
+    b.InflateRect(2, 2);
+  }
+  bounds = b;
+  return true;
+}
+
+bool CShowBinPoints::GetPaintBounds(CRect& bounds, bool) {
+  // The points are open to change, so they are measured on every call.
+  const CPoint corner = m_position.TopLeft();
+  CRect b(corner, corner);
+  for (int i = 0; i < kMaxContours && m_contours[i] != nullptr; ++i)
+    for (int k = 0; k < m_contourCounts[i]; ++k) AddSquare(b, corner + m_contours[i][k], 0);
+  for (int k = 0; k < m_nPoints; ++k) AddSquare(b, corner + m_points[k], 0);
   const int pen = PenReach(*this);
   b.InflateRect(pen, pen);
   bounds = b;

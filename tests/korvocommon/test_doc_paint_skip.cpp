@@ -6,6 +6,7 @@
 // (markers, arrowheads, rake axes and lines, trackers, points) show while
 // the rectangle itself lies off the band or off the picture.
 #include <gtest/gtest.h>
+#include <mensura/korvocommon/draw_circle.h>
 #include <mensura/korvocommon/draw_poly.h>
 #include <mensura/korvocommon/draw_text.h>
 #include <mensura/korvocommon/show_bin_points.h>
@@ -204,6 +205,11 @@ INSTANTIATE_TEST_SUITE_P(
                    obj->m_font.lfHeight = static_cast<LONG>(300 / z);  // kept ten times larger
                    obj->m_text = "A text far wider than its box";
                    return obj;
+                 },
+                 true},
+        SkipCase{"RingSector",
+                 [](double z) {
+                   return new CDrawCircle(Logical(CRect(60, 20, 260, 220), z), static_cast<int>(30 / z), 0.3, 2.8);
                  },
                  true},
         SkipCase{"Polygon",

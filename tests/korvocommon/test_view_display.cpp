@@ -266,6 +266,7 @@ TEST_F(ViewDisplay, EveryKindOfMarkShowsWhereItWasPut) {
       {"polygon", v.DisplayPolygon(hexagon, 6, red, 280, 150, 0.0, 1.0), CRect(250, 125, 311, 176)},
       {"text", v.DisplayText("Mensura", CRect(330, 120, 430, 160), red, FALSE), CRect(330, 110, 440, 170)},
       {"mask points", v.DisplayBinaryArray(&mask, red, 470, 140, 0.0), CRect(458, 128, 482, 152)},
+      {"ring sector", v.DisplayCircle(440, 40, 25, 8, 0.3, 2.8, red), CRect(415, 15, 466, 66)},
   };
   for (double zoom : {1.0, 1.6}) {
     host->doc->m_zoom = zoom;

@@ -41,6 +41,8 @@ class CShowBinPoints : public CGraphicsObj {
   // two loose points that are 8-neighbours (or equal); a loose point without
   // a neighbour leaves no mark.
   void Draw(CDC* dc) override;
+  // Every stored point about the corner.
+  bool GetPaintBounds(CRect& bounds, bool selected) override;
 
   // No handles and no intersection: the tools never pick a point set.
   int GetHandleCount() override;
