@@ -29,8 +29,7 @@ enum class Expect {
   Inked,    // something drawn, nothing said about where
 };
 
-struct FarCase {
-  const char* name;
+struct FarCase : mensura::test::NamedRow {
   std::function<void(CDC&, int far)> draw;
   Expect straight;
   Expect turned;

@@ -96,8 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Rendered, CircleAccuracy,
 // over the whole pixel: without noise the centre has no bias beyond what the
 // rounding leaves. Sharp focus, strong blur and uneven lighting are the
 // cases where an edge model that is not the image's shows.
-struct AreaCase {
-  const char* name;
+struct AreaCase : mensura::test::NamedRow {
   double radius, blur, contrast, shade;
   bool dark;
 };
