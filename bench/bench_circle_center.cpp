@@ -380,7 +380,8 @@ void PrintCellTable() {
     }
     CellData data;
     data.regions = RenderScenes(scenes, cell.noise, seed++);
-    data.bound = cell.noise > 0 ? std::sqrt(unitBound2 * (cell.noise * cell.noise + 1.0 / 12.0)) : 0;
+    // Without noise the rounding to 8 bits is left, which no estimator undoes.
+    data.bound = std::sqrt(unitBound2 * (cell.noise * cell.noise + 1.0 / 12.0));
     const Accuracy ours = Measure(data.regions, Ours);
     char ratio[16] = "-";
     if (data.bound > 0) std::snprintf(ratio, sizeof ratio, "%.2f", ours.rms / data.bound);
@@ -413,7 +414,7 @@ void PrintCellTable() {
   std::printf(
       "goal: < %.3f px without noise; from sn 2 up <= %.1f x bound and below every OpenCV pipeline; all found.\n"
       "cells meeting it: %d of %d; worst noise-free RMS %.5f px; worst ratio to the bound %.2f\n"
-      "bound: Cramer-Rao for the renderer's model, noise variance sn^2 + 1/12 (the rounding).\n"
+      "bound: Cramer-Rao for the renderer's model, noise variance sn^2 + 1/12 (the rounding; at sn 0 that alone).\n"
       "cvEllip: Otsu + contour + fitEllipse; cvMoment: Otsu + blob centroid; cvBlurEl: 5x5 Gaussian first.\n",
       kNoiseFreeGoal, kBoundGoal, cellsMet, cellCount, worstNoiseFree, worstRatio);
 }

@@ -50,22 +50,10 @@ const bool kPlatformChosen = [] {
   return true;
 }();
 
-// The view as the tests host it, with an 800 x 600 client area.
+// The view as the tests host it, without a caption, so that its client area
+// is 800 x 600.
 struct BenchView : mensura::test::ViewHost {
-  BenchView() : ViewHost(CSize(kViewWidth, kViewHeight)) {
-    // The host gives the view the caption and border of the document's
-    // default style: grow the view, its frame and the owner by them.
-    CRect client, window;
-    view->GetClientRect(&client);
-    view->GetWindowRect(&window);
-    const int dx = kViewWidth - client.Width();
-    const int dy = kViewHeight - client.Height();
-    owner.GetWindowRect(&client);
-    owner.MoveWindow(0, 0, client.Width() + dx, client.Height() + dy);
-    frame.GetWindowRect(&client);
-    frame.MoveWindow(8, 8, client.Width() + dx, client.Height() + dy);
-    view->MoveWindow(0, 0, window.Width() + dx, window.Height() + dy);
-  }
+  BenchView() : ViewHost(CSize(kViewWidth, kViewHeight), false) {}
 
   bool RightSize() const {
     CRect client;

@@ -315,17 +315,12 @@ BOOL CDrawCircle::Intersects(const RECT& rect) {
 BOOL CDrawCircle::GetRegion(CExtRegion& region) {
   CRect r = GetImageRect();
   r.NormalizeRect();
-  // The centre as drawn: the bounds' centre turned about the rotation
-  // centre, the same point unless a handle moved the bounds since the
-  // rotation centre was last reset. The object turns clockwise on the screen
-  // for a positive angle, the library's shapes counter-clockwise.
-  const double cx = (r.left + r.right) / 2.0;
-  const double cy = (r.top + r.bottom) / 2.0;
-  const double rx = static_cast<double>(m_rotateCenter.x) - m_origin.x;
-  const double ry = static_cast<double>(m_rotateCenter.y) - m_origin.y;
-  const double c = std::cos(m_angle);
-  const double s = std::sin(m_angle);
-  const CPoint2D centre(rx + (cx - rx) * c - (cy - ry) * s, ry + (cx - rx) * s + (cy - ry) * c);
+  // The object turns clockwise on the screen for a positive angle, the
+  // library's shapes counter-clockwise.
+  double cx = 0.0;
+  double cy = 0.0;
+  mensura::drawobj::DrawnCentre(*this, r, cx, cy);
+  const CPoint2D centre(cx, cy);
   region = CExtRegion(CEllipse(centre, r.Width(), r.Height(), -m_angle));
   return TRUE;
 }

@@ -146,6 +146,37 @@ TEST_F(DialogTest, AnInvalidNumericValueStoresTheRestAndKeepsTheDialogOpen) {
   EXPECT_NEAR(set.m_fPixToWorld[1], 0.1f, 1e-4);  // the solver ran: 0.1 mm per pixel
 }
 
+// A dialog whose view is gone: the image, region and centre buttons do
+// nothing; the list and the import go on working.
+TEST_F(DialogTest, WithoutAViewTheListAndTheImportStillWork) {
+  CalibrationSet set;
+  for (int i = 0; i < 3; ++i) AddRecord(set, 10 * i, 20 * i, i, i);
+  const std::string records = TempPath("no_view.txt");
+  WriteFile(records, "1 2 3 4\n");
+  test::MessageBoxSink boxes;
+  int rows = 0;
+  bool fileDialogAsked = true;
+  Run(&set, [&](CCalibrationDlg& dlg) {
+    ASSERT_NE(dlg.m_pView, nullptr);
+    dlg.m_pView->DestroyWindow();  // the view object goes with its window
+    dlg.m_pView = nullptr;
+    test::AnswerNextFileDialog(records);
+    Click(dlg, IDC_LOAD_IMAGE);
+    fileDialogAsked = !test::FileDialogAnswerPending();
+    Click(dlg, IDC_SELECT_REGION);
+    Click(dlg, IDC_GET_CIRCLE_CENTER);
+    Click(dlg, IDC_ADD_RECORD);
+    Click(dlg, IDC_IMPORT_RECORDS);  // takes the answer still waiting
+    rows = dlg.m_listRecords.GetItemCount();
+    Key(&dlg, Qt::Key_Escape);
+  });
+  EXPECT_FALSE(fileDialogAsked);
+  EXPECT_EQ(rows, 5);
+  ASSERT_EQ(set.GetItemCount(), 5);
+  EXPECT_EQ(set.GetItems()[4]->ptPixel, CPoint(1, 2));
+  EXPECT_TRUE(boxes.Calls().empty());
+}
+
 // A decimal-comma locale in the environment changes nothing the dialog shows or reads.
 TEST_F(DialogTest, NumbersUseTheCLocaleWhateverTheEnvironment) {
   const char* comma = nullptr;

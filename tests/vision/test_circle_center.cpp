@@ -140,6 +140,34 @@ INSTANTIATE_TEST_SUITE_P(Cells, AreaRendered,
                                            AreaCase{"Blur0p3R45LowContrast", 45, 0.3, 50, 0, true}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// A disc of low contrast under lighting that falls off by about as much
+// across the rectangle, in each direction: the darker corner of the ground
+// is as dark as the threshold between disc and ground, and must not join
+// the disc.
+TEST(CircleCenter, LowContrastDiscUnderSteepFallOffIsFound) {
+  constexpr double kTolerance = 0.05;
+  std::mt19937_64 rng(41);
+  for (int k = 0; k < 8; ++k) {
+    SCOPED_TRACE("fall-off direction " + std::to_string(k));
+    areadisc::Scene sc;
+    sc.width = sc.height = 80;
+    sc.cx = 38.7;
+    sc.cy = 40.2;
+    sc.radius = 28.6;
+    sc.blur = 0.3;
+    sc.ground = 138;
+    sc.disc = 98;
+    const double phi = std::numbers::pi * k / 4;
+    sc.shadeX = 0.0035 * std::cos(phi);
+    sc.shadeY = 0.0035 * std::sin(phi);
+    sc.noise = 2;
+    const auto image = GrayImage(areadisc::Render(sc, rng), sc.width, sc.height);
+    const Found f = Search(image.get(), 0, 0, sc.width, sc.height);
+    ASSERT_EQ(f.ok, 1);
+    EXPECT_LT(std::hypot(f.cx - sc.cx, f.cy - sc.cy), kTolerance);
+  }
+}
+
 // The search rectangle cuts the disc, from just clear of its blurred edge to
 // past its centre, from each side in turn; the disc also runs off the image.
 // The call may refuse, but what it returns is the disc's centre.

@@ -23,6 +23,9 @@ constexpr double kMaxLevel = 1e4;  // grey levels are 0 .. 255
 // The coarse stage stops at centre steps below this, in pixels: the fine
 // stage only needs a start that puts its band on the edge.
 constexpr double kCoarseTolerance = 0.05;
+// ... and at steps of the blur variance below this fraction of the edge
+// spread's variance (5 % of its width).
+constexpr double kCoarseWidthChange = 0.1;
 // The fine stage iterates until a step moves the centre by less than this;
 // Gauss-Newton converges quadratically near the minimum, so the step then
 // taken unchecked leaves an error far below it.
@@ -32,11 +35,11 @@ constexpr double kFineTolerance = 1e-3;
 constexpr double kBandDrift = 0.2;
 // Samples the coarse stage aims at.
 constexpr double kCoarseSamples = 300;
-// Half-width of the fine annulus in edge widths, measured at pixel centres
-// (the fitted width already holds the pixel's box): |z| <= 2.5 holds
-// 99.96 % of the information on the centre. Beyond it Phi is 0 or 1 to
-// within 0.6 %, an error that is the same all round the edge and so moves r
-// and s, not the centre.
+// Half-width of the fine annulus in edge spreads (EdgeWidth: blur and pixel
+// box), measured at pixel centres: |z| <= 2.5 holds 99.96 % of the
+// information on the centre. Beyond it the edge E is 0 or 1 to within 0.6 %,
+// an error that is the same all round the edge and so moves r and v, not the
+// centre.
 constexpr double kFineReach = 2.5;
 
 using Matrix8 = Eigen::Matrix<double, kParams, kParams>;
@@ -286,7 +289,7 @@ struct Pass {
   double cost = 0;
 };
 
-// Normal equations of a set of pixels where Phi is the constant phi0.
+// Normal equations of a set of pixels where the edge E is the constant phi0.
 void AddFlat(const Moments& M, double phi0, const DiscModel& m, Pass& out) {
   const double kx = m.kx, ky = m.ky;
   const double B = m.b0 + m.a * phi0;
@@ -689,7 +692,12 @@ bool Refine(DiscModel& m, const Partition& part, const Scratch& s, double extent
     }
     const DiscModel trial = Stepped(m, delta);
     if (!Plausible(trial, extent)) return false;
-    if (std::abs(delta[0]) < centreTol && std::abs(delta[1]) < centreTol && std::abs(delta[2]) < 2 * centreTol) {
+    // The coarse stage also settles the edge width to within 5 %: the fine
+    // band is cut to it, and a width that still moves would make the fine
+    // stage cut its band again.
+    const bool widthSettled = !coarse || std::abs(delta[3]) < kCoarseWidthChange * (m.v + 1.0 / 12.0);
+    if (std::abs(delta[0]) < centreTol && std::abs(delta[1]) < centreTol && std::abs(delta[2]) < 2 * centreTol &&
+        widthSettled) {
       m = trial;
       cost = cur.cost;
       return true;

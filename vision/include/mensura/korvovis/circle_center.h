@@ -24,7 +24,8 @@
 //
 // `filter` is the radius in pixels of the box filter that smooths the image
 // for the coarse search only: the blob is thresholded on the image averaged
-// over (2 * filter + 1)^2 pixels, half-way between its extremes. Smoothing
+// over (2 * filter + 1)^2 pixels, less a plane fitted to the rectangle's
+// border (uneven lighting of the ground), half-way between its extremes. Smoothing
 // the fit's input would only throw information away, so the fit never sees
 // it. 0 or a null pointer searches the raw image; values are limited to
 // 0 .. 7; 2 suits noisy images, and the result barely depends on it.

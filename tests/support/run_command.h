@@ -12,11 +12,12 @@ namespace mensura::test {
 
 struct CommandResult {
   int status;       // the exit status, -1 when the command did not exit normally
-  std::string out;  // stdout and stderr together
+  std::string out;  // stdout and stderr together, or stdout alone
 };
 
-inline CommandResult RunCommand(const std::string& command) {
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+// Runs command in the shell; its stderr is dropped when withStderr is false.
+inline CommandResult RunCommand(const std::string& command, bool withStderr = true) {
+  FILE* pipe = popen((command + (withStderr ? " 2>&1" : " 2>/dev/null")).c_str(), "r");
   if (!pipe) return {-1, ""};
   std::string out;
   std::array<char, 4096> buf{};
