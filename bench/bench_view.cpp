@@ -250,8 +250,8 @@ void BM_ViewPaintEveryKind(benchmark::State& state) {
 }
 
 // QPainter drawing the image part and, over it, shapes like the marks':
-// outlines, fills, lines, the polygon, the text and the mask's points, with
-// QPainter clipping what falls outside.
+// outlines, fills, lines, the polygon, the text, the ring sector and the
+// lines joining the mask's points, with QPainter clipping what falls outside.
 void BM_QPainterScenePeer(benchmark::State& state) {
   const double zoom = ZoomOf(state);
   mensura::test::EnsureGuiEnvironment();
@@ -268,6 +268,7 @@ void BM_QPainterScenePeer(benchmark::State& state) {
                              .intersected(QRectF(0, 0, kImageWidth, kImageHeight));
   const QRectF target((visible.left() + origin.x) * zoom, (visible.top() + origin.y) * zoom, visible.width() * zoom,
                       visible.height() * zoom);
+  // The mask's points joined to their 8-neighbours, as the point set draws them.
   QPolygon ring;
   const BYTE* const* rows = nullptr;
   int h = 0, w = 0, sx = 0, sy = 0;
@@ -275,6 +276,11 @@ void BM_QPainterScenePeer(benchmark::State& state) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
       if (rows[y][x] == 1) ring << QPoint(x - w / 2, y - h / 2);
+  QVector<QLine> joins;
+  for (qsizetype k = 0; k < ring.size(); ++k)
+    for (qsizetype l = k + 1; l < ring.size(); ++l)
+      if (std::abs(ring[k].x() - ring[l].x()) <= 1 && std::abs(ring[k].y() - ring[l].y()) <= 1)
+        joins << QLine(ring[k], ring[l]);
   QFont font("Liberation Serif");
   font.setPixelSize(60);
   QImage screen(kViewWidth, kViewHeight, QImage::Format_RGB32);
@@ -342,7 +348,10 @@ void BM_QPainterScenePeer(benchmark::State& state) {
           p.drawText(r, Qt::AlignLeft | Qt::AlignBottom, QString("Mark %1").arg(i));
           break;
         case kMask:
-          p.drawPoints(ring.translated(c));
+          p.save();
+          p.translate(c);
+          p.drawLines(joins);
+          p.restore();
           break;
         case kRingSector: {
           // Two arcs, the ends and two division lines.

@@ -3,9 +3,12 @@
 #include <mensura/platform_ui.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <cstdint>
 #include <memory>
 #include <tuple>
+#include <unordered_map>
 
 #include "draw_support.h"
 #include "mensura/korvocommon/drawdef.h"
@@ -35,6 +38,17 @@ bool Append(POINT*& points, int& count, int& capacity, POINT point) {
   points[count++] = point;
   return true;
 }
+
+// The ends of a line, (x1, y1, x2, y2).
+using Segment = std::array<LONG, 4>;
+
+struct SegmentHash {
+  size_t operator()(const Segment& s) const {
+    size_t h = 0;
+    for (LONG v : s) h = h * 0x9E3779B97F4A7C15ull + static_cast<size_t>(static_cast<uint32_t>(v));
+    return h;
+  }
+};
 
 }  // namespace
 
@@ -107,9 +121,25 @@ void CShowBinPoints::Draw(CDC* dc) {
     dc->MoveTo(corner + contour[0]);
     for (int k = 1; k < m_contourCounts[i]; ++k) dc->LineTo(corner + contour[k]);
   }
+  // Zoomed out, many joining lines land on the same device pixels. With a
+  // copying raster operation a line drawn again on the same device ends
+  // changes no pixel, so a line whose device ends an earlier line with other
+  // logical ends already had is left out. Lines repeated in logical units
+  // are drawn as they come.
+  const bool copying = dc->GetROP2() == R2_COPYPEN;
+  std::unordered_map<Segment, Segment, SegmentHash> drawn;
   for (const auto& [k, l] : NeighbourPairs()) {
-    dc->MoveTo(corner + m_points[k]);
-    dc->LineTo(corner + m_points[l]);
+    const POINT from = corner + m_points[k];
+    const POINT to = corner + m_points[l];
+    if (copying) {
+      POINT device[2] = {from, to};
+      dc->LPtoDP(device, 2);
+      const Segment logical{from.x, from.y, to.x, to.y};
+      const auto [it, added] = drawn.try_emplace(Segment{device[0].x, device[0].y, device[1].x, device[1].y}, logical);
+      if (!added && it->second != logical) continue;
+    }
+    dc->MoveTo(from);
+    dc->LineTo(to);
   }
 }
 

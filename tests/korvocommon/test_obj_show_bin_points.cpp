@@ -2,7 +2,9 @@
 // is drawn (polylines up to the first empty one, neighbouring loose points
 // joined), and that it never takes part in picking or archiving.
 #include <gtest/gtest.h>
+#include <mensura/platform/gdi_qt.h>
 
+#include <QImage>
 #include <random>
 
 #include "obj_test_support.h"
@@ -111,6 +113,50 @@ TEST(ShowBinPointsDraw, JoiningLinesFollowPointsChangedInPlace) {
   obj.Draw(dc.get());
   EXPECT_TRUE(dc->HasLine(CPoint(51, 49), CPoint(50, 50))) << dc->Dump();
   EXPECT_EQ(dc->Count("LineTo"), 1);
+}
+
+// Zoomed out, the drawing leaves out lines that land on pixels an earlier
+// line painted; the picture is the one every joining line gives.
+TEST(ShowBinPointsDraw, ZoomedOutPictureIsThatOfEveryJoiningLine) {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> coord(0, 60);
+  CShowBinPoints obj(CRect(30, 20, 90, 80));
+  std::vector<CPoint> points;
+  for (int i = 0; i < 700; ++i) {
+    points.emplace_back(coord(random), coord(random));
+    obj.AppendPoint(points.back());
+  }
+  for (double zoom : {0.15, 0.5, 1.0, 3.0}) {
+    for (int width : {1, 4}) {
+      obj.m_pen.lopnWidth = POINT{width, width};
+      QImage drawn(220, 260, QImage::Format_RGB32);
+      QImage expected(220, 260, QImage::Format_RGB32);
+      for (QImage* img : {&drawn, &expected}) {
+        img->fill(Qt::white);
+        CDC dc;
+        mensura::gdi::AttachRaster(dc, img);
+        dc.SetGraphicsMode(GM_ADVANCED);
+        dc.SetMapMode(MM_ANISOTROPIC);
+        dc.SetWindowExt(1920, 1080);
+        dc.SetViewportExt(static_cast<int>(1920 * zoom), static_cast<int>(1080 * zoom));
+        if (img == &drawn) {
+          obj.Draw(&dc);
+          continue;
+        }
+        CPen pen;
+        pen.CreatePenIndirect(&obj.m_pen);
+        CPen* old = dc.SelectObject(&pen);
+        for (size_t k = 0; k < points.size(); ++k)
+          for (size_t l = k + 1; l < points.size(); ++l)
+            if (std::abs(points[k].x - points[l].x) <= 1 && std::abs(points[k].y - points[l].y) <= 1) {
+              dc.MoveTo(points[k] + CPoint(30, 20));
+              dc.LineTo(points[l] + CPoint(30, 20));
+            }
+        dc.SelectObject(old);
+      }
+      EXPECT_TRUE(drawn == expected) << "zoom " << zoom << ", pen width " << width;
+    }
+  }
 }
 
 // The loose-point lines are exactly those of a pass over every pair k < l
