@@ -5,12 +5,18 @@
 // to the window) over a 20-megapixel 8-bit camera image at zoom 0.15 (the
 // whole image visible), 1 and 4 with the image centred, against its peer:
 // QPainter drawing the same visible part of the image, already converted to
-// 32 bits, into an 800 x 600 picture. And one mouse-move step of a drag of one
-// object among 1000.
+// 32 bits, into an 800 x 600 picture. The same with 200 marks of every kind
+// the view shows (texts, polygons, ring sectors, point sets, rakes with their
+// results ...),
+// against QPainter drawing the image and like shapes for the same marks. And
+// one mouse-move step of a drag of one object among 1000.
 #include <benchmark/benchmark.h>
+#include <mensura/korvocommon/draw_text.h>
 
 #include <QImage>
 #include <QPainter>
+#include <QPolygon>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -44,9 +50,10 @@ const bool kPlatformChosen = [] {
   return true;
 }();
 
-// The view as the tests host it, with an 800 x 600 client area.
+// The view as the tests host it, without a caption, so that its client area
+// is 800 x 600.
 struct BenchView : mensura::test::ViewHost {
-  BenchView() : ViewHost(CSize(kViewWidth, kViewHeight)) {}
+  BenchView() : ViewHost(CSize(kViewWidth, kViewHeight), false) {}
 
   bool RightSize() const {
     CRect client;
@@ -113,6 +120,251 @@ void BM_QPainterPeer(benchmark::State& state) {
   state.SetLabel("zoom " + std::to_string(zoom));
 }
 
+// The scene of every kind: mark i of 200 sits on a 20 x 10 grid over the
+// image; its kind is i modulo kKinds. Five marks are selected.
+enum MarkKind {
+  kRectangle,
+  kEllipse,
+  kLine,
+  kMarkLines,
+  kRotRect,
+  kRake,
+  kRakeMarks,
+  kCross,
+  kRoundRect,
+  kPolygon,
+  kText,
+  kMask,
+  kRingSector,
+  kKinds
+};
+
+CRect GridRect(int i) {
+  const int x = (i % 20) * (kImageWidth / 20) + 40;
+  const int y = (i / 20) * (kImageHeight / 10) + 40;
+  return CRect(x, y, x + 120, y + 90);
+}
+
+// Offsets of a six-sided polygon about the centre of its mark.
+constexpr POINT kPolygon6[6] = {{-60, 0}, {-30, -45}, {30, -45}, {60, 0}, {30, 45}, {-30, 45}};
+
+// A 40 x 40 ring of set pixels.
+const CBinaryMask& RingMask() {
+  static const CBinaryMask mask = [] {
+    std::vector<BYTE> bytes(40 * 40);
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 40; ++x) {
+        const int d2 = (x - 20) * (x - 20) + (y - 20) * (y - 20);
+        bytes[static_cast<size_t>(y) * 40 + x] = d2 >= 14 * 14 && d2 <= 18 * 18 ? 1 : 0;
+      }
+    return CBinaryMask(0, 0, bytes.data(), 40, 40);
+  }();
+  return mask;
+}
+
+void AddEveryKind(BenchView& bench) {
+  CGraphicsView& v = *bench.view;
+  const float resultXs[] = {10.5f, 40.5f, 70.5f, 100.5f};
+  for (int i = 0; i < 200; ++i) {
+    const CRect r = GridRect(i);
+    const CPoint c = r.CenterPoint();
+    const COLORREF colour = RGB(255, 40 * (i % 6), 0);
+    CGraphicsObj* obj = nullptr;
+    switch (i % kKinds) {
+      case kRectangle:
+        obj = v.DisplayRectangle(r, colour, TRUE, RGB(255, 255, 0), FALSE);
+        break;
+      case kEllipse:
+        obj = v.DisplayEllipse(c.x, c.y, 60, 45, 0.3, colour);
+        break;
+      case kLine:
+        obj = v.DisplayLine(r.left, r.top, r.right, r.bottom, colour);
+        break;
+      case kMarkLines: {
+        obj = v.DisplayMarkLines(r.left, r.bottom, r.right, r.top, colour);
+        const float xs[] = {static_cast<float>(r.left + 30), static_cast<float>(r.left + 60),
+                            static_cast<float>(r.left + 90)};
+        const float ys[] = {static_cast<float>(r.bottom - 22), static_cast<float>(r.bottom - 45),
+                            static_cast<float>(r.bottom - 67)};
+        obj->SetMarkerLines(3, xs, ys, -0.64);
+        break;
+      }
+      case kRotRect:
+        obj = v.DisplayRotRect(r, colour);
+        obj->m_angle = 0.2;
+        break;
+      case kRake:
+      case kRakeMarks: {
+        obj = i % kKinds == kRake ? v.DisplayRake(r, colour) : v.DisplayRakeMarks(r, colour);
+        obj->SetResultRowCount(1);
+        const float ys[] = {static_cast<float>(c.y), static_cast<float>(c.y), static_cast<float>(c.y),
+                            static_cast<float>(c.y)};
+        float xs[4];
+        for (int k = 0; k < 4; ++k) xs[k] = static_cast<float>(r.left) + resultXs[k];
+        obj->SetResultRow(0, xs, ys, 4);
+        break;
+      }
+      case kCross:
+        obj = v.DisplayCross(c.x, c.y, 45, colour);
+        break;
+      case kRoundRect: {
+        CDrawRect* rr = bench.AddRect(r, GO_ROUNDRECT);
+        rr->m_roundness = CPoint(30, 30);
+        obj = rr;
+        break;
+      }
+      case kPolygon: {
+        POINT points[6];
+        for (int k = 0; k < 6; ++k) points[k] = POINT{c.x + kPolygon6[k].x, c.y + kPolygon6[k].y};
+        obj = v.DisplayPolygon(points, 6, colour, c.x, c.y, 0.0, 1.0);
+        break;
+      }
+      case kText:
+        obj = v.DisplayText(CString("Mark ") + CString(std::to_string(i).c_str()), r, colour, FALSE);
+        break;
+      case kMask:
+        obj = v.DisplayBinaryArray(&RingMask(), colour, c.x, c.y, 0.0);
+        break;
+      case kRingSector:
+        obj = v.DisplayCircle(c.x, c.y, 45, 12, 0.2, 2.6, colour);
+        break;
+      default:
+        break;
+    }
+    if (obj != nullptr && i % 40 == 0) v.SelectGraphic(obj, TRUE);
+  }
+}
+
+void BM_ViewPaintEveryKind(benchmark::State& state) {
+  const double zoom = ZoomOf(state);
+  BenchView bench;
+  if (!bench.RightSize()) state.SkipWithError("the view's client area is not 800 x 600");
+  bench.doc->m_zoom = zoom;
+  bench.doc->SetOrigin(CentredOrigin(zoom));
+  bench.view->AddImageObject(CRect(), const_cast<VisImage*>(&Camera()), 0, 0, 0, 0);
+  AddEveryKind(bench);
+  if (bench.doc->m_objects.GetCount() != 200) state.SkipWithError("not every mark was made");
+  bench.PaintAll();
+  for (auto _ : state) bench.PaintAll();
+  state.SetLabel("zoom " + std::to_string(zoom));
+}
+
+// QPainter drawing the image part and, over it, shapes like the marks':
+// outlines, fills, lines, the polygon, the text and the mask's points, with
+// QPainter clipping what falls outside.
+void BM_QPainterScenePeer(benchmark::State& state) {
+  const double zoom = ZoomOf(state);
+  mensura::test::EnsureGuiEnvironment();
+  static const QImage converted = [] {
+    const VisImage& cam = Camera();
+    QImage indexed(cam.ImageBits(), kImageWidth, kImageHeight, cam.RowStride(), QImage::Format_Indexed8);
+    QVector<QRgb> grey(256);
+    for (int i = 0; i < 256; ++i) grey[i] = qRgb(i, i, i);
+    indexed.setColorTable(grey);
+    return indexed.convertToFormat(QImage::Format_RGB32);
+  }();
+  const CPoint origin = CentredOrigin(zoom);
+  const QRectF visible = QRectF(-origin.x, -origin.y, kViewWidth / zoom, kViewHeight / zoom)
+                             .intersected(QRectF(0, 0, kImageWidth, kImageHeight));
+  const QRectF target((visible.left() + origin.x) * zoom, (visible.top() + origin.y) * zoom, visible.width() * zoom,
+                      visible.height() * zoom);
+  QPolygon ring;
+  const BYTE* const* rows = nullptr;
+  int h = 0, w = 0, sx = 0, sy = 0;
+  RingMask().GetBinaryArray(rows, h, w, sx, sy);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (rows[y][x] == 1) ring << QPoint(x - w / 2, y - h / 2);
+  QFont font("Liberation Serif");
+  font.setPixelSize(60);
+  QImage screen(kViewWidth, kViewHeight, QImage::Format_RGB32);
+  for (auto _ : state) {
+    QPainter p(&screen);
+    p.drawImage(target, converted, visible);
+    // Image coordinates from here on.
+    p.setTransform(QTransform::fromScale(zoom, zoom).translate(origin.x, origin.y));
+    p.setFont(font);
+    for (int i = 0; i < 200; ++i) {
+      const CRect cr = GridRect(i);
+      const QRect r(cr.left, cr.top, cr.Width(), cr.Height());
+      const QPoint c = r.center();
+      p.setPen(QPen(QColor(255, 40 * (i % 6), 0), 0));
+      p.setBrush(Qt::NoBrush);
+      switch (i % kKinds) {
+        case kRectangle:
+          p.setBrush(QColor(255, 255, 0));
+          p.drawRect(r);
+          break;
+        case kEllipse:
+        case kRotRect:
+          p.save();
+          p.translate(c);
+          p.rotate((i % kKinds == kEllipse ? 0.3 : 0.2) * 180 / 3.14159265358979);
+          if (i % kKinds == kEllipse)
+            p.drawEllipse(QPoint(0, 0), 60, 45);
+          else
+            p.drawRect(QRect(-60, -45, 120, 90));
+          p.restore();
+          break;
+        case kLine:
+          p.drawLine(r.topLeft(), r.bottomRight());
+          break;
+        case kMarkLines:
+          p.drawLine(r.bottomLeft(), r.topRight());
+          p.drawPolyline(QPolygon(
+              {r.bottomLeft(), r.bottomLeft() + QPoint(18, -2), r.bottomLeft() + QPoint(8, -16), r.bottomLeft()}));
+          for (int k = 1; k <= 3; ++k)
+            p.drawLine(r.bottomLeft() + QPoint(30 * k - 6, -22 * k - 8),
+                       r.bottomLeft() + QPoint(30 * k + 6, -22 * k + 8));
+          break;
+        case kRake:
+        case kRakeMarks:
+          p.drawRect(r);
+          for (int k = 0; k < 4; ++k) p.drawEllipse(QPoint(r.left() + 10 + 30 * k, c.y()), 1, 1);
+          break;
+        case kCross:
+          p.drawLine(c + QPoint(-45, -45), c + QPoint(45, 45));
+          p.drawLine(c + QPoint(45, -45), c + QPoint(-45, 45));
+          p.drawLine(c + QPoint(-45, 0), c + QPoint(45, 0));
+          p.drawLine(c + QPoint(0, -45), c + QPoint(0, 45));
+          break;
+        case kRoundRect:
+          p.drawRoundedRect(r, 15, 15);
+          break;
+        case kPolygon: {
+          QPolygon poly;
+          for (const POINT& q : kPolygon6) poly << c + QPoint(q.x, q.y);
+          p.setBrush(QColor(192, 192, 192));
+          p.drawPolygon(poly);
+          break;
+        }
+        case kText:
+          p.drawText(r, Qt::AlignLeft | Qt::AlignBottom, QString("Mark %1").arg(i));
+          break;
+        case kMask:
+          p.drawPoints(ring.translated(c));
+          break;
+        case kRingSector: {
+          // Two arcs, the ends and two division lines.
+          const int start = static_cast<int>(0.2 * 180 / 3.14159265358979 * 16);
+          const int span = static_cast<int>(2.4 * 180 / 3.14159265358979 * 16);
+          p.drawArc(QRect(c.x() - 45, c.y() - 45, 90, 90), start, span);
+          p.drawArc(QRect(c.x() - 33, c.y() - 33, 66, 66), start, span);
+          for (double a : {0.2, 1.0, 1.8, 2.6})
+            p.drawLine(c + QPoint(static_cast<int>(33 * std::cos(a)), static_cast<int>(-33 * std::sin(a))),
+                       c + QPoint(static_cast<int>(45 * std::cos(a)), static_cast<int>(-45 * std::sin(a))));
+          break;
+        }
+        default:
+          break;
+      }
+    }
+    p.end();
+    benchmark::DoNotOptimize(screen.constBits());
+  }
+  state.SetLabel("zoom " + std::to_string(zoom));
+}
+
 // One WM_MOUSEMOVE of a drag: the object moves and its old and new areas
 // are invalidated; with argument 1 the repaint of those areas follows, as
 // the event loop would run it before the next move.
@@ -144,6 +396,8 @@ void BM_DragMoveStep(benchmark::State& state) {
 
 BENCHMARK(BM_ViewPaint)->Arg(15)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_QPainterPeer)->Arg(15)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ViewPaintEveryKind)->Arg(15)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QPainterScenePeer)->Arg(15)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DragMoveStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -12,11 +12,27 @@ if(MENSURA_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# mensura_package_target(<target>): a target of the installed package. It
+# carries the language standard its headers need, so a host sets none, and
+# is recorded with its umbrella headers (include/mensura/*.h of the current
+# folder) for the package's components and the install test. Call it after
+# EXPORT_NAME is set.
+function(mensura_package_target target)
+  target_compile_features(${target} PUBLIC cxx_std_20)
+  get_target_property(export_name ${target} EXPORT_NAME)
+  if(NOT export_name)
+    set(export_name ${target})
+  endif()
+  file(GLOB umbrellas RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/include ${CMAKE_CURRENT_SOURCE_DIR}/include/mensura/*.h)
+  set_property(GLOBAL APPEND PROPERTY MENSURA_EXPORTED_TARGETS ${export_name})
+  set_property(GLOBAL PROPERTY MENSURA_UMBRELLA_${export_name} "${umbrellas}")
+endfunction()
+
 # mensura_add_library(<name> [DEPS <targets>...] [PRIVATE_DEPS <targets>...])
 # One library per folder: sources in src/, public headers in include/.
-# The target is exported as Mensura::<name> and installs its headers; it
-# carries the language standard its headers need, so a host sets none. A
-# folder without sources is a configure error, not a silently missing library.
+# The target is exported as Mensura::<name> and installs its headers (see
+# mensura_package_target). A folder without sources is a configure error,
+# not a silently missing library.
 function(mensura_add_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
@@ -25,18 +41,13 @@ function(mensura_add_library name)
   endif()
   add_library(${name} ${sources})
   add_library(Mensura::${name} ALIAS ${name})
-  target_compile_features(${name} PUBLIC cxx_std_20)
-  # The exported targets and their umbrella headers (include/mensura/*.h),
-  # for the package's components and the install test.
-  file(GLOB umbrellas RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/include ${CMAKE_CURRENT_SOURCE_DIR}/include/mensura/*.h)
-  set_property(GLOBAL APPEND PROPERTY MENSURA_EXPORTED_TARGETS ${name})
-  set_property(GLOBAL PROPERTY MENSURA_UMBRELLA_${name} "${umbrellas}")
   target_include_directories(${name} PUBLIC
     $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
     PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   set_target_properties(${name} PROPERTIES EXPORT_NAME ${name} OUTPUT_NAME mensura_${name})
+  mensura_package_target(${name})
   mensura_target_options(${name})
   install(TARGETS ${name} EXPORT MensuraTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}

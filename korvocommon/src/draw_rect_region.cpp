@@ -1,8 +1,7 @@
 // CDrawRect::GetRegion: the shape as a vision-library region.
 #include <mensura/korvovis/region.h>
 
-#include <cmath>
-
+#include "draw_support.h"
 #include "mensura/korvocommon/draw_rect.h"
 
 BOOL CDrawRect::GetRegion(CExtRegion& region) {
@@ -14,16 +13,11 @@ BOOL CDrawRect::GetRegion(CExtRegion& region) {
     region = CExtRegion(CRectangle1(r.left, r.top, r.right, r.bottom));
     return TRUE;
   }
-  // The centre of the shape as drawn: the rectangle's centre turned about the
-  // rotation centre, which is the same point unless a handle was dragged
-  // since the rotation centre was last reset.
-  const double cx = (r.left + r.right) / 2.0;
-  const double cy = (r.top + r.bottom) / 2.0;
-  const double rx = static_cast<double>(m_rotateCenter.x) - m_origin.x;
-  const double ry = static_cast<double>(m_rotateCenter.y) - m_origin.y;
-  const double c = std::cos(m_angle);
-  const double s = std::sin(m_angle);
-  const CPoint2D centre(rx + (cx - rx) * c - (cy - ry) * s, ry + (cx - rx) * s + (cy - ry) * c);
+  // The centre of the shape as drawn.
+  double cx = 0.0;
+  double cy = 0.0;
+  mensura::drawobj::DrawnCentre(*this, r, cx, cy);
+  const CPoint2D centre(cx, cy);
   // The object turns clockwise on the screen for a positive angle, the
   // library's shapes counter-clockwise.
   if (m_type == GO_ROTRECT)

@@ -34,6 +34,17 @@ void CheckArchivedRect(const RECT& r, const char* what) {
   CheckArchivedPoint(POINT{r.right, r.bottom}, what);
 }
 
+void DrawnCentre(const CGraphicsObj& obj, const RECT& imageRect, double& x, double& y) {
+  const double cx = (static_cast<double>(imageRect.left) + imageRect.right) / 2.0;
+  const double cy = (static_cast<double>(imageRect.top) + imageRect.bottom) / 2.0;
+  const double rx = static_cast<double>(obj.m_rotateCenter.x) - obj.m_origin.x;
+  const double ry = static_cast<double>(obj.m_rotateCenter.y) - obj.m_origin.y;
+  const double c = std::cos(obj.m_angle);
+  const double s = std::sin(obj.m_angle);
+  x = rx + (cx - rx) * c - (cy - ry) * s;
+  y = ry + (cx - rx) * s + (cy - ry) * c;
+}
+
 ScopedObjectRotation::ScopedObjectRotation(CDC* dc, const CGraphicsObj& obj, bool active) : m_dc(dc) {
   if (!active || dc == nullptr || !dc->GetWorldTransform(&m_saved)) return;
   XFORM rotation;

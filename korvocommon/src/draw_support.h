@@ -26,6 +26,12 @@ void CheckArchivedRange(long long value, long long lo, long long hi, const char*
 void CheckArchivedPoint(const POINT& p, const char* what);
 void CheckArchivedRect(const RECT& r, const char* what);
 
+// The centre of imageRect (an object's rectangle in image coordinates)
+// where the object shows it: turned by m_angle about the rotation centre.
+// It is the rectangle's own centre unless a handle moved the rectangle since
+// the rotation centre was last reset.
+void DrawnCentre(const CGraphicsObj& obj, const RECT& imageRect, double& x, double& y);
+
 // Installs the object's rotation on top of the context's world transform
 // (the object's transform applied first) and puts the saved transform back
 // when it goes out of scope. With active false it does nothing.

@@ -1,4 +1,5 @@
 # Script mode: install, configure the host against the prefix, build, run.
+cmake_policy(VERSION 3.25)
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
 
@@ -18,6 +19,18 @@ function(expect pattern)
 endfunction()
 
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+
+# Every target the package exports has a host below: a target installed
+# without its standard and umbrella headers recorded fails here.
+include(${TARGETS_FILE})
+file(GLOB_RECURSE targets_files ${prefix}/*/MensuraTargets.cmake)
+file(STRINGS ${targets_files} declared REGEX "^add_library\\(Mensura::")
+foreach(line IN LISTS declared)
+  string(REGEX REPLACE "^add_library\\(Mensura::([A-Za-z0-9_]+) .*" "\\1" name "${line}")
+  if(NOT name IN_LIST MENSURA_TARGETS)
+    message(FATAL_ERROR "Mensura::${name} is exported but not recorded with mensura_package_target")
+  endif()
+endforeach()
 run(${CMAKE_COMMAND} -S ${HOST_SOURCE} -B ${WORK_DIR}/host -G ${GENERATOR}
     -DCMAKE_PREFIX_PATH=${prefix} -DMENSURA_TARGETS_FILE=${TARGETS_FILE}
     "-DCMAKE_CXX_FLAGS=${HOST_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${HOST_FLAGS}")

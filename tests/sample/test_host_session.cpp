@@ -6,15 +6,14 @@
 #include <gtest/gtest.h>
 #include <mensura/calibration.h>
 #include <mensura/platform/image_file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "run_command.h"
 #include "sample_target.h"
 #include "set_file.h"
 
@@ -22,23 +21,13 @@ namespace {
 
 using namespace mensura::sample;
 
-struct Result {
-  int status;
-  std::string out;
-};
-
-Result RunCommand(const std::string& command) {
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return {-1, ""};
-  std::string out;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) out.append(buf.data(), n);
-  const int raw = pclose(pipe);
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out};
-}
+using mensura::test::RunCommand;
+using Result = mensura::test::CommandResult;
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+// A session that waits for an operator it will never get ends with status 124.
+const std::string kTimeout = "timeout 120 ";
 
 std::string Platform() {
   const char* p = std::getenv("QT_QPA_PLATFORM");
@@ -67,7 +56,9 @@ class HostSession : public ::testing::Test {
   }
   void SetUp() override { ASSERT_EQ(s_status, 0) << "targetgen failed"; }
   static std::string File(const std::string& name) { return *s_dir + "/" + name; }
-  static Result Host(const std::string& args) { return RunCommand(Quote(MENSURA_CALIBHOST) + " --auto " + args); }
+  static Result Host(const std::string& args) {
+    return RunCommand(kTimeout + Quote(MENSURA_CALIBHOST) + " --auto " + args);
+  }
 
   static std::string* s_dir;
   static int s_status;
@@ -84,7 +75,12 @@ TEST_F(HostSession, CalibratesTheSampleAndWritesTheSetBack) {
   const Result r =
       Host(Quote(set) + " --screenshot " + Quote(shot) + " --expect " + Quote(File("target_transform.txt")));
   ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find("Dialog ran on the Qt platform " + Platform() + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Dialog ran on the Qt platform " + Platform() + ";"), std::string::npos) << r.out;
+  // On a real display the dialog is active and its first tab stop, the
+  // default button, has the keyboard focus, as a desktop user finds it.
+  if (Platform() == "xcb") {
+    EXPECT_NE(r.out.find("keyboard focus control 1003 of the dialog"), std::string::npos) << r.out;
+  }
   EXPECT_NE(r.out.find("recovers the known transform"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("World-to-pixel matrix"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("RMS pixel->world"), std::string::npos) << r.out;
@@ -121,13 +117,26 @@ TEST_F(HostSession, CalibratesTheSampleAndWritesTheSetBack) {
   EXPECT_GT(picture.GetHeight(), 300);
 }
 
-struct Case {
-  const char* name;
+// Without a display the host runs the automatic session by itself, off
+// screen; no --auto is needed.
+TEST_F(HostSession, RunsByItselfWithoutADisplay) {
+  for (const char* env :
+       {"env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM", "env DISPLAY=:999 QT_QPA_PLATFORM=offscreen"}) {
+    const Result r =
+        RunCommand(std::string(env) + " " + Quote(MENSURA_CALIBHOST) + " " + Quote(File("target.set")) + " -o " +
+                   Quote(File("headless.set")) + " --expect " + Quote(File("target_transform.txt")));
+    EXPECT_EQ(r.status, 0) << env << "\n" << r.out;
+    EXPECT_NE(r.out.find("Automatic session"), std::string::npos) << env << "\n" << r.out;
+    EXPECT_NE(r.out.find("Dialog ran on the Qt platform offscreen;"), std::string::npos) << env << "\n" << r.out;
+    EXPECT_NE(r.out.find("recovers the known transform"), std::string::npos) << env << "\n" << r.out;
+  }
+}
+
+struct Case : mensura::test::NamedRow {
   std::string args;
   int status;
   const char* output;
 };
-void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class HostSessionCase : public HostSession, public ::testing::WithParamInterface<Case> {};
 
@@ -150,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostSessionCase,
                              Case{"missingSet", "DIR/none.set", 1, "cannot open set file"},
                              Case{"corruptSet", "DIR/target.bmp", 1, "corrupt set file"},
                              Case{"badCommandLine", "--bogus", 2, "usage: calibhost"}),
-                         [](const ::testing::TestParamInfo<Case>& row) { return std::string(row.param.name); });
+                         mensura::test::CaseName());
 
 }  // namespace
 

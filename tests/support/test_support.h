@@ -63,7 +63,9 @@ class RecordingView : public CGraphicsView {
 // its initial update; the frame then has the view's client size.
 class ViewHost {
  public:
-  explicit ViewHost(CSize clientSize = CSize(800, 600));
+  // With caption false the view has no caption of its own, so that its
+  // client area is the frame's whole client area of clientSize.
+  explicit ViewHost(CSize clientSize = CSize(800, 600), bool caption = true);
   ~ViewHost();
   ViewHost(const ViewHost&) = delete;
   ViewHost& operator=(const ViewHost&) = delete;

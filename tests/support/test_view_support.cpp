@@ -70,7 +70,7 @@ LRESULT RecordingView::OnToolHandle(WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
-ViewHost::ViewHost(CSize clientSize) {
+ViewHost::ViewHost(CSize clientSize, bool caption) {
   EnsureGuiEnvironment();
   // Stale drag state of an earlier test must not leak into this one.
   CDrawTool::s_currentKind = 0;
@@ -85,6 +85,7 @@ ViewHost::ViewHost(CSize clientSize) {
 
   doc = new CGraphicsDoc;
   doc->m_bAutoDelete = FALSE;  // the host deletes it after the view
+  if (!caption) doc->m_placement.dwStyle = 0;
   view = new RecordingView(&owner);
   LPCTSTR viewClass =
       AfxRegisterWndClass(CS_DBLCLKS | CS_PARENTDC | CS_SAVEBITS, AfxGetApp()->LoadStandardCursor(IDC_ARROW), nullptr,

@@ -1,65 +1,180 @@
 #include "commands.h"
 
 #include <mensura/calibration.h>
-#include <sys/stat.h>
+#include <mensura/korvovis.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <vector>
 
 #include "calibration_report.h"
+#include "degenerate.h"
+#include "file_checks.h"
+#include "record_reader.h"
 #include "set_file.h"
 
 namespace mensura::cli {
 namespace {
 
-using namespace mensura::tools;
+using mensura::tools::LoadSetFile;
+using mensura::tools::PrintMatrix;
+using mensura::tools::PrintParameters;
+using mensura::tools::StoreSetFile;
+
+// A residual counts as suspect above this many times the RMS: the usual sign
+// of a mistyped point.
+constexpr double kSuspectFactor = 3.0;
+
+void Apply(const float p[5], double x, double y, double& xOut, double& yOut) {
+  float fx = 0, fy = 0;
+  affine_trans_point_2d(static_cast<float>(x), static_cast<float>(y), &p[0], &p[1], &p[2], &p[3], &p[4], &fx, &fy);
+  xOut = fx;
+  yOut = fy;
+}
+
+bool Usable(const float p[5]) {
+  for (int i = 0; i < 5; ++i)
+    if (!std::isfinite(p[i])) return false;
+  return p[1] != 0.0f && p[2] != 0.0f;
+}
+
+// Both directions from the records as read, in the order the set's own
+// estimation passes them; with sub-pixel records the fractions take part.
+void Estimate(const std::vector<Record>& records, CalibrationSet& set) {
+  const int n = static_cast<int>(records.size());
+  std::vector<double> px(records.size()), py(records.size()), wx(records.size()), wy(records.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    px[i] = records[i].px;
+    py[i] = records[i].py;
+    wx[i] = records[i].wx;
+    wy[i] = records[i].wy;
+  }
+  float* p = set.m_fPixToWorld;
+  float* w = set.m_fWorldToPix;
+  camera_par_est(px.data(), py.data(), wx.data(), wy.data(), &n, &p[0], &p[1], &p[2], &p[3], &p[4]);
+  camera_par_est(wx.data(), wy.data(), px.data(), py.data(), &n, &w[0], &w[1], &w[2], &w[3], &w[4]);
+}
+
+struct Residuals {
+  std::vector<double> world, pixel;  // per record
+  double rmsWorld = 0, rmsPixel = 0;
+  std::vector<size_t> suspects;  // records whose pixel->world residual is above kSuspectFactor x RMS
+};
+
+Residuals Measure(const std::vector<Record>& records, const CalibrationSet& set) {
+  Residuals r;
+  double sumWorld = 0, sumPixel = 0, extent = 0;
+  for (const Record& rec : records) {
+    double wx, wy, px, py;
+    Apply(set.m_fPixToWorld, rec.px, rec.py, wx, wy);
+    Apply(set.m_fWorldToPix, rec.wx, rec.wy, px, py);
+    r.world.push_back(std::hypot(wx - rec.wx, wy - rec.wy));
+    r.pixel.push_back(std::hypot(px - rec.px, py - rec.py));
+    sumWorld += r.world.back() * r.world.back();
+    sumPixel += r.pixel.back() * r.pixel.back();
+    extent = std::max({extent, std::fabs(rec.wx), std::fabs(rec.wy)});
+  }
+  const double n = static_cast<double>(records.size());
+  r.rmsWorld = std::sqrt(sumWorld / n);
+  r.rmsPixel = std::sqrt(sumPixel / n);
+  // Below the single-precision rounding of the parameters nothing is a mistake.
+  const double floor = 1e-5 * std::max(extent, 1.0);
+  for (size_t i = 0; i < records.size(); ++i)
+    if (r.world[i] > kSuspectFactor * r.rmsWorld && r.world[i] > floor) r.suspects.push_back(i);
+  return r;
+}
+
+void PrintResiduals(const std::vector<Record>& records, const Residuals& r, bool subpixel) {
+  std::printf("Residuals (pixel->world in world units, world->pixel in pixels)\n");
+  std::printf("  %6s %6s %12s %12s %14s %14s %14s %12s\n", "record", "line", "pixel x", "pixel y", "world x", "world y",
+              "pix->world", "world->pix");
+  for (size_t i = 0; i < records.size(); ++i) {
+    const Record& rec = records[i];
+    const bool suspect = std::find(r.suspects.begin(), r.suspects.end(), i) != r.suspects.end();
+    const std::string line = rec.line > 0 ? std::to_string(rec.line) : "-";
+    std::printf("  %6zu %6s %12.*f %12.*f %14.6f %14.6f %14.6g %12.6g%s\n", i + 1, line.c_str(), subpixel ? 3 : 0,
+                rec.px, subpixel ? 3 : 0, rec.py, rec.wx, rec.wy, r.world[i], r.pixel[i],
+                suspect ? "  <- above 3 x RMS" : "");
+  }
+}
+
+void PrintSummary(const std::vector<Record>& records, const Residuals& r, const std::string& path) {
+  std::printf("%zu records from %s: RMS pixel->world %.6g world units, world->pixel %.6g pixels\n", records.size(),
+              path.c_str(), r.rmsWorld, r.rmsPixel);
+  if (!r.suspects.empty())
+    std::printf("Check %s: residual above three times the RMS, the usual sign of a mistyped point\n",
+                NameRecords(records, r.suspects).c_str());
+}
+
+}  // namespace
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "mensura: %s\n", message.c_str());
   return kFailed;
 }
 
-// Refuses what cannot be read as a file before opening it, so that a
-// directory or a missing file gets its own message.
-bool CheckReadable(const std::string& path, const char* what, std::string& error) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) {
-    error = std::string("cannot open ") + what + " '" + path + "': " + std::strerror(errno);
-    return false;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    error = std::string("cannot read ") + what + " '" + path + "': it is a directory";
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-int Calibrate(const std::string& recordsPath, const std::optional<std::string>& outPath) {
+int Calibrate(const CalibrateRequest& request) {
+  const std::string& path = request.recordsPath;
   std::string error;
-  if (!CheckReadable(recordsPath, "record file", error)) return Fail(error);
-  std::ifstream in(recordsPath, std::ios::binary);
-  if (!in) return Fail("cannot open record file '" + recordsPath + "': " + std::strerror(errno));
-  CalibrationSet set;
-  ReadRecordFile(in, &set);
-  if (in.bad()) return Fail("cannot read record file '" + recordsPath + "'");
-  if (set.GetItemCount() < 3)
-    return Fail("record file '" + recordsPath + "' has " + std::to_string(set.GetItemCount()) +
+  if (!CheckReadable(path, "record file", error)) return Fail(error);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Fail("cannot open record file '" + path + "': " + std::strerror(errno));
+  std::vector<Record> records;
+  if (request.lenient) {
+    records = ReadRecordsLenient(in);
+    if (in.bad()) return Fail("cannot read record file '" + path + "'");
+  } else if (!ReadRecordsStrict(in, path, records, error)) {
+    return Fail(error);
+  }
+  if (!request.subpixel)
+    for (Record& rec : records) {  // whole pixels, as the set stores them
+      rec.px = std::trunc(rec.px);
+      rec.py = std::trunc(rec.py);
+    }
+  if (records.size() < 3)
+    return Fail("record file '" + path + "' has " + std::to_string(records.size()) +
                 " records; at least three are needed");
-  set.EstimateParameters();
-  if (ParametersDegenerate(set))
-    return Fail("the records of '" + recordsPath + "' are degenerate: the points repeat or lie on one line");
-  set.BuildMatrices();
-  // Write first, so that a failure leaves one line on stderr and nothing half-printed.
-  if (outPath && !StoreSetFile(*outPath, set, error)) return Fail(error);
+  const std::string degenerate = DescribeDegenerate(records);
+  if (!degenerate.empty()) return Fail("the records of '" + path + "' are degenerate: " + degenerate);
 
-  std::printf("Records: %d from %s\n\n", set.GetItemCount(), recordsPath.c_str());
-  PrintCalibration(stdout, set);
-  if (outPath) std::printf("\nWrote %s\n", outPath->c_str());
+  CalibrationSet set;
+  for (const Record& rec : records) {
+    CalibrationItem item;
+    item.ptPixel = CPoint(static_cast<int>(rec.px), static_cast<int>(rec.py));
+    item.dWorldX = rec.wx;
+    item.dWorldY = rec.wy;
+    set.AddItem(item);
+  }
+  Estimate(records, set);
+  if (!Usable(set.m_fPixToWorld) || !Usable(set.m_fWorldToPix))
+    return Fail("the estimation from '" + path + "' gave no usable parameters (a scale of 0 or a value not finite)");
+  set.BuildMatrices();
+  const Residuals residuals = Measure(records, set);
+  // Write first, so that a failure leaves one line on stderr and nothing half-printed.
+  if (request.outPath && !StoreSetFile(*request.outPath, set, error)) return Fail(error);
+
+  if (!request.quiet) {
+    std::printf("Records: %zu from %s%s\n\n", records.size(), path.c_str(), request.subpixel ? " (sub-pixel)" : "");
+    PrintParameters(stdout, "Pixel to world", set.m_fPixToWorld);
+    PrintParameters(stdout, "World to pixel", set.m_fWorldToPix);
+    std::printf("\n");
+    PrintMatrix(stdout, "Pixel-to-world matrix", set.m_matPixToWorld);
+    PrintMatrix(stdout, "World-to-pixel matrix", set.m_matWorldToPix);
+    std::printf("\n");
+    PrintResiduals(records, residuals, request.subpixel);
+    std::printf("\n");
+  }
+  PrintSummary(records, residuals, path);
+  if (request.outPath) {
+    std::printf("Wrote %s", request.outPath->c_str());
+    if (request.subpixel)
+      std::printf(" (the records in whole pixels, the pixel-to-world parameters from the sub-pixel points)");
+    std::printf("\n");
+  }
   return kOk;
 }
 
@@ -102,25 +217,46 @@ int Map(const MapRequest& request) {
   CalibrationSet set;
   std::string error;
   if (!LoadSetFile(request.setPath, set, error)) return Fail(error);
-  // World-to-pixel values and the matrices are not archived: estimate them again.
-  if (set.EstimateParameters() == 0)
+  if (set.GetItemCount() < 3)
     return Fail("set '" + request.setPath + "' has " + std::to_string(set.GetItemCount()) +
                 " records; at least three are needed");
+  // The archive keeps the pixel-to-world parameters, which a host maps with;
+  // the world-to-pixel values and the matrices are not archived and are
+  // estimated again from the records (whole pixels). A set stored before any
+  // estimation gets its pixel-to-world parameters from the records too.
+  float stored[5];
+  std::copy(set.m_fPixToWorld, set.m_fPixToWorld + 5, stored);
+  const bool estimated = std::any_of(stored, stored + 5, [](float v) { return v != 0.0f; });
+  set.EstimateParameters();
+  if (estimated) std::copy(stored, stored + 5, set.m_fPixToWorld);
   set.BuildMatrices();
-  float x = 0, y = 0, angle = 0;
+
+  const float x = request.x, y = request.y, a = request.angle;
+  float ox = 0, oy = 0, oa = 0;
   switch (request.mode) {
     case MapMode::Parameters:
-      set.MapPoint(request.x, request.y, request.angle, &x, &y, &angle);
-      std::printf("%.9g %.9g %.9g\n", x, y, angle);
+      set.MapPoint(x, y, a, &ox, &oy, &oa);
+      std::printf("pixel (%.9g, %.9g) angle %.9g rad -> world (%.9g, %.9g) angle %.9g deg\n", x, y, a, ox, oy, oa);
       break;
     case MapMode::Numeric:
-      set.MapPointEx(request.x, request.y, request.angle, &x, &y, &angle);
-      std::printf("%.9g %.9g %.9g\n", x, y, angle);
+      set.MapPointEx(x, y, a, &ox, &oy, &oa);
+      std::printf(
+          "pixel (%.9g, %.9g) angle %.9g rad -> world (%.9g, %.9g) angle %.9g deg (%s)\n", x, y, a, ox, oy, oa,
+          set.m_bNumeric ? "numeric calibration" : "numeric calibration is off in this set: the parameter mapping");
       break;
     case MapMode::Matrix:
-      set.MapPointByMatrix(request.x, request.y, request.angle, &x, &y, nullptr);
-      std::printf("%.9g %.9g\n", x, y);
+      set.MapPointByMatrix(x, y, a, &ox, &oy, nullptr);
+      std::printf("point (%.9g, %.9g) angle %.9g rad -> moved by the rotated world-to-pixel translation (%.9g, %.9g)\n",
+                  x, y, a, ox, oy);
       break;
+    case MapMode::ToPixel: {
+      // The inverse of the parameter mapping: the offsets it subtracts are
+      // added back before the world-to-pixel parameters apply.
+      double px = 0, py = 0;
+      Apply(set.m_fWorldToPix, x + set.m_fAux[10], y + set.m_fAux[11], px, py);
+      std::printf("world (%.9g, %.9g) -> pixel (%.9g, %.9g)\n", x, y, px, py);
+      break;
+    }
   }
   return kOk;
 }

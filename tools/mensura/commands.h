@@ -7,21 +7,42 @@
 
 namespace mensura::cli {
 
-enum class MapMode { Parameters, Numeric, Matrix };
+struct CalibrateRequest {
+  std::string recordsPath;
+  std::optional<std::string> outPath;
+  bool lenient = false;   // read as the dialog's import does
+  bool subpixel = false;  // keep the fractions of the pixel values
+  bool quiet = false;     // print the summary only
+};
+
+enum class MapMode { Parameters, Numeric, Matrix, ToPixel };
 
 struct MapRequest {
   std::string setPath;
-  float x = 0, y = 0, angle = 0;
+  float x = 0, y = 0, angle = 0;  // angle in radians
+  bool hasAngle = false;
   MapMode mode = MapMode::Parameters;
 };
 
-int Calibrate(const std::string& recordsPath, const std::optional<std::string>& outPath);
+struct CentresRequest {
+  std::string imagePath;
+  std::string regionsPath;
+  bool quiet = false;  // no report of every region on stderr
+};
+
+int Calibrate(const CalibrateRequest& request);
 int Show(const std::string& setPath);
 int Map(const MapRequest& request);
+// Finds the circle centre in every search region of a file; only in builds
+// with the GUI layers, which hold the image reader.
+int Centres(const CentresRequest& request);
 
 // Exit statuses.
 constexpr int kOk = 0;
-constexpr int kFailed = 1;  // unreadable, missing or corrupt input, too few records
+constexpr int kFailed = 1;  // unreadable, missing or corrupt input, too few or degenerate records
 constexpr int kUsage = 2;   // bad command line
+
+// One line on stderr, "mensura: message"; returns kFailed.
+int Fail(const std::string& message);
 
 }  // namespace mensura::cli

@@ -18,6 +18,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -63,6 +64,22 @@ int Usage() {
   return 2;
 }
 
+bool IsSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+// Whether a window shown here reaches a screen: the offscreen and minimal
+// platforms show nothing, and without a display the window layer falls back
+// to them.
+bool HasDisplay() {
+  if (IsSet("QT_QPA_PLATFORM")) {
+    const std::string platform = std::getenv("QT_QPA_PLATFORM");
+    return platform.rfind("offscreen", 0) != 0 && platform.rfind("minimal", 0) != 0;
+  }
+  return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,18 +96,39 @@ int main(int argc, char** argv) {
       return Usage();
   }
 
+  // Without a screen a window would run unseen until killed.
+  if (!grabPath && !HasDisplay()) {
+    std::fprintf(stderr, "viewhost: no display to show the window on; use --grab picture.png to render one frame\n");
+    return 1;
+  }
+
   if (!mensura::ui::EnsureApplication()) {
     std::fprintf(stderr, "viewhost: no GUI application can be made\n");
     return 1;
   }
   AFX_MANAGE_STATE(AfxGetStaticModuleState());
 
+  // An image that cannot be read ends the program before any window opens.
+  std::unique_ptr<VisImage> image;
+  if (imagePath) {
+    VisImage* loaded = nullptr;
+    if (!CGraphicsView::LoadImageFile(&loaded, imagePath)) {
+      std::fprintf(stderr, "viewhost: %s is not an image this program can read\n", imagePath);
+      return 1;
+    }
+    image.reset(loaded);
+  }
+
   HostWindow host;
   host.CreateEx(0, AfxRegisterWndClass(0, AfxGetApp()->LoadStandardCursor(IDC_ARROW)), "Mensura view host",
                 WS_OVERLAPPEDWINDOW, 80, 60, 900, 700, nullptr, nullptr);
+  // The frame fills the host's client area (the window size given above
+  // includes the host's frame and caption).
+  CRect hostClient;
+  host.GetClientRect(&hostClient);
   CWnd frame;
-  frame.CreateEx(0, "Static", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 8, 8, 884, 684, host.m_hWnd,
-                 reinterpret_cast<HMENU>(static_cast<ULONG_PTR>(kFrameId)));
+  frame.CreateEx(0, "Static", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 8, 8, hostClient.Width() - 16,
+                 hostClient.Height() - 16, host.m_hWnd, reinterpret_cast<HMENU>(static_cast<ULONG_PTR>(kFrameId)));
 
   // The document and the view, created the way the calibration dialog does.
   auto* doc = new CGraphicsDoc;
@@ -114,22 +152,16 @@ int main(int argc, char** argv) {
   view->ShowWindow(SW_SHOW);
 
   int width = 640, height = 480;
-  if (imagePath) {
-    VisImage* loaded = nullptr;
-    if (!CGraphicsView::LoadImageFile(&loaded, imagePath)) {
-      std::fprintf(stderr, "viewhost: %s is not an image this program can read\n", imagePath);
-    } else {
-      std::unique_ptr<VisImage> image(loaded);
-      width = image->ImageWidth();
-      height = image->ImageHeight();
-      // Large images are scaled down to fit the view; small ones are not enlarged.
-      CRect viewClient;
-      view->GetClientRect(&viewClient);
-      const double s =
-          std::max(static_cast<double>(height) / viewClient.Height(), static_cast<double>(width) / viewClient.Width());
-      if (s > 1.0) doc->m_zoom = 1.0 / s;
-      view->AddImageObject(CRect(), image.get(), 0, 0, 0, 0);
-    }
+  if (image) {
+    width = image->ImageWidth();
+    height = image->ImageHeight();
+    // Large images are scaled down to fit the view; small ones are not enlarged.
+    CRect viewClient;
+    view->GetClientRect(&viewClient);
+    const double s =
+        std::max(static_cast<double>(height) / viewClient.Height(), static_cast<double>(width) / viewClient.Width());
+    if (s > 1.0) doc->m_zoom = 1.0 / s;
+    view->AddImageObject(CRect(), image.get(), 0, 0, 0, 0);
   }
 
   // A few marks to try the selection tool on.

@@ -21,6 +21,7 @@ struct Run {
 
 struct Scratch {
   std::vector<std::uint16_t> sums;    // box sums, w x h
+  std::vector<int> level;             // box sums less the plane of the ground, w x h
   std::vector<std::uint16_t> padded;  // vertical sums of one row with f replicas on each side
   std::vector<std::uint16_t> line;    // the even entries of padded, then the odd ones
   std::vector<BYTE> mask;             // disc side of the threshold, one row plus padding
@@ -147,26 +148,53 @@ bool FindCircleBlob(const BYTE* roi, int fullW, int fullH, int filterRadius, Blo
   const int norm = (2 * f + 1) * (2 * f + 1);
   if (hi - lo < kMinRangeGrey * norm) return false;
 
-  // The border of the rectangle is ground; its mean decides the polarity.
-  long long borderSum = 0;
+  // The border of the rectangle is ground. A plane fitted to it, its mean
+  // and its slopes, takes out uneven lighting before the threshold: a fall-off
+  // of 10 % across the rectangle is as large as a low-contrast disc, and would
+  // otherwise join the darker corner of the ground to a dark disc. On the
+  // border ring, which is symmetric about the centre, the least-squares plane
+  // has independent terms.
+  const double mx = 0.5 * (w - 1), my = 0.5 * (h - 1);
+  double borderSum = 0, sumXG = 0, sumXX = 0, sumYG = 0, sumYY = 0;
   int borderCount = 0;
+  auto addBorder = [&](int x, int y) {
+    const double g = s.sums[static_cast<std::size_t>(y) * w + x];
+    borderSum += g;
+    sumXG += (x - mx) * g;
+    sumXX += (x - mx) * (x - mx);
+    sumYG += (y - my) * g;
+    sumYY += (y - my) * (y - my);
+    ++borderCount;
+  };
   for (int x = 0; x < w; ++x) {
-    borderSum +=
-        static_cast<long long>(s.sums[static_cast<std::size_t>(x)]) + s.sums[static_cast<std::size_t>(h - 1) * w + x];
-    borderCount += 2;
+    addBorder(x, 0);
+    if (h > 1) addBorder(x, h - 1);
   }
   for (int y = 1; y < h - 1; ++y) {
-    borderSum += static_cast<long long>(s.sums[static_cast<std::size_t>(y) * w]) +
-                 s.sums[static_cast<std::size_t>(y) * w + w - 1];
-    borderCount += 2;
+    addBorder(0, y);
+    if (w > 1) addBorder(w - 1, y);
   }
-  const double borderMean = static_cast<double>(borderSum) / borderCount;
-  const long long twiceThreshold = static_cast<long long>(lo) + hi;
-  const bool dark = 2.0 * borderMean > static_cast<double>(twiceThreshold);
-  // Disc side: sum < t for a dark disc, sum > t for a light one, with the
-  // threshold t = (lo + hi) / 2 rounded so that it compares in integers.
-  const int below = static_cast<int>((twiceThreshold + 1) / 2);  // dark: sum < below  <=>  2 sum < lo + hi
-  const int above = static_cast<int>(twiceThreshold / 2);        // light: sum > above <=>  2 sum > lo + hi
+  const double borderMean = borderSum / borderCount;
+  const double slopeX = sumXX > 0 ? sumXG / sumXX : 0, slopeY = sumYY > 0 ? sumYG / sumYY : 0;
+  // The sums less the plane, as integers, with their extremes.
+  s.level.resize(s.sums.size());
+  int rlo = 0, rhi = 0;
+  for (int y = 0; y < h; ++y) {
+    const double rowPlane = borderMean + slopeY * (y - my) - slopeX * mx;
+    for (int x = 0; x < w; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y) * w + x;
+      const int v = static_cast<int>(std::lround(s.sums[i] - (rowPlane + slopeX * x)));
+      s.level[i] = v;
+      rlo = std::min(rlo, v);
+      rhi = std::max(rhi, v);
+    }
+  }
+  const long long twiceThreshold = static_cast<long long>(rlo) + rhi;
+  const bool dark = twiceThreshold < 0;
+  // Disc side: level < t for a dark disc, level > t for a light one, with the
+  // threshold t = (rlo + rhi) / 2 compared in integers.
+  const int below = static_cast<int>(std::floor((twiceThreshold + 1) / 2.0));  // dark: v < below <=> 2 v < rlo + rhi
+  const int above = static_cast<int>(std::floor(twiceThreshold / 2.0));        // light: v > above <=> 2 v > rlo + rhi
 
   // Runs of disc-side pixels, row by row. The mask row ends in a 0 so that
   // every run ends inside it; whole zero words are skipped at once.
@@ -176,7 +204,7 @@ bool FindCircleBlob(const BYTE* roi, int fullW, int fullH, int filterRadius, Blo
   BYTE* mask = s.mask.data();
   for (int y = 0; y < h; ++y) {
     s.rowStart[static_cast<std::size_t>(y)] = static_cast<int>(s.runs.size());
-    const std::uint16_t* row = s.sums.data() + static_cast<std::size_t>(y) * w;
+    const int* row = s.level.data() + static_cast<std::size_t>(y) * w;
     if (dark) {
       for (int x = 0; x < w; ++x) mask[x] = row[x] < below;
     } else {
@@ -248,7 +276,7 @@ bool FindCircleBlob(const BYTE* roi, int fullW, int fullH, int filterRadius, Blo
   out.cy = 2 * best->sumY / static_cast<double>(best->area);
   out.radius = std::sqrt(4 * static_cast<double>(best->area) / std::numbers::pi);
   out.ground = borderMean / norm;
-  out.contrast = (dark ? lo : hi) / static_cast<double>(norm) - out.ground;
+  out.contrast = (dark ? rlo : rhi) / static_cast<double>(norm);
   out.left = std::max(0, 2 * best->left - 1);
   out.top = std::max(0, 2 * best->top - 1);
   out.right = std::min(fullW - 1, 2 * best->right + 1);

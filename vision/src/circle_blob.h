@@ -1,6 +1,7 @@
 // Coarse search for the circle of a search rectangle: the image is smoothed
-// and sampled at every other pixel of every other row, thresholded half-way
-// between its extremes, and the largest blob that stays clear of the
+// and sampled at every other pixel of every other row, less a plane fitted
+// to the rectangle's border (the ground under uneven lighting), thresholded
+// half-way between its extremes, and the largest blob that stays clear of the
 // rectangle's border gives a centre and radius from its moments (to a few
 // tenths of a pixel, which is all the fit needs to start from).
 #pragma once

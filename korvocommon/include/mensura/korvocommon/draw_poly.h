@@ -34,6 +34,8 @@ class CDrawPoly : public CGraphicsObj {
 
   // Drawing
   void Draw(CDC* dc) override;
+  // The vertices and their handles, turned with the polygon.
+  bool GetPaintBounds(CRect& bounds, bool selected) override;
 
   // Editing. MoveTo translates the vertices (never scales them) by the move
   // of the top-left corner; a polygon ignores m_locked.

@@ -30,6 +30,8 @@ class CDrawText : public CDrawRect {
 
   // Drawing
   void Draw(CDC* dc) override;
+  // The rectangle widened by the room the text may spill into on the right.
+  bool GetPaintBounds(CRect& bounds, bool selected) override;
 
   // Eight handles, no rotation handle. A resize is undone when the text is
   // empty, when it would be less than 6 high or 9 wide, or when it would

@@ -41,6 +41,8 @@ class CShowBinPoints : public CGraphicsObj {
   // two loose points that are 8-neighbours (or equal); a loose point without
   // a neighbour leaves no mark.
   void Draw(CDC* dc) override;
+  // Every stored point about the corner.
+  bool GetPaintBounds(CRect& bounds, bool selected) override;
 
   // No handles and no intersection: the tools never pick a point set.
   int GetHandleCount() override;
@@ -59,9 +61,10 @@ class CShowBinPoints : public CGraphicsObj {
 
  private:
   // Pairs (k, l), k < l, of neighbouring loose points in the order a pass
-  // over all pairs meets them; rebuilt when points were added.
+  // over all pairs meets them; rebuilt whenever the points differ from
+  // those the pairs were built from (m_points is open to everyone).
   const std::vector<std::pair<int, int>>& NeighbourPairs();
 
   std::vector<std::pair<int, int>> m_pairs;
-  int m_pairsForPoints = 0;  // m_nPoints when m_pairs was built
+  std::vector<POINT> m_pairsFrom;  // the loose points when m_pairs was built
 };

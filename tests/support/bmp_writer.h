@@ -1,0 +1,55 @@
+// Writes 8-bit grey bitmap files, the dialog's image format, for the tests
+// that read images from disk.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mensura::test {
+
+// The bytes of a bottom-up 8-bit .bmp file with a grey palette whose pixel
+// (x, y) is grey[y * width + x] (top row first).
+inline std::string GreyBmp(int width, int height, const std::vector<std::uint8_t>& grey) {
+  const int stride = (width + 3) & ~3;
+  const std::uint32_t bitsOffset = 14 + 40 + 256 * 4;
+  const std::uint32_t size = bitsOffset + static_cast<std::uint32_t>(stride * height);
+  std::string out;
+  auto u16 = [&](std::uint32_t v) {
+    out += static_cast<char>(v & 0xFF);
+    out += static_cast<char>((v >> 8) & 0xFF);
+  };
+  auto u32 = [&](std::uint32_t v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  };
+  out += "BM";
+  u32(size);
+  u32(0);
+  u32(bitsOffset);
+  u32(40);  // BITMAPINFOHEADER
+  u32(static_cast<std::uint32_t>(width));
+  u32(static_cast<std::uint32_t>(height));
+  u16(1);
+  u16(8);
+  u32(0);  // no compression
+  u32(static_cast<std::uint32_t>(stride * height));
+  u32(2835);
+  u32(2835);
+  u32(256);
+  u32(0);
+  for (int i = 0; i < 256; ++i) {
+    const char g = static_cast<char>(i);
+    out += g;
+    out += g;
+    out += g;
+    out += '\0';
+  }
+  for (int y = height - 1; y >= 0; --y) {
+    out.append(reinterpret_cast<const char*>(grey.data()) + static_cast<size_t>(y) * width, static_cast<size_t>(width));
+    out.append(static_cast<size_t>(stride - width), '\0');
+  }
+  return out;
+}
+
+}  // namespace mensura::test

@@ -1,0 +1,67 @@
+// The view host as a user starts it: without a screen it says so instead of
+// running unseen, and a picture it cannot read is an error.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bmp_writer.h"
+
+#ifdef MENSURA_VIEWHOST
+
+namespace {
+
+struct ViewhostCase : mensura::test::NamedRow {
+  std::string environment;  // prefix of the command: env settings
+  std::string args;
+  int status;
+  const char* message;  // part of stderr
+  bool writesPicture;
+};
+
+std::string Temp(const std::string& name) {
+  return ::testing::TempDir() + "viewhost_" + std::to_string(getpid()) + "_" + name;
+}
+
+class ViewhostStart : public ::testing::TestWithParam<ViewhostCase> {};
+
+TEST_P(ViewhostStart, ExitsAsExpected) {
+  const ViewhostCase& c = GetParam();
+  const std::string picture = Temp("grab.png"), log = Temp("stderr.txt");
+  std::filesystem::remove(picture);
+  std::string args = c.args;
+  for (std::string::size_type at; (at = args.find("PICTURE")) != std::string::npos;) args.replace(at, 7, picture);
+  const std::string cmd = c.environment + " '" + MENSURA_VIEWHOST + "' " + args + " 2>'" + log + "' >/dev/null";
+  const int raw = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(raw)) << cmd;
+  EXPECT_EQ(WEXITSTATUS(raw), c.status) << cmd;
+  std::ifstream in(log);
+  const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(err.find(c.message), std::string::npos) << err;
+  EXPECT_EQ(std::filesystem::exists(picture), c.writesPicture);
+}
+
+std::vector<ViewhostCase> Cases() {
+  const std::string image = Temp("image.bmp");
+  std::ofstream(image, std::ios::binary) << mensura::test::GreyBmp(40, 30, std::vector<std::uint8_t>(40 * 30, 90));
+  std::ofstream(Temp("text.bmp")) << "not a picture";
+  const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM";
+  return {
+      {"NoDisplayNoGrab", noDisplay, "'" + image + "'", 1, "no display", false},
+      {"OffscreenNoGrab", "env QT_QPA_PLATFORM=offscreen", "'" + image + "'", 1, "no display", false},
+      {"GrabWithoutDisplay", noDisplay, "--grab 'PICTURE' '" + image + "'", 0, "", true},
+      {"GrabUnreadable", noDisplay, "--grab 'PICTURE' '" + Temp("text.bmp") + "'", 1, "is not an image", false},
+      {"GrabMissing", noDisplay, "--grab 'PICTURE' /nonexistent/image.bmp", 1, "is not an image", false},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, ViewhostStart, ::testing::ValuesIn(Cases()), mensura::test::CaseName());
+
+}  // namespace
+
+#endif

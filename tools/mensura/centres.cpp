@@ -1,0 +1,108 @@
+// centres: the circle centre in every search region of a file, found as the
+// calibration dialog finds it (the view's image reader, the vision library's
+// circle search with filter 2), printed as the first half of a record line
+// on stdout; the centre and radius of every region are reported on stderr.
+#include <mensura/korvocommon.h>
+#include <mensura/korvovis.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "commands.h"
+#include "file_checks.h"
+#include "record_reader.h"
+
+namespace mensura::cli {
+namespace {
+
+// The dialog's smoothing of the coarse circle search.
+constexpr int kFilter = 2;
+// The circle search refuses smaller regions.
+constexpr int kMinRegion = 8;
+
+struct Region {
+  int left, top, right, bottom;
+  int line;
+};
+
+bool ReadRegions(const std::string& path, std::vector<Region>& regions, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot open region file '" + path + "'";
+    return false;
+  }
+  std::string line, why;
+  std::vector<double> v;
+  for (int number = 1; ReadTextLine(in, line); ++number) {
+    if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
+    if (IsBlank(line)) continue;
+    bool ok = ParseNumbers(line, 4, v, why);
+    if (ok && !std::all_of(v.begin(), v.end(), [](double d) { return d == std::trunc(d) && std::fabs(d) < 1e9; })) {
+      ok = false;
+      why = "the values are not whole pixels";
+    }
+    if (!ok) {
+      error = path + ":" + std::to_string(number) + ": " + QuoteLine(line) + ": " + why +
+              " (each line holds: left top right bottom)";
+      return false;
+    }
+    regions.push_back(
+        {static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]), static_cast<int>(v[3]), number});
+  }
+  if (in.bad()) {
+    error = path + ": read error";
+    return false;
+  }
+  return true;
+}
+
+// Why the search found nothing, as far as the region alone tells.
+std::string WhyNone(const Region& r, int width, int height) {
+  const int l = std::max(std::min(r.left, r.right), 0), t = std::max(std::min(r.top, r.bottom), 0);
+  const int w = std::min(std::max(r.left, r.right), width) - l, h = std::min(std::max(r.top, r.bottom), height) - t;
+  if (w <= 0 || h <= 0) return "the region lies outside the image";
+  if (w < kMinRegion || h < kMinRegion) return "the region is smaller than 8 x 8 pixels inside the image";
+  return "the region is blank or noisy, or the circle touches its border";
+}
+
+}  // namespace
+
+int Centres(const CentresRequest& request) {
+  std::string error;
+  if (!CheckReadable(request.imagePath, "image file", error)) return Fail(error);
+  if (!CheckReadable(request.regionsPath, "region file", error)) return Fail(error);
+  std::vector<Region> regions;
+  if (!ReadRegions(request.regionsPath, regions, error)) return Fail(error);
+  VisImage* loaded = nullptr;
+  if (!CGraphicsView::LoadImageFile(&loaded, request.imagePath.c_str()))
+    return Fail("cannot read image file '" + request.imagePath + "': not an image this program can decode");
+  const std::unique_ptr<VisImage> image(loaded);
+
+  int missing = 0;
+  for (size_t i = 0; i < regions.size(); ++i) {
+    const Region& r = regions[i];
+    float cx = 0, cy = 0, radius = 0;
+    const int found = circle_center_extrt(image.get(), r.left, r.top, r.right, r.bottom, &kFilter, &cx, &cy, &radius);
+    if (!request.quiet) std::fprintf(stderr, "region %zu (%d, %d, %d, %d): ", i + 1, r.left, r.top, r.right, r.bottom);
+    if (found) {
+      std::printf("%.3f %.3f\n", cx, cy);
+      if (!request.quiet) std::fprintf(stderr, "centre (%.3f, %.3f), radius %.3f px\n", cx, cy, radius);
+    } else {
+      // A line calibrate refuses, in place of the record, so that no world
+      // point gets paired with the wrong centre.
+      ++missing;
+      const std::string why = WhyNone(r, image->ImageWidth(), image->ImageHeight());
+      std::printf("no circle in region %zu (line %d): %s\n", i + 1, r.line, why.c_str());
+      if (!request.quiet) std::fprintf(stderr, "no circle: %s\n", why.c_str());
+    }
+  }
+  if (missing > 0)
+    return Fail(std::to_string(missing) + " of " + std::to_string(regions.size()) + " regions hold no circle");
+  return kOk;
+}
+
+}  // namespace mensura::cli

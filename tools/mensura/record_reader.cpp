@@ -1,0 +1,147 @@
+#include "record_reader.h"
+
+#include <mensura/calibration.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+#include <system_error>
+
+namespace mensura::cli {
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+std::vector<std::string_view> Words(std::string_view text) {
+  std::vector<std::string_view> words;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    while (pos < text.size() && IsSpace(text[pos])) ++pos;
+    if (pos == text.size()) break;
+    const size_t start = pos;
+    while (pos < text.size() && !IsSpace(text[pos])) ++pos;
+    words.push_back(text.substr(start, pos - start));
+  }
+  return words;
+}
+
+std::string Printable(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u != 0x7f) {
+      out += c;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", u);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+// A decimal number in the C form ([sign] digits [. digits] [exponent]),
+// the whole word and nothing else. from_chars neither follows the locale nor
+// skips anything.
+bool ParseNumber(std::string_view word, double& value, std::string& why) {
+  std::string_view digits = word;
+  const bool plus = !digits.empty() && digits.front() == '+';
+  if (plus) digits.remove_prefix(1);
+  const char* end = digits.data() + digits.size();
+  const auto [ptr, ec] = std::from_chars(digits.data(), end, value, std::chars_format::general);
+  const std::string quoted = "'" + Printable(word) + "'";
+  if (ec == std::errc::result_out_of_range) {
+    why = quoted + " is out of range";
+    return false;
+  }
+  const bool twoSigns = plus && !digits.empty() && (digits.front() == '+' || digits.front() == '-');
+  if (ec != std::errc() || ptr != end || twoSigns) {
+    why = quoted + " is not a number";
+    if (word.find(',') != std::string_view::npos) why += " (the decimal separator is a point)";
+    return false;
+  }
+  if (!std::isfinite(value)) {
+    why = quoted + " is not a finite number";
+    return false;
+  }
+  return true;
+}
+
+// Pixel values become whole pixels in the set: they have to fit its integers.
+bool InPixelRange(double v) { return v > -2147483648.0 && v < 2147483648.0; }
+
+}  // namespace
+
+bool IsBlank(const std::string& line) {
+  for (const char c : line)
+    if (!IsSpace(c)) return false;
+  return true;
+}
+
+bool ReadTextLine(std::istream& in, std::string& line) {
+  if (!std::getline(in, line)) return false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+std::string QuoteLine(const std::string& line) {
+  constexpr size_t kShown = 60;
+  std::string_view text(line);
+  const bool cut = text.size() > kShown;
+  if (cut) text = text.substr(0, kShown);
+  return "\"" + Printable(text) + (cut ? "...\"" : "\"");
+}
+
+bool ParseNumbers(const std::string& line, int count, std::vector<double>& values, std::string& why) {
+  const std::vector<std::string_view> words = Words(line);
+  values.clear();
+  for (size_t i = 0; i < words.size() && i < static_cast<size_t>(count); ++i) {
+    double v = 0;
+    if (!ParseNumber(words[i], v, why)) return false;
+    values.push_back(v);
+  }
+  if (words.size() != static_cast<size_t>(count)) {
+    why = std::to_string(words.size()) + (words.size() == 1 ? " word" : " words") + " where " + std::to_string(count) +
+          " numbers belong";
+    return false;
+  }
+  return true;
+}
+
+bool ReadRecordsStrict(std::istream& in, const std::string& name, std::vector<Record>& records, std::string& error) {
+  std::string line;
+  std::vector<double> v;
+  std::string why;
+  for (int number = 1; ReadTextLine(in, line); ++number) {
+    if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
+    if (IsBlank(line)) continue;
+    if (!ParseNumbers(line, 4, v, why)) {
+      error = name + ":" + std::to_string(number) + ": " + QuoteLine(line) + ": " + why +
+              " (each line holds: pixel-x pixel-y world-x world-y)";
+      return false;
+    }
+    if (!InPixelRange(v[0]) || !InPixelRange(v[1])) {
+      error = name + ":" + std::to_string(number) + ": " + QuoteLine(line) + ": the pixel values are out of range";
+      return false;
+    }
+    records.push_back({v[0], v[1], v[2], v[3], number});
+  }
+  if (in.bad()) {
+    error = name + ": read error";
+    return false;
+  }
+  return true;
+}
+
+std::vector<Record> ReadRecordsLenient(std::istream& in) {
+  CalibrationSet set;
+  ReadRecordFile(in, &set);
+  std::vector<Record> records;
+  for (const CalibrationItem* item : set.GetItems())
+    records.push_back(
+        {static_cast<double>(item->ptPixel.x), static_cast<double>(item->ptPixel.y), item->dWorldX, item->dWorldY, 0});
+  return records;
+}
+
+}  // namespace mensura::cli
