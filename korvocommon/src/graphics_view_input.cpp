@@ -1,5 +1,7 @@
 // CGraphicsView: mouse and keyboard routing, notifications, the brush
 // cursor, the selection and repaint requests.
+#include <algorithm>
+
 #include "mensura/korvocommon/draw_tool.h"
 #include "mensura/korvocommon/graphics_doc.h"
 #include "mensura/korvocommon/graphics_obj.h"
@@ -201,6 +203,12 @@ void CGraphicsView::InvalidateGraphic(CGraphicsObj* obj) {
   CRect r;
   obj->GetDisplayBounds(r);
   LogicalToDevice(r);
+  // A far-off object maps to the ends of the int range. Only the client area
+  // is invalidated, so its edges can be cut well beyond it before the margins
+  // are added.
+  constexpr LONG kFar = 1 << 28;
+  r.SetRect(std::clamp(r.left, -kFar, kFar), std::clamp(r.top, -kFar, kFar), std::clamp(r.right, -kFar, kFar),
+            std::clamp(r.bottom, -kFar, kFar));
   r.InflateRect(45, 45);
   r.InflateRect(10, 10);
   InvalidateRect(&r, TRUE);

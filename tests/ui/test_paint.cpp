@@ -166,6 +166,27 @@ TEST_F(PaintTest, ClientDcDrawsOutsidePaintAndStaysUntilRepainted) {
   EXPECT_EQ(At(wnd, 42, 42), 0x0000FFu);
 }
 
+// A client DC keeps drawing through a resize of its window (into the new
+// backing store) and may outlive the window.
+TEST_F(PaintTest, ClientDcOutlivesAResizeAndItsWindow) {
+  CBrush green(RGB(0, 255, 0));
+  {
+    CClientDC dc(&wnd);
+    const CRect before(40, 40, 45, 45), after(140, 100, 145, 105);
+    dc.FillRect(&before, &green);
+    wnd.MoveWindow(100, 100, 160, 120, FALSE);
+    dc.FillRect(&after, &green);
+    ASSERT_EQ(mensura::ui::BackingStoreOf(&wnd)->width(), 160);
+    EXPECT_EQ(At(wnd, 142, 102), 0x00FF00u);
+  }
+  CWnd doomed;
+  ASSERT_TRUE(MakeTopLevel(doomed, 60, 40));
+  CClientDC dc(&doomed);
+  const CRect r(0, 0, 10, 10);
+  dc.FillRect(&r, &green);
+  doomed.DestroyWindow();
+}
+
 TEST_F(PaintTest, DefaultProcessingErasesWithTheClassBrush) {
   CWnd plain;
   LPCTSTR cls = AfxRegisterWndClass(0, nullptr, reinterpret_cast<HBRUSH>(static_cast<ULONG_PTR>(COLOR_WINDOWTEXT + 1)));

@@ -1,5 +1,6 @@
 #include "mensura/platform/ui_qt.h"
 
+#include "mensura/platform/gdi_qt.h"
 #include "window_state.h"
 
 namespace mensura::ui {
@@ -11,7 +12,9 @@ QWidget* WidgetOf(const CWnd* wnd) {
 
 const QImage* BackingStoreOf(const CWnd* wnd) {
   detail::WindowState* s = detail::StateOf(wnd);
-  return s && !s->control ? &s->backing : nullptr;
+  if (!s || s->control) return nullptr;
+  mensura::gdi::ReleaseRaster(&s->backing);  // what client DCs drew is in it
+  return &s->backing;
 }
 
 QPoint ClientToWidget(const CWnd* wnd, POINT client) {
