@@ -1,14 +1,22 @@
 // Accuracy and speed of circle_center_extrt on rendered calibration circles,
 // against OpenCV pipelines on the same regions in the same run.
 //
-// Every condition renders kCircles 100 x 100 regions (the dialog's search
-// rectangle) with random sub-pixel centres; the table gives the 2-D RMS
-// centre error of each method next to the Cramer-Rao bound, how many circles
-// each method found, and the time per region from the benchmarks below.
+// Two renderers supply the circles. The main table uses the area renderer
+// (exact disc/pixel areas, then a discrete Gaussian blur, lighting, noise and
+// 8-bit rounding), which shares no model with the fit; it is printed by cell
+// of (blur, radius band, noise), each cell holding circles of random radius
+// in the band, contrast 40 .. 200, polarity, lighting and sub-pixel centre,
+// with the Cramer-Rao bound of that renderer's image model. A second table
+// uses the blurred-disc renderer of the unit tests on fixed conditions.
+//
+// Time per region is measured per radius band on a mix of all cells of the
+// band, ours against Otsu + contour + fitEllipse, alternating, and reported
+// as the median of the repetitions.
 #include <benchmark/benchmark.h>
 #include <mensura/korvovis/circle_center.h>
 #include <mensura/korvovis/image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -17,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/vision/area_disc.h"
 #include "../tests/vision/synthetic_circle.h"
 
 #ifdef MENSURA_HAVE_OPENCV
@@ -29,87 +38,31 @@
 
 namespace {
 
-constexpr int kSide = 100;
-constexpr int kCircles = 300;
-constexpr int kTimedRegions = 32;
-
-struct Condition {
-  const char* name;
-  double radius, blur, noise, contrast;
-  bool dark;
-  bool uneven;  // lighting falls off by about 20 % across the region
-};
-
-// clang-format off
-const Condition kConditions[] = {
-  {"R20 s1.0 A200 dark",          20, 1.0,  0, 200, true,  false},
-  {"R20 s1.0 A200 dark",          20, 1.0,  2, 200, true,  false},
-  {"R20 s1.0 A200 dark",          20, 1.0,  5, 200, true,  false},
-  {"R20 s1.0 A200 dark",          20, 1.0, 10, 200, true,  false},
-  {"R6 s0.7 A160 light",           6, 0.7,  0, 160, false, false},
-  {"R6 s0.7 A160 light",           6, 0.7,  2, 160, false, false},
-  {"R6 s0.7 A160 light",           6, 0.7,  5, 160, false, false},
-  {"R6 s0.7 A160 light",           6, 0.7, 10, 160, false, false},
-  {"R6 s1.5 A200 dark",            6, 1.5,  0, 200, true,  false},
-  {"R6 s1.5 A200 dark",            6, 1.5, 10, 200, true,  false},
-  {"R12 s0.7 A180 light uneven",  12, 0.7,  0, 180, false, true},
-  {"R12 s0.7 A180 light uneven",  12, 0.7,  2, 180, false, true},
-  {"R12 s0.7 A180 light uneven",  12, 0.7,  5, 180, false, true},
-  {"R12 s0.7 A180 light uneven",  12, 0.7, 10, 180, false, true},
-  {"R40 s0.7 A200 light",         40, 0.7,  0, 200, false, false},
-  {"R40 s0.7 A200 light",         40, 0.7,  2, 200, false, false},
-  {"R40 s0.7 A200 light",         40, 0.7,  5, 200, false, false},
-  {"R40 s0.7 A200 light",         40, 0.7, 10, 200, false, false},
-  {"R40 s1.5 A160 dark uneven",   40, 1.5,  0, 160, true,  true},
-  {"R40 s1.5 A160 dark uneven",   40, 1.5,  2, 160, true,  true},
-  {"R40 s1.5 A160 dark uneven",   40, 1.5,  5, 160, true,  true},
-  {"R40 s1.5 A160 dark uneven",   40, 1.5, 10, 160, true,  true},
-};
-// clang-format on
-constexpr int kConditionCount = static_cast<int>(std::size(kConditions));
-
 struct Region {
   std::unique_ptr<VisImage> image;
   std::vector<std::uint8_t> pixels;
-  double cx, cy;
+  int width = 0, height = 0;
+  double cx = 0, cy = 0;
+  bool dark = false;
 };
 
-std::vector<Region> RenderCondition(const Condition& c, int count, std::uint64_t seed) {
-  const synthetic::DiscProfile profile(c.radius, c.blur);
-  std::mt19937_64 rng(seed);
-  std::uniform_real_distribution<double> offset(-3.0, 3.0);
-  std::uniform_real_distribution<double> angle(0.0, 2 * 3.14159265358979);
-  std::vector<Region> regions;
-  regions.reserve(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    synthetic::Scene sc;
-    sc.width = sc.height = kSide;
-    sc.cx = 0.5 * (kSide - 1) + offset(rng);
-    sc.cy = 0.5 * (kSide - 1) + offset(rng);
-    const double mid = c.uneven ? 118 : 128;
-    sc.ground = c.dark ? mid + c.contrast / 2 : mid - c.contrast / 2;
-    sc.disc = c.dark ? mid - c.contrast / 2 : mid + c.contrast / 2;
-    if (c.uneven) {
-      const double phi = angle(rng);
-      sc.shadeX = 0.0014 * std::cos(phi);  // about +-10 % at the region's edges
-      sc.shadeY = 0.0014 * std::sin(phi);
-    }
-    sc.noise = c.noise;
-    Region r;
-    r.pixels = synthetic::Render(sc, profile, rng);
-    r.image = std::make_unique<VisImage>();
-    r.image->SetGrayData(r.pixels.data(), kSide, kSide);
-    r.cx = sc.cx;
-    r.cy = sc.cy;
-    regions.push_back(std::move(r));
-  }
-  return regions;
+Region MakeRegion(std::vector<std::uint8_t> pixels, int w, int h, double cx, double cy, bool dark) {
+  Region r;
+  r.pixels = std::move(pixels);
+  r.width = w;
+  r.height = h;
+  r.image = std::make_unique<VisImage>();
+  r.image->SetGrayData(r.pixels.data(), h, w);
+  r.cx = cx;
+  r.cy = cy;
+  r.dark = dark;
+  return r;
 }
 
 bool Ours(const Region& r, double& x, double& y) {
   const int filter = 2;
   float cx = 0, cy = 0, rad = 0;
-  if (!circle_center_extrt(r.image.get(), 0, 0, kSide, kSide, &filter, &cx, &cy, &rad)) return false;
+  if (!circle_center_extrt(r.image.get(), 0, 0, r.width, r.height, &filter, &cx, &cy, &rad)) return false;
   x = cx;
   y = cy;
   return true;
@@ -121,15 +74,15 @@ bool Ours(const Region& r, double& x, double& y) {
 // after a 5 x 5 Gaussian smoothing.
 enum class CvMethod { Ellipse, Moments, BlurEllipse };
 
-bool OpenCv(const Region& r, bool dark, CvMethod method, double& x, double& y) {
-  cv::Mat src(kSide, kSide, CV_8U, const_cast<std::uint8_t*>(r.pixels.data()));
+bool OpenCv(const Region& r, CvMethod method, double& x, double& y) {
+  cv::Mat src(r.height, r.width, CV_8U, const_cast<std::uint8_t*>(r.pixels.data()));
   cv::Mat smooth, bin;
   if (method == CvMethod::BlurEllipse) {
     cv::GaussianBlur(src, smooth, cv::Size(5, 5), 0);
   } else {
     smooth = src;
   }
-  cv::threshold(smooth, bin, 0, 255, (dark ? cv::THRESH_BINARY_INV : cv::THRESH_BINARY) | cv::THRESH_OTSU);
+  cv::threshold(smooth, bin, 0, 255, (r.dark ? cv::THRESH_BINARY_INV : cv::THRESH_BINARY) | cv::THRESH_OTSU);
   if (method == CvMethod::Moments) {
     const cv::Moments m = cv::moments(bin, true);
     if (m.m00 <= 0) return false;
@@ -142,7 +95,7 @@ bool OpenCv(const Region& r, bool dark, CvMethod method, double& x, double& y) {
   const std::vector<cv::Point>* best = nullptr;
   for (const auto& c : contours) {
     const cv::Rect b = cv::boundingRect(c);
-    if (b.x == 0 || b.y == 0 || b.x + b.width == kSide || b.y + b.height == kSide || c.size() < 5) continue;
+    if (b.x == 0 || b.y == 0 || b.x + b.width == r.width || b.y + b.height == r.height || c.size() < 5) continue;
     if (best == nullptr || c.size() > best->size()) best = &c;
   }
   if (best == nullptr) return false;
@@ -151,6 +104,7 @@ bool OpenCv(const Region& r, bool dark, CvMethod method, double& x, double& y) {
   y = e.center.y;
   return true;
 }
+constexpr CvMethod kCvMethods[] = {CvMethod::Ellipse, CvMethod::Moments, CvMethod::BlurEllipse};
 #endif
 
 struct Accuracy {
@@ -172,112 +126,312 @@ Accuracy Measure(const std::vector<Region>& regions, Method method) {
   return a;
 }
 
-// Regions for the timed benchmarks, rendered once per condition.
-const std::vector<Region>& TimedRegions(int condition) {
+// ---------------------------------------------------------------------------
+// Cells of the area renderer
+
+constexpr double kBlurs[] = {0, 0.3, 0.5, 0.7, 1.0, 1.5, 2.5};
+struct Band {
+  const char* name;
+  double lo, hi;
+};
+constexpr Band kBands[] = {{"R4-8", 4, 8}, {"R8-16", 8, 16}, {"R16-32", 16, 32}, {"R32-60", 32, 60}};
+constexpr double kNoises[] = {0, 2, 5, 10};
+constexpr int kCellCircles = 120;
+// The bound is averaged over the first circles of a cell: it depends on the
+// radius, contrast and sub-pixel position, not on the noise draw.
+constexpr int kBoundCircles = 24;
+
+struct Cell {
+  double blur;
+  int band;
+  double noise;
+};
+
+// A region sized to the disc and its blur, with the centre anywhere within
+// two pixels of the region's middle, radius and contrast uniform in their
+// ranges, either polarity, and for half the circles lighting that falls off
+// by 10 % from the middle to the region's edge in a random direction.
+areadisc::Scene DrawScene(const Cell& cell, std::mt19937_64& rng) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const Band& band = kBands[cell.band];
+  areadisc::Scene sc;
+  sc.radius = band.lo + (band.hi - band.lo) * unit(rng);
+  const int side = static_cast<int>(std::ceil(2 * sc.radius + 20 + 6 * cell.blur));
+  sc.width = sc.height = side;
+  sc.cx = 0.5 * (side - 1) + 4 * unit(rng) - 2;
+  sc.cy = 0.5 * (side - 1) + 4 * unit(rng) - 2;
+  const double contrast = 40 + 160 * unit(rng);
+  const bool dark = unit(rng) < 0.5;
+  const double mid = 118;
+  sc.ground = dark ? mid + contrast / 2 : mid - contrast / 2;
+  sc.disc = dark ? mid - contrast / 2 : mid + contrast / 2;
+  if (unit(rng) < 0.5) {
+    const double phi = 2 * std::numbers::pi * unit(rng), slope = 0.2 / side;
+    sc.shadeX = slope * std::cos(phi);
+    sc.shadeY = slope * std::sin(phi);
+  }
+  sc.blur = cell.blur;
+  sc.noise = cell.noise;
+  return sc;
+}
+
+struct CellData {
+  std::vector<Region> regions;
+  double bound = 0;  // 2-D RMS over the cell
+};
+
+CellData RenderCell(const Cell& cell, int count, std::uint64_t seed, bool withBound) {
+  std::mt19937_64 rng(seed);
+  CellData data;
+  double boundSum = 0;
+  int boundCount = 0;
+  for (int i = 0; i < count; ++i) {
+    const areadisc::Scene sc = DrawScene(cell, rng);
+    if (withBound && i < kBoundCircles && sc.noise > 0) {
+      boundSum += std::pow(areadisc::CentreBound(sc), 2);
+      ++boundCount;
+    }
+    data.regions.push_back(
+        MakeRegion(areadisc::Render(sc, rng), sc.width, sc.height, sc.cx, sc.cy, sc.ground > sc.disc));
+  }
+  data.bound = boundCount ? std::sqrt(boundSum / boundCount) : 0;
+  return data;
+}
+
+std::vector<Cell> AllCells() {
+  std::vector<Cell> cells;
+  for (double blur : kBlurs) {
+    for (int b = 0; b < static_cast<int>(std::size(kBands)); ++b) {
+      for (double noise : kNoises) cells.push_back({blur, b, noise});
+    }
+  }
+  return cells;
+}
+
+// ---------------------------------------------------------------------------
+// Fixed conditions of the blurred-disc renderer
+
+constexpr int kSide = 100;
+constexpr int kCircles = 300;
+
+struct Condition {
+  const char* name;
+  double radius, blur, noise, contrast;
+  bool dark;
+  bool uneven;  // lighting falls off by about 20 % across the region
+};
+
+// clang-format off
+const Condition kConditions[] = {
+  {"R20 s1.0 A200 dark",          20, 1.0,  0, 200, true,  false},
+  {"R20 s1.0 A200 dark",          20, 1.0,  5, 200, true,  false},
+  {"R6 s0.7 A160 light",           6, 0.7,  0, 160, false, false},
+  {"R6 s0.7 A160 light",           6, 0.7,  5, 160, false, false},
+  {"R6 s1.5 A200 dark",            6, 1.5,  0, 200, true,  false},
+  {"R6 s1.5 A200 dark",            6, 1.5, 10, 200, true,  false},
+  {"R12 s0.7 A180 light uneven",  12, 0.7,  0, 180, false, true},
+  {"R12 s0.7 A180 light uneven",  12, 0.7,  5, 180, false, true},
+  {"R40 s0.7 A200 light",         40, 0.7,  0, 200, false, false},
+  {"R40 s0.7 A200 light",         40, 0.7, 10, 200, false, false},
+  {"R40 s1.5 A160 dark uneven",   40, 1.5,  0, 160, true,  true},
+  {"R40 s1.5 A160 dark uneven",   40, 1.5, 10, 160, true,  true},
+};
+// clang-format on
+
+std::vector<Region> RenderCondition(const Condition& c, int count, std::uint64_t seed) {
+  const synthetic::DiscProfile profile(c.radius, c.blur);
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> offset(-3.0, 3.0);
+  std::uniform_real_distribution<double> angle(0.0, 2 * std::numbers::pi);
+  std::vector<Region> regions;
+  regions.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    synthetic::Scene sc;
+    sc.width = sc.height = kSide;
+    sc.cx = 0.5 * (kSide - 1) + offset(rng);
+    sc.cy = 0.5 * (kSide - 1) + offset(rng);
+    const double mid = c.uneven ? 118 : 128;
+    sc.ground = c.dark ? mid + c.contrast / 2 : mid - c.contrast / 2;
+    sc.disc = c.dark ? mid - c.contrast / 2 : mid + c.contrast / 2;
+    if (c.uneven) {
+      const double phi = angle(rng);
+      sc.shadeX = 0.0014 * std::cos(phi);  // about +-10 % at the region's edges
+      sc.shadeY = 0.0014 * std::sin(phi);
+    }
+    sc.noise = c.noise;
+    regions.push_back(MakeRegion(synthetic::Render(sc, profile, rng), kSide, kSide, sc.cx, sc.cy, c.dark));
+  }
+  return regions;
+}
+
+// ---------------------------------------------------------------------------
+// Timing
+
+constexpr int kTimedPerCell = 3;
+constexpr int kRepetitions = 5;
+
+// Regions for the timed benchmarks of a radius band: a few of every cell of
+// the band, rendered once.
+const std::vector<Region>& TimedRegions(int band) {
   static std::map<int, std::vector<Region>> cache;
-  auto it = cache.find(condition);
+  auto it = cache.find(band);
   if (it == cache.end()) {
-    it = cache.emplace(condition, RenderCondition(kConditions[condition], kTimedRegions, 7000 + condition)).first;
+    std::vector<Region> regions;
+    std::uint64_t seed = 7000 + 100 * static_cast<std::uint64_t>(band);
+    for (const Cell& cell : AllCells()) {
+      if (cell.band != band) continue;
+      CellData d = RenderCell(cell, kTimedPerCell, seed++, false);
+      for (Region& r : d.regions) regions.push_back(std::move(r));
+    }
+    std::shuffle(regions.begin(), regions.end(), std::mt19937_64(band));
+    it = cache.emplace(band, std::move(regions)).first;
   }
   return it->second;
 }
 
-void BM_CircleCenterExtrt(benchmark::State& state, int condition) {
-  const auto& regions = TimedRegions(condition);
+template <class Method>
+void TimeRegions(benchmark::State& state, int band, Method method) {
+  const auto& regions = TimedRegions(band);
   size_t i = 0;
   for (auto _ : state) {
     double x, y;
-    benchmark::DoNotOptimize(Ours(regions[i], x, y));
+    benchmark::DoNotOptimize(method(regions[i], x, y));
     i = (i + 1) % regions.size();
   }
 }
 
+void BM_CircleCenterExtrt(benchmark::State& state, int band) { TimeRegions(state, band, Ours); }
+
 #ifdef MENSURA_HAVE_OPENCV
-void BM_OpenCvThresholdContourEllipse(benchmark::State& state, int condition) {
-  const auto& regions = TimedRegions(condition);
-  size_t i = 0;
-  for (auto _ : state) {
-    double x, y;
-    benchmark::DoNotOptimize(OpenCv(regions[i], kConditions[condition].dark, CvMethod::Ellipse, x, y));
-    i = (i + 1) % regions.size();
-  }
+void BM_OpenCvThresholdContourEllipse(benchmark::State& state, int band) {
+  TimeRegions(state, band, [](const Region& r, double& x, double& y) { return OpenCv(r, CvMethod::Ellipse, x, y); });
 }
 #endif
 
-// Ours and OpenCV alternate condition by condition, and the whole table is
-// timed in three rounds, so that a change in the machine's load touches both
-// alike and a slow spell spoils at most one round of a condition; the table
-// takes the fastest round of each.
-constexpr int kRounds = 3;
-
+// Ours and OpenCV alternate band by band and repetition by repetition, so
+// that a change in the machine's load touches both alike.
 void RegisterBenchmarks() {
-  for (int round = 0; round < kRounds; ++round) {
-    for (int c = 0; c < kConditionCount; ++c) {
-      benchmark::RegisterBenchmark(("BM_CircleCenterExtrt/" + std::to_string(c)).c_str(), BM_CircleCenterExtrt, c);
+  for (int rep = 0; rep < kRepetitions; ++rep) {
+    for (int b = 0; b < static_cast<int>(std::size(kBands)); ++b) {
+      benchmark::RegisterBenchmark(("BM_CircleCenterExtrt/" + std::string(kBands[b].name)).c_str(),
+                                   BM_CircleCenterExtrt, b);
 #ifdef MENSURA_HAVE_OPENCV
-      benchmark::RegisterBenchmark(("BM_OpenCvThresholdContourEllipse/" + std::to_string(c)).c_str(),
-                                   BM_OpenCvThresholdContourEllipse, c);
+      benchmark::RegisterBenchmark(("BM_OpenCvThresholdContourEllipse/" + std::string(kBands[b].name)).c_str(),
+                                   BM_OpenCvThresholdContourEllipse, b);
 #endif
     }
   }
 }
 
-// Records the time per iteration of every benchmark run for the table.
+// Collects the time per iteration of every run of every benchmark.
 class TableReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       if (r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
-      const double t = r.GetAdjustedRealTime();  // in the run's time unit (ns)
-      const std::string name = r.run_name.function_name;
-      const auto it = times.find(name);
-      if (it == times.end() || t < it->second) times[name] = t;
+      times[r.run_name.function_name].push_back(r.GetAdjustedRealTime());  // ns
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> times;
+  std::map<std::string, std::vector<double>> times;
 };
 
-double TimeUs(const TableReporter& rep, const std::string& bench, int condition) {
-  const auto it = rep.times.find(bench + "/" + std::to_string(condition));
-  return it == rep.times.end() ? NAN : it->second / 1000.0;
+double MedianUs(const TableReporter& rep, const std::string& name) {
+  const auto it = rep.times.find(name);
+  if (it == rep.times.end() || it->second.empty()) return NAN;
+  std::vector<double> t = it->second;
+  std::nth_element(t.begin(), t.begin() + static_cast<long>(t.size() / 2), t.end());
+  return t[t.size() / 2] / 1000.0;
 }
 
-void PrintTable(const TableReporter& rep) {
-  std::printf("\nCircle centres: %d regions of %d x %d per condition, 2-D RMS centre error in px\n", kCircles, kSide,
-              kSide);
-#ifdef MENSURA_HAVE_OPENCV
-  std::printf("%-28s %4s %8s %8s %6s %5s | %8s %8s %8s %11s | %7s %7s\n", "condition", "sn", "ours", "bound", "ratio",
-              "found", "cvEllip", "cvMoment", "cvBlurEl", "found e/m/b", "us ours", "us cv");
-#else
-  std::printf("%-28s %4s %8s %8s %6s %5s | %7s   (OpenCV not found)\n", "condition", "sn", "ours", "bound", "ratio",
-              "found", "us ours");
-#endif
-  for (int c = 0; c < kConditionCount; ++c) {
-    const Condition& cond = kConditions[c];
-    const auto regions = RenderCondition(cond, kCircles, 1000 + c);
-    const Accuracy ours = Measure(regions, Ours);
-    const double bound = synthetic::CentreBound(cond.noise, cond.contrast, cond.blur, cond.radius);
-    // Without noise the bound is 0 and the ratio means nothing.
+// ---------------------------------------------------------------------------
+// Tables
+
+// Targets: below kNoiseFreeGoal px without noise; from noise 2 up at most
+// kBoundGoal times the bound and below every OpenCV pipeline; every circle
+// found.
+constexpr double kNoiseFreeGoal = 0.003;
+constexpr double kBoundGoal = 1.2;
+
+void PrintCellTable() {
+  std::printf("\nArea renderer: %d circles per cell, 2-D RMS centre error in px; bound over %d circles\n", kCellCircles,
+              kBoundCircles);
+  std::printf("%5s %-7s %3s %8s %8s %6s %5s | %8s %8s %8s %11s | %s\n", "blur", "band", "sn", "ours", "bound", "ratio",
+              "found", "cvEllip", "cvMoment", "cvBlurEl", "found e/m/b", "goal");
+  int cellsMet = 0, cellCount = 0;
+  double worstNoiseFree = 0, worstRatio = 0;
+  std::uint64_t seed = 1;
+  for (const Cell& cell : AllCells()) {
+    const CellData data = RenderCell(cell, kCellCircles, seed++, true);
+    const Accuracy ours = Measure(data.regions, Ours);
     char ratio[16] = "-";
-    if (bound > 0) std::snprintf(ratio, sizeof ratio, "%.2f", ours.rms / bound);
+    if (data.bound > 0) std::snprintf(ratio, sizeof ratio, "%.2f", ours.rms / data.bound);
+    bool met = ours.found == kCellCircles;
+    if (cell.noise == 0) {
+      met = met && ours.rms < kNoiseFreeGoal;
+      worstNoiseFree = std::max(worstNoiseFree, ours.rms);
+    } else {
+      met = met && ours.rms <= kBoundGoal * data.bound;
+      worstRatio = std::max(worstRatio, ours.rms / data.bound);
+    }
+    std::printf("%5.1f %-7s %3.0f %8.5f %8.5f %6s %5d |", cell.blur, kBands[cell.band].name, cell.noise, ours.rms,
+                data.bound, ratio, ours.found);
 #ifdef MENSURA_HAVE_OPENCV
-    auto cv = [&](CvMethod m) {
-      return Measure(regions, [&](const Region& r, double& x, double& y) { return OpenCv(r, cond.dark, m, x, y); });
-    };
-    const Accuracy e = cv(CvMethod::Ellipse), mo = cv(CvMethod::Moments), be = cv(CvMethod::BlurEllipse);
-    std::printf("%-28s %4.0f %8.5f %8.5f %6s %5d | %8.5f %8.5f %8.5f %3d/%3d/%3d | %7.2f %7.2f\n", cond.name,
-                cond.noise, ours.rms, bound, ratio, ours.found, e.rms, mo.rms, be.rms, e.found, mo.found, be.found,
-                TimeUs(rep, "BM_CircleCenterExtrt", c), TimeUs(rep, "BM_OpenCvThresholdContourEllipse", c));
+    Accuracy cv[3];
+    for (int k = 0; k < 3; ++k) {
+      cv[k] =
+          Measure(data.regions, [&](const Region& r, double& x, double& y) { return OpenCv(r, kCvMethods[k], x, y); });
+      if (cell.noise > 0 && !(ours.rms < cv[k].rms)) met = false;
+    }
+    std::printf(" %8.5f %8.5f %8.5f %3d/%3d/%3d |", cv[0].rms, cv[1].rms, cv[2].rms, cv[0].found, cv[1].found,
+                cv[2].found);
 #else
-    std::printf("%-28s %4.0f %8.5f %8.5f %6s %5d | %7.2f\n", cond.name, cond.noise, ours.rms, bound, ratio, ours.found,
-                TimeUs(rep, "BM_CircleCenterExtrt", c));
+    std::printf(" (OpenCV not found) |");
 #endif
+    std::printf(" %s\n", met ? "met" : "MISSED");
+    cellsMet += met;
+    ++cellCount;
   }
   std::printf(
-      "ratio: ours / bound (target <= 1.2 from sn 2 up; - without noise, where the bound is 0 and ours < 0.005 px).\n"
-      "cvEllip: Otsu + contour + fitEllipse; cvMoment: Otsu + blob centroid; cvBlurEl: 5x5 Gaussian first.\n"
-      "us: time per region; cv: Otsu + contour + fitEllipse.\n");
+      "goal: < %.3f px without noise; from sn 2 up <= %.1f x bound and below every OpenCV pipeline; all found.\n"
+      "cells meeting it: %d of %d; worst noise-free RMS %.5f px; worst ratio to the bound %.2f\n"
+      "bound: Cramer-Rao for the renderer's model, noise variance sn^2 + 1/12 (the rounding).\n"
+      "cvEllip: Otsu + contour + fitEllipse; cvMoment: Otsu + blob centroid; cvBlurEl: 5x5 Gaussian first.\n",
+      kNoiseFreeGoal, kBoundGoal, cellsMet, cellCount, worstNoiseFree, worstRatio);
+}
+
+void PrintConditionTable() {
+  std::printf("\nBlurred-disc renderer: %d regions of %d x %d per condition, 2-D RMS centre error in px\n", kCircles,
+              kSide, kSide);
+  std::printf("%-28s %4s %8s %8s %6s %5s | %8s %8s %8s\n", "condition", "sn", "ours", "bound", "ratio", "found",
+              "cvEllip", "cvMoment", "cvBlurEl");
+  int c = 0;
+  for (const Condition& cond : kConditions) {
+    const auto regions = RenderCondition(cond, kCircles, 1000 + c++);
+    const Accuracy ours = Measure(regions, Ours);
+    const double bound = synthetic::CentreBound(cond.noise, cond.contrast, cond.blur, cond.radius);
+    char ratio[16] = "-";
+    if (bound > 0) std::snprintf(ratio, sizeof ratio, "%.2f", ours.rms / bound);
+    std::printf("%-28s %4.0f %8.5f %8.5f %6s %5d |", cond.name, cond.noise, ours.rms, bound, ratio, ours.found);
+#ifdef MENSURA_HAVE_OPENCV
+    for (CvMethod m : kCvMethods) {
+      std::printf(" %8.5f",
+                  Measure(regions, [&](const Region& r, double& x, double& y) { return OpenCv(r, m, x, y); }).rms);
+    }
+#endif
+    std::printf("\n");
+  }
+}
+
+void PrintTimes(const TableReporter& rep) {
+  std::printf("\nTime per region, median of %d repetitions, regions mixed over every cell of the band\n", kRepetitions);
+  std::printf("%-7s %9s %9s %7s\n", "band", "us ours", "us cv", "ratio");
+  for (const Band& b : kBands) {
+    const double ours = MedianUs(rep, "BM_CircleCenterExtrt/" + std::string(b.name));
+    const double cv = MedianUs(rep, "BM_OpenCvThresholdContourEllipse/" + std::string(b.name));
+    std::printf("%-7s %9.2f %9.2f %7.2f\n", b.name, ours, cv, ours / cv);
+  }
+  std::printf("cv: Otsu + contour + fitEllipse; ratio: ours / cv (goal <= 1).\n");
 }
 
 }  // namespace
@@ -288,7 +442,9 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   TableReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintTable(reporter);
+  PrintTimes(reporter);
+  PrintCellTable();
+  PrintConditionTable();
   benchmark::Shutdown();
   return 0;
 }

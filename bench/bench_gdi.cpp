@@ -5,7 +5,9 @@
 // 800 × 600 off-screen bitmap at zoom 0.15, 1 and 4 (image centred), against
 // its peer: QPainter drawing the same visible part of an image already
 // converted to 32 bits; differs_pct counts the pixels that differ from the
-// peer's. And the view's coordinate conversions, which must not allocate.
+// peer's. 200 marks drawn through the context against one QPainter drawing
+// the same rectangles. And the view's coordinate conversions, which must not
+// allocate.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -186,6 +188,80 @@ void Zooms(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(StretchDIBitsIntoView)->Apply(Zooms);
 BENCHMARK(QPainterDrawImageIntoView)->Apply(Zooms);
+
+// 200 marks as the view draws them: rectangles of 120 x 90 image pixels spread
+// over the image, a one-pixel red pen and a solid yellow brush, in the view's
+// mapping. Each round ends when the picture is read, as the view's copy to the
+// window does. The peer is one QPainter drawing the same device rectangles.
+constexpr int kMarks = 200;
+
+CRect MarkRect(int i) {
+  const int x = (i % 20) * (kImageWidth / 20) + 40, y = (i / 20) * (kImageHeight / 10) + 40;
+  return CRect(x, y, x + 120, y + 90);
+}
+
+void DrawMarks(CDC& dc) {
+  for (int i = 0; i < kMarks; ++i) dc.Rectangle(MarkRect(i));
+}
+
+void MarksPeer(QImage& image, const std::vector<QRect>& rects) {
+  QPainter p(&image);
+  p.setPen(QPen(QColor(255, 0, 0), 0));
+  p.setBrush(QColor(255, 255, 0));
+  // A rectangle of width w covers w + 1 pixels with QPainter's outline.
+  for (const QRect& r : rects) p.drawRect(r.adjusted(0, 0, -1, -1));
+}
+
+void MarksThroughTheContext(benchmark::State& state) {
+  const ViewMapping view(state.range(0) / 100.0);
+  OffScreen target;
+  view.Apply(target.dc);
+  CPen pen(PS_SOLID, 0, RGB(255, 0, 0));
+  CBrush brush(RGB(255, 255, 0));
+  target.dc.SelectObject(&pen);
+  target.dc.SelectObject(&brush);
+  for (auto _ : state) {
+    DrawMarks(target.dc);
+    benchmark::DoNotOptimize(mensura::gdi::RasterImage(target.dc)->constBits());
+  }
+  // The same picture as the peer's, pixel for pixel.
+  std::vector<QRect> rects;
+  for (int i = 0; i < kMarks; ++i) {
+    CRect r = MarkRect(i);
+    target.dc.LPtoDP(&r);
+    rects.push_back(QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)));
+  }
+  QImage peer(kViewWidth, kViewHeight, QImage::Format_RGB32);
+  peer.fill(Qt::white);
+  target.Image().fill(Qt::white);
+  DrawMarks(target.dc);
+  MarksPeer(peer, rects);
+  long differ = 0;
+  for (int y = 0; y < kViewHeight; ++y)
+    for (int x = 0; x < kViewWidth; ++x) differ += peer.pixel(x, y) != target.Image().pixel(x, y);
+  state.counters["differing_px"] = static_cast<double>(differ);
+}
+
+void MarksWithOneQPainter(benchmark::State& state) {
+  const ViewMapping view(state.range(0) / 100.0);
+  OffScreen target;  // only for the device rectangles
+  view.Apply(target.dc);
+  std::vector<QRect> rects;
+  for (int i = 0; i < kMarks; ++i) {
+    CRect r = MarkRect(i);
+    target.dc.LPtoDP(&r);
+    rects.push_back(QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)));
+  }
+  QImage image(kViewWidth, kViewHeight, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  for (auto _ : state) {
+    MarksPeer(image, rects);
+    benchmark::DoNotOptimize(image.constBits());
+  }
+}
+
+BENCHMARK(MarksThroughTheContext)->Apply(Zooms);
+BENCHMARK(MarksWithOneQPainter)->Apply(Zooms);
 
 // The conversions every mouse event makes, at the view's zoom 1.1 with a scroll position.
 template <bool kToDevice>

@@ -10,7 +10,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libeigen3-dev
   qt6-base-dev
-  fonts-wqy-microhei
+  fonts-wqy-microhei fonts-liberation
+  xvfb xauth
 )
 for extra in "$@"; do
   case "$extra" in

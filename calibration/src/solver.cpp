@@ -59,6 +59,7 @@ int CalibrationSet::BuildMatrices() {
 }
 
 int CalibrationSet::MapPoint(float x, float y, float angle, float* xOut, float* yOut, float* angleOut) const {
+  if (xOut == nullptr || yOut == nullptr || angleOut == nullptr) return 0;
   const float a = angle - m_fAux[9] + m_fAux[12];
   *angleOut = static_cast<float>(a * 180.0 / kPiLiteral);
   affine_trans_point_2d(x, y, &m_fPixToWorld[0], &m_fPixToWorld[1], &m_fPixToWorld[2], &m_fPixToWorld[3],
@@ -69,6 +70,7 @@ int CalibrationSet::MapPoint(float x, float y, float angle, float* xOut, float* 
 }
 
 int CalibrationSet::MapPointEx(float x, float y, float angle, float* xOut, float* yOut, float* angleOut) const {
+  if (xOut == nullptr || yOut == nullptr || angleOut == nullptr) return 0;
   if (!m_bNumeric) return MapPoint(x, y, angle, xOut, yOut, angleOut);
   const double a = static_cast<double>(angle) - m_fAux[9] + m_fAux[12];
   const double cx = m_fAux[7], cy = m_fAux[8];
@@ -79,6 +81,7 @@ int CalibrationSet::MapPointEx(float x, float y, float angle, float* xOut, float
 }
 
 int CalibrationSet::MapPointByMatrix(float x, float y, float angle, float* xOut, float* yOut, float*) const {
+  if (xOut == nullptr || yOut == nullptr) return 0;
   const float d = angle - m_fAux[9];
   const float c = std::cos(d), s = std::sin(d);
   const float rot[9] = {c, s, 0, -s, c, 0, 0, 0, 1};

@@ -37,12 +37,12 @@ CRect Normalized(const RECT& r) {
   return n;
 }
 
-// Moves both ends of a line inward by half the pen width, so that a wide pen
-// ends where the rectangle does.
 // A pen width kept in the range an object can hold, so that the margins
 // computed from it cannot overflow.
 int PenWidth(LONG width) { return std::clamp<LONG>(width, 0, mensura::drawobj::kMaxArchivedCoordinate); }
 
+// Moves both ends of a line inward by half the pen width, so that a wide pen
+// ends where the rectangle does.
 void InsetLine(CRect& r, const LOGPEN& pen) {
   const int wx = PenWidth(pen.lopnWidth.x);
   const int wy = PenWidth(pen.lopnWidth.y);

@@ -86,6 +86,7 @@ CGraphicsObj* CGraphicsDoc::ObjectAt(const CPoint& point) {
 void CGraphicsDoc::Remove(CGraphicsObj* obj) {
   if (obj == nullptr) return;
   if (POSITION pos = m_objects.Find(obj)) {
+    NotifyRemoving(obj);
     m_objects.RemoveAt(pos);
     // Unlink from the selection before the object goes, so that no list
     // ever holds a deleted pointer.
@@ -94,6 +95,7 @@ void CGraphicsDoc::Remove(CGraphicsObj* obj) {
     return;
   }
   if (POSITION pos = m_binPoints.Find(obj)) {
+    NotifyRemoving(obj);
     m_binPoints.RemoveAt(pos);
     delete obj;
   }

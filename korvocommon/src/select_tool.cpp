@@ -153,6 +153,7 @@ void CSelectTool::OnKeyDown(CGraphicsView* view, UINT nChar, UINT /*nRepCnt*/, U
       united.UnionRect(&united, &bounds);
       CGraphicsObjList* objects = doc->GetObjects();
       if (POSITION at = objects->Find(obj)) {
+        doc->NotifyRemoving(obj);
         objects->RemoveAt(at);
         delete obj;
       }

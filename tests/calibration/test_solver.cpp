@@ -140,4 +140,19 @@ TEST(Solver, MapPointByMatrixMatchesItsClosedFormAndLeavesTheSixthArgument) {
   EXPECT_NEAR(y, 20.0 - std::sin(d) * tx + std::cos(d) * ty, 1e-3);
 }
 
+TEST(Solver, MappingWithANullOutputReturnsZeroAndWritesNothing) {
+  CalibrationSet set;
+  set.m_bNumeric = true;
+  float x = 7, y = 8, a = 9;
+  EXPECT_EQ(set.MapPoint(1, 2, 0, nullptr, &y, &a), 0);
+  EXPECT_EQ(set.MapPoint(1, 2, 0, &x, &y, nullptr), 0);
+  EXPECT_EQ(set.MapPointEx(1, 2, 0, &x, nullptr, &a), 0);
+  EXPECT_EQ(set.MapPointByMatrix(1, 2, 0, nullptr, &y, nullptr), 0);
+  EXPECT_EQ(set.MapPointByMatrix(1, 2, 0, &x, &y, nullptr), 1);  // the sixth is never written
+  float x2 = 7, a2 = 9;
+  set.MapPointEx(1, 2, 0, &x2, nullptr, &a2);
+  EXPECT_EQ(x2, 7);
+  EXPECT_EQ(a2, 9);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // and where DrawText and ExtTextOut put their ink.
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
 #include <cstring>
 
 #include "gdi_test_support.h"
@@ -35,6 +36,19 @@ TEST(TextExtent, IsInLogicalUnitsAtAnyZoom) {
   EXPECT_NEAR(zoomed.cy, unit.cy, 1);
   EXPECT_EQ(c.dc.GetTextExtent("", 0).cx, 0);
   EXPECT_EQ(c.dc.GetTextExtent(nullptr, 3), CSize(0, 0));
+}
+
+TEST(TextExtent, TimesNewRomanIsDrawnWithItsMetricCompatibleFace) {
+  LOGFONT lf = Font(-200);
+  std::strcpy(lf.lfFaceName, "Times New Roman");
+  EXPECT_EQ(QFontInfo(mensura::gdi::ToQFont(lf)).family(), QString("Liberation Serif"));
+  // Times New Roman's figures are half an em wide each, so ten of them at an
+  // em of 200 units measure 1000.
+  Canvas c(10, 10);
+  CFont font;
+  font.CreateFontIndirect(&lf);
+  c.dc.SelectObject(&font);
+  EXPECT_EQ(c.dc.GetTextExtent("0123456789").cx, 1000);
 }
 
 TEST(TextExtent, CharacterWidthNarrowsAndWidens) {

@@ -62,46 +62,65 @@ TEST_P(FilterTest, OffersEachEntryWithItsCaseVariants) {
 
 INSTANTIATE_TEST_SUITE_P(
     Filters, FilterTest,
-    ::testing::Values(FilterCase{"LabelForTextMatchesAll", "txt (*.txt)|*.*||", {{"txt (*.txt)", {"*.*"}}}},
+    ::testing::Values(FilterCase{"LabelForTextMatchesAll", "txt (*.txt)|*.*||", {{"txt (*.txt)", {"*"}}}},
                       FilterCase{"SeveralEntries",
                                  "Images|*.Bmp;*.png|All|*||",
                                  {{"Images", {"*.Bmp", "*.bmp", "*.BMP", "*.png", "*.PNG"}}, {"All", {"*"}}}},
                       FilterCase{"Empty", "", {}}, FilterCase{"LabelWithoutPatterns", "broken|", {}}),
     [](const auto& p) { return std::string(p.param.name); });
 
-TEST_F(FileDialogTest, TheShownDialogOffersLowerCaseFilesForAnUpperCaseFilter) {
+// The shown dialog lists what its filter and initial name say: "*.BMP" also
+// offers lower-case files, and "*.*" every file, those without an extension too.
+TEST_F(FileDialogTest, TheShownDialogListsWhatTheFilterMatches) {
+  struct Case {
+    const char* name;
+    const char* defExt;
+    const char* fileName;
+    const char* filter;
+    const char* choose;
+    QStringList listed;
+  };
+  const Case cases[] = {
+      {"upper-case bitmap filter", "BMP", "*.BMP", "BMP (*.BMP)|*.BMP||", "target.bmp", {"target.bmp"}},
+      {"every file", "txt", "*.txt", "txt (*.txt)|*.*||", "records", {"other.txt", "records", "target.bmp"}},
+  };
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  for (const char* name : {"target.bmp", "other.txt"}) {
+  for (const char* name : {"target.bmp", "other.txt", "records"}) {
     QFile f(dir.filePath(name));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   }
-  const QString target = dir.filePath("target.bmp");
-  QStringList shown;
-  test::RunInNextModalLoop([&] {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
-    dialog->setDirectory(dir.path());
-    auto* view = dialog->findChild<QListView*>("listView");
-    ASSERT_NE(view, nullptr);
-    auto visible = [&] {
-      shown.clear();
-      const QModelIndex root = view->rootIndex();
-      for (int r = 0; r < view->model()->rowCount(root); ++r)
-        shown << view->model()->index(r, 0, root).data().toString();
-      return !shown.isEmpty();
-    };
-    EXPECT_TRUE(QTest::qWaitFor(visible, 5000));
-    // Type the name, as an operator does (the name field has the focus).
-    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-    ASSERT_NE(name, nullptr);
-    name->setText("target.bmp");
-    QMetaObject::invokeMethod(dialog, "accept");
-  });
-  CFileDialog dlg(TRUE, "BMP", "*.BMP", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "BMP (*.BMP)|*.BMP||");
-  ASSERT_EQ(dlg.DoModal(), IDOK);
-  EXPECT_EQ(shown, QStringList{"target.bmp"});
-  EXPECT_EQ(dlg.GetPathName(), target.toStdString().c_str());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QStringList shown;
+    test::RunInNextModalLoop([&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      dialog->setDirectory(dir.path());
+      auto* view = dialog->findChild<QListView*>("listView");
+      ASSERT_NE(view, nullptr);
+      auto visible = [&] {
+        shown.clear();
+        const QModelIndex root = view->rootIndex();
+        for (int r = 0; r < view->model()->rowCount(root); ++r)
+          shown << view->model()->index(r, 0, root).data().toString();
+        return shown.size() >= c.listed.size();
+      };
+      EXPECT_TRUE(QTest::qWaitFor(visible, 5000));
+      // Type the name, as an operator does (the name field has the focus).
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(name, nullptr);
+      name->setText(c.choose);
+      QMetaObject::invokeMethod(dialog, "accept");
+    });
+    CFileDialog dlg(TRUE, c.defExt, c.fileName, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, c.filter);
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    shown.sort();
+    EXPECT_EQ(shown, c.listed);
+    EXPECT_EQ(dlg.GetPathName(), dir.filePath(c.choose).toStdString().c_str());
+    for (const char* file : {"target.bmp", "other.txt", "records"})
+      EXPECT_EQ(test::LastFileDialogFilterMatches(file), c.listed.contains(file)) << file;
+  }
 }
 
 class MessageBoxTest : public UiTest {};

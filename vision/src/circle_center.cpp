@@ -64,7 +64,7 @@ int circle_center_extrt(const VisImage* image, int left, int top, int right, int
   m.cx = blob.cx;
   m.cy = blob.cy;
   m.r = blob.radius;
-  m.s = kStartEdgeWidth;
+  m.v = kStartEdgeWidth * kStartEdgeWidth - 1.0 / 12.0;
   m.b0 = blob.ground;
   m.a = blob.contrast;  // no lighting slope to start with
   DiscFitInfo info;
@@ -74,13 +74,14 @@ int circle_center_extrt(const VisImage* image, int left, int top, int right, int
   // whose centre stays inside the blob and whose edge stays inside the ROI.
   if (m.r < kMinRadius || m.a * blob.contrast <= 0) return 0;
   if (std::abs(m.a) < kMinContrastToNoise * info.rms) return 0;
-  if (m.s > std::max(m.r, 3.0)) return 0;
+  if (korvovis::detail::EdgeWidth(m) > std::max(m.r, 3.0)) return 0;
   if (m.cx < blob.left || m.cx > blob.right || m.cy < blob.top || m.cy > blob.bottom) return 0;
   if (m.cx - m.r < -0.5 || m.cy - m.r < -0.5 || m.cx + m.r > w - 0.5 || m.cy + m.r > h - 0.5) return 0;
 
   *cx = static_cast<float>(m.cx + x0);
   *cy = static_cast<float>(m.cy + y0);
-  // Blur pulls the half level of a curved edge inwards by s^2 / (2 r).
-  *radius = static_cast<float>(m.r + m.s * m.s / (2 * m.r));
+  // The edge spread pulls the half level of a curved edge inwards by s^2 / (2 r).
+  const double s = korvovis::detail::EdgeWidth(m);
+  *radius = static_cast<float>(m.r + s * s / (2 * m.r));
   return 1;
 }

@@ -19,17 +19,17 @@ namespace {
 constexpr int kParams = 8;  // cx, cy, r, s, b0, kx, ky, a
 constexpr int kMinSamples = 40;
 constexpr int kMaxIterations = 12;
-constexpr double kMinEdgeWidth = 0.2;
 constexpr double kMaxLevel = 1e4;  // grey levels are 0 .. 255
 // The coarse stage stops at centre steps below this, in pixels: the fine
-// stage needs a start within kFineTolerance, not a converged coarse fit.
+// stage only needs a start that puts its band on the edge.
 constexpr double kCoarseTolerance = 0.05;
-// The fine stage takes a Gauss-Newton step of this size or less unchecked.
-// Such a step from the coarse estimate leaves a centre error of a few 1e-4
-// px (it falls with the cube of the step: the second-order terms cancel
-// round the circle), and with noise the coarse estimate is a few hundredths
-// off, so that one pass over the annulus is nearly always enough.
-constexpr double kFineTolerance = 0.15;
+// The fine stage iterates until a step moves the centre by less than this;
+// Gauss-Newton converges quadratically near the minimum, so the step then
+// taken unchecked leaves an error far below it.
+constexpr double kFineTolerance = 1e-3;
+// When the fine stage has moved the edge by more than this fraction of the
+// band's half-width from where the band was cut, the band is cut again.
+constexpr double kBandDrift = 0.2;
 // Samples the coarse stage aims at.
 constexpr double kCoarseSamples = 300;
 // Half-width of the fine annulus in edge widths, measured at pixel centres
@@ -345,18 +345,45 @@ struct alignas(32) Block {
 
 using Lanes = float __attribute__((vector_size(kLanes * sizeof(float))));
 
-// Jacobian and residuals of the samples first .. first + valid - 1 under the
-// model m; lanes from `valid` on get zeros.
-[[gnu::always_inline]] inline void Columnise(const DiscModel& m, const Scratch& s, int first, int valid, Block& out) {
-  const float cx = static_cast<float>(m.cx), cy = static_cast<float>(m.cy);
-  const float r = static_cast<float>(m.r), invS = static_cast<float>(1.0 / m.s);
-  const float b0 = static_cast<float>(m.b0), a = static_cast<float>(m.a);
-  const float kx = static_cast<float>(m.kx), ky = static_cast<float>(m.ky);
-  // Phi(z) from the erfc approximation of Abramowitz and Stegun 7.1.26
-  // (absolute error below 1.5e-7), which shares exp(-z^2/2) with phi(z).
+// Phi(z) and phi(z) for one argument: Phi from the erfc approximation of
+// Abramowitz and Stegun 7.1.26 (absolute error below 1.5e-7), which shares
+// exp(-z^2/2) with phi.
+[[gnu::always_inline]] inline void NormalCdfPdf(float z, float& cdf, float& pdf) {
   constexpr float p = 0.3275911f * 0.70710678f;
   constexpr float a1 = 0.254829592f, a2 = -0.284496736f, a3 = 1.421413741f, a4 = -1.453152027f, a5 = 1.061405429f;
-  const float slope = static_cast<float>(m.a / (std::sqrt(2 * std::numbers::pi) * m.s));  // a / (s sqrt(2 pi))
+  const float e = ExpNonPositive(-0.5f * z * z);
+  const float t = 1.0f / (1.0f + p * (z < 0 ? -z : z));
+  const float q = 0.5f * e * t * (a1 + t * (a2 + t * (a3 + t * (a4 + t * a5))));  // Phi(-|z|)
+  cdf = z >= 0 ? 1.0f - q : q;
+  pdf = 0.39894228f * e;
+}
+
+// Below this width the narrower box of the pixel's projection is replaced by
+// a Gaussian of its variance b^2 / 12. The exact form divides by b, which
+// float sums cannot afford when b is small; the Gaussian differs from the box
+// by its fourth cumulant, -b^4 / 120, whose effect on the edge is below 1e-5
+// of the contrast under this rule (and 3e-4 at most, next to the axes of a
+// sharp edge, where b < 0.02).
+constexpr float kBoxAsGaussian = 0.02f, kBoxAsGaussianPerBlur = 0.4f;
+// Smallest Gaussian width evaluated: keeps z finite at v = 0.
+constexpr float kMinGaussian = 0.005f;
+
+// Jacobian and residuals of the samples first .. first + valid - 1 under the
+// model m; lanes from `valid` on get zeros.
+//
+// With u = r - d and the pixel's projection the boxes of widths A = max(|nx|,
+// |ny|) and B = min(|nx|, |ny|), the edge is
+//   E(u) = (F2(u + A/2 + B/2) - F2(u + A/2 - B/2) - F2(u - A/2 + B/2) + F2(u - A/2 - B/2)) / (A B)
+// with F2 the second primitive of the Gaussian's distribution function,
+// F2(t) = ((t^2 + v) Phi(t / sg) + t sg phi(t / sg)) / 2, whose derivatives
+// are F1(t) = t Phi + sg phi and Phi. E is evaluated at -|u| and reflected,
+// E(u) = 1 - E(-u), so that the terms stay small and cancel little.
+[[gnu::always_inline]] inline void Columnise(const DiscModel& m, const Scratch& s, int first, int valid, Block& out) {
+  const float cx = static_cast<float>(m.cx), cy = static_cast<float>(m.cy);
+  const float r = static_cast<float>(m.r), v = static_cast<float>(m.v);
+  const float b0 = static_cast<float>(m.b0), a = static_cast<float>(m.a);
+  const float kx = static_cast<float>(m.kx), ky = static_cast<float>(m.ky);
+  const float asGaussian = kBoxAsGaussian + kBoxAsGaussianPerBlur * static_cast<float>(std::sqrt(m.v));
   const float* X = s.x.data() + first;
   const float* Y = s.y.data() + first;
   const float* V = s.v.data() + first;
@@ -364,25 +391,53 @@ using Lanes = float __attribute__((vector_size(kLanes * sizeof(float))));
     const float dx = X[l] - cx, dy = Y[l] - cy;
     const float d = std::sqrt(dx * dx + dy * dy);
     const float invD = 1.0f / (d > 1e-6f ? d : 1e-6f);  // the centre pixel itself gets no direction
-    const float z = (r - d) * invS;
-    const float e = ExpNonPositive(-0.5f * z * z);
-    const float t = 1.0f / (1.0f + p * (z < 0 ? -z : z));
-    const float q = 0.5f * e * t * (a1 + t * (a2 + t * (a3 + t * (a4 + t * a5))));  // Phi(-|z|)
-    const float phi = z >= 0 ? 1.0f - q : q;
-    // A lane past the end has zero coordinates and grey value; a zero
-    // lighting factor then zeroes every column.
-    const float light = l < valid ? 1.0f + kx * X[l] + ky * Y[l] : 0.0f;
-    const float level = b0 + a * phi;
-    const float g = slope * e * light;
-    out.c[0][l] = g * dx * invD;
-    out.c[1][l] = g * dy * invD;
+    const float nx = dx * invD, ny = dy * invD;
+    const float ax = nx < 0 ? -nx : nx, ay = ny < 0 ? -ny : ny;
+    const float A = ax > ay ? ax : ay, B = ax > ay ? ay : ax;
+    const bool single = B < asGaussian;
+    const float var = single ? v + B * B * (1.0f / 12.0f) : v;
+    const float sg = std::sqrt(var) > kMinGaussian ? std::sqrt(var) : kMinGaussian;
+    const float invSg = 1.0f / sg, sg2 = sg * sg;
+    const float u = r - d;
+    const float w = u > 0 ? -u : u;  // -|u|
+    const float hA = 0.5f * A, hB = single ? 0.0f : 0.5f * B;
+    const float t[4] = {w + hA + hB, w + hA - hB, w - hA + hB, w - hA - hB};
+    float P[4], p[4], F1[4], F2[4];
+    for (int k = 0; k < 4; ++k) {
+      NormalCdfPdf(t[k] * invSg, P[k], p[k]);
+      F1[k] = t[k] * P[k] + sg * p[k];
+      F2[k] = 0.5f * ((t[k] * t[k] + sg2) * P[k] + t[k] * sg * p[k]);
+    }
+    float E, E1, E2;  // E and its first two derivatives in u, at -|u|
+    if (single) {
+      const float invA = 1.0f / A;
+      E = (F1[0] - F1[2]) * invA;
+      E1 = (P[0] - P[2]) * invA;
+      E2 = (p[0] - p[2]) * invA * invSg;
+    } else {
+      const float invAB = 1.0f / (A * B);
+      E = (F2[0] - F2[1] - F2[2] + F2[3]) * invAB;
+      E1 = (F1[0] - F1[1] - F1[2] + F1[3]) * invAB;
+      E2 = (P[0] - P[1] - P[2] + P[3]) * invAB;
+    }
+    if (u > 0) {
+      E = 1.0f - E;
+      E2 = -E2;
+    }
+    const float mask = l < valid ? 1.0f : 0.0f;  // lanes past the end add nothing
+    const float light = 1.0f + kx * X[l] + ky * Y[l];
+    const float kn = kx * nx + ky * ny;
+    const float level = b0 + a * E;
+    const float g = mask * a * (light * E1 - v * E2 * kn);  // d model / d u
+    out.c[0][l] = g * nx;
+    out.c[1][l] = g * ny;
     out.c[2][l] = g;
-    out.c[3][l] = -g * z;
-    out.c[4][l] = light;
-    out.c[5][l] = X[l] * level;
-    out.c[6][l] = Y[l] * level;
-    out.c[7][l] = light * phi;
-    out.c[8][l] = V[l] - light * level;
+    out.c[3][l] = mask * a * (0.5f * light * E2 - E1 * kn);
+    out.c[4][l] = mask * light;
+    out.c[5][l] = mask * (X[l] * level - v * a * E1 * nx);
+    out.c[6][l] = mask * (Y[l] * level - v * a * E1 * ny);
+    out.c[7][l] = mask * (light * E - v * E1 * kn);
+    out.c[8][l] = mask * (V[l] - light * level + v * a * E1 * kn);
   }
 }
 
@@ -491,7 +546,7 @@ DiscModel Stepped(const DiscModel& m, const Vector8& d) {
   q.cx += d[0];
   q.cy += d[1];
   q.r += d[2];
-  q.s = std::max(kMinEdgeWidth, q.s + d[3]);
+  q.v = std::max(0.0, q.v + d[3]);
   q.b0 += d[4];
   q.kx += d[5];
   q.ky += d[6];
@@ -502,10 +557,11 @@ DiscModel Stepped(const DiscModel& m, const Vector8& d) {
 // A model the float evaluation can take: finite, and of the scale of a
 // region (a step that throws the disc far away is a diverging fit).
 bool Plausible(const DiscModel& m, double extent) {
-  const bool finite = std::isfinite(m.cx) && std::isfinite(m.cy) && std::isfinite(m.r) && std::isfinite(m.s) &&
+  const bool finite = std::isfinite(m.cx) && std::isfinite(m.cy) && std::isfinite(m.r) && std::isfinite(m.v) &&
                       std::isfinite(m.b0) && std::isfinite(m.kx) && std::isfinite(m.ky) && std::isfinite(m.a);
-  return finite && std::abs(m.cx) <= extent && std::abs(m.cy) <= extent && m.r > 0 && m.r <= extent && m.s <= extent &&
-         std::abs(m.b0) <= kMaxLevel && std::abs(m.a) <= kMaxLevel && std::abs(m.kx) <= 1 && std::abs(m.ky) <= 1;
+  return finite && std::abs(m.cx) <= extent && std::abs(m.cy) <= extent && m.r > 0 && m.r <= extent &&
+         m.v <= extent * extent && std::abs(m.b0) <= kMaxLevel && std::abs(m.a) <= kMaxLevel && std::abs(m.kx) <= 1 &&
+         std::abs(m.ky) <= 1;
 }
 
 // Solves A x = b for a symmetric positive definite A by Cholesky, in plain
@@ -562,7 +618,7 @@ bool Refine(DiscModel& m, const Partition& part, const Scratch& s, double extent
     if (!SolveCholesky(A, cur.jtr, delta)) delta = A.ldlt().solve(cur.jtr);  // semi-definite: pivot
     if (!delta.allFinite()) return false;
     if (it == 0 && guessedWidth) {
-      const double scale = std::max(kMinEdgeWidth, m.s + delta[3]) / m.s;
+      const double scale = EdgeWidth(Stepped(m, delta)) / EdgeWidth(m);
       for (int k = 0; k < 3; ++k) delta[k] *= scale;
     }
     const DiscModel trial = Stepped(m, delta);
@@ -588,6 +644,8 @@ bool Refine(DiscModel& m, const Partition& part, const Scratch& s, double extent
 
 }  // namespace
 
+double EdgeWidth(const DiscModel& m) { return std::sqrt(m.v + 1.0 / 12.0); }
+
 bool FitBlurredDisc(const BYTE* roi, int w, int h, DiscModel& model, DiscFitInfo& info) {
   Scratch& s = LocalScratch();
   // Coordinates relative to the region centre keep the lighting terms well
@@ -605,10 +663,17 @@ bool FitBlurredDisc(const BYTE* roi, int w, int h, DiscModel& model, DiscFitInfo
   // Coarse: a quarter of the pixels of a wide annulus that tolerates the
   // start estimate, on their own. Fine: every pixel of the region, those
   // within kFineReach edge widths of the refined edge one by one.
-  Split(roi, w, h, ox, oy, m, 4.0 * std::max(m.s, 1.0) + 1.5, true, s, part);
+  Split(roi, w, h, ox, oy, m, 4.0 * std::max(EdgeWidth(m), 1.0) + 1.5, true, s, part);
   if (part.samples < kMinSamples / 4 || !Refine(m, part, s, extent, kCoarseTolerance, true, cost)) return false;
-  Split(roi, w, h, ox, oy, m, kFineReach * std::max(m.s, 0.4), false, s, part);
-  if (part.samples < kMinSamples || !Refine(m, part, s, extent, kFineTolerance, false, cost)) return false;
+  auto halfWidth = [](const DiscModel& q) { return kFineReach * std::max(EdgeWidth(q), 0.4); };
+  for (int cut = 0;; ++cut) {
+    const DiscModel at = m;
+    Split(roi, w, h, ox, oy, m, halfWidth(m), false, s, part);
+    if (part.samples < kMinSamples || !Refine(m, part, s, extent, kFineTolerance, false, cost)) return false;
+    const double drift =
+        std::hypot(m.cx - at.cx, m.cy - at.cy) + std::abs(m.r - at.r) + std::abs(halfWidth(m) - halfWidth(at));
+    if (cut == 1 || drift < kBandDrift * halfWidth(at)) break;
+  }
 
   m.cx += ox;
   m.cy += oy;

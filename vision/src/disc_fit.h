@@ -1,25 +1,33 @@
 // Least-squares fit of a blurred disc to the grey values of a search region.
 //
-// Model of the grey value at a pixel centre (x, y), with d the distance to
-// (cx, cy) and (X, Y) = (x, y) - region centre:
-//   g(x, y) = L(X, Y) * (b0 + a * Phi((r - d) / s)),   L = 1 + kx * X + ky * Y
-// Phi is the standard normal distribution function: the edge of a disc
-// blurred by a Gaussian and integrated over the square pixel, with s the
-// combined width (the pixel's box adds about 1/12 px^2 to the blur variance).
-// b0 is the ground level, a the signed contrast of the disc, and L a linear
-// fall-off of the lighting that scales ground and disc alike, as uneven
-// illumination and vignetting do.
+// Model of the grey value of the pixel centred at (x, y), with d the distance
+// to (cx, cy), n = ((x, y) - (cx, cy)) / d the outward normal and (X, Y) =
+// (x, y) - region centre:
+//   g = L * (b0 + a * E(r - d; n, v)) - v * a * E'(r - d; n, v) * (k . n),
+//   L = 1 + kx * X + ky * Y,  k = (kx, ky)
+// E is the edge of the sharp disc integrated over the square pixel and
+// blurred by a Gaussian of variance v: across a straight edge with normal n
+// the pixel's square projects to the convolution of two boxes, of widths
+// |nx| and |ny|, so E is the step convolved with both boxes and the Gaussian.
+// At v = 0 that is the pixel-area ramp of a sharp edge, and as v grows it
+// tends to a Gaussian edge; v is fitted. b0 is the ground level, a the signed
+// contrast of the disc and L a linear fall-off of the illumination that
+// scales ground and disc alike. The illumination falls on the target before
+// the lens blurs it, and blurring a lit scene L * D gives L * (G * D) +
+// v * grad L . grad (G * D): the last term of g, which would otherwise move
+// the centre by about v * |k| on blurred, unevenly lit discs.
 //
 // Every pixel of the region takes part. Pixels within 2.5 edge widths of the
-// edge are evaluated one by one; the others, where Phi is 0 or 1 to within
+// edge are evaluated one by one; the others, where E is 0 or 1 to within
 // 0.6 %, enter through their moment sums, so they pin down the levels and
-// the lighting at almost no cost. The model is radially symmetric: whatever
-// of the true edge profile it misses moves r and s, not the centre.
+// the lighting at almost no cost. The error of that cut is the same all
+// round the edge: it moves r and v, not the centre.
 //
 // The fit runs in two stages: damped Gauss-Newton on a sparse grid of a wide
-// annulus until the centre moves by less than 0.05 px, then one pass over
-// the whole region, whose step is taken without another pass when it moves
-// the centre by less than 0.15 px (a further pass follows only otherwise).
+// annulus until the centre moves by less than 0.05 px, then Gauss-Newton over
+// the whole region until a step moves the centre by less than 0.001 px (one
+// or two passes on sharp, well-lit discs, more on small blurred noisy ones,
+// where a single pass leaves errors of a tenth of a pixel).
 #pragma once
 
 #include <mensura/platform/types.h>
@@ -28,12 +36,16 @@ namespace korvovis::detail {
 
 struct DiscModel {
   double cx = 0, cy = 0;  // centre, region pixel coordinates
-  double r = 0;           // radius of the half-level contour
-  double s = 1;           // edge width (Gaussian sigma), pixels
+  double r = 0;           // radius where the edge is at half level (the sharp disc's less (v + 1/12) / (2 r))
+  double v = 1;           // variance of the optical blur, pixels^2 (0: sharp focus)
   double b0 = 0;          // ground level at the region centre
   double kx = 0, ky = 0;  // relative change of the lighting per pixel
   double a = 0;           // disc level minus ground level, at the region centre
 };
+
+// Standard deviation of the whole edge spread: the blur and the pixel's box
+// (variance 1/12 in any direction).
+double EdgeWidth(const DiscModel& m);
 
 struct DiscFitInfo {
   double rms = 0;   // residual root mean square over the region, grey levels

@@ -3,7 +3,9 @@
 #pragma once
 
 #include "korvocommon/draw_bitmap.h"
+#include "korvocommon/draw_poly.h"
 #include "korvocommon/draw_rect.h"
+#include "korvocommon/draw_text.h"
 #include "korvocommon/draw_tool.h"
 #include "korvocommon/drawdef.h"
 #include "korvocommon/graphics_doc.h"

@@ -5,11 +5,11 @@
 #include <limits>
 
 #include "dc_impl.h"
+#include "draw_backend.h"
 #include "mapping.h"
 #include "mensura/platform/screen_metrics.h"
 #include "mensura/platform/trace.h"
 #include "raster.h"
-#include "recording.h"
 #include "text.h"
 
 using namespace mensura::gdi::detail;
@@ -32,6 +32,7 @@ QRegion DcImpl::EffectiveClip() const {
 }
 
 void DcImpl::ResetState() {
+  painter.End();  // the bitmap it may paint on is let go below
   mapMode = MM_TEXT;
   windowOrg = {0, 0};
   windowExt = {1, 1};
@@ -75,7 +76,7 @@ CGdiObject* WrapperFor(DcImpl& dc, const std::shared_ptr<ObjectData>& data) {
   if (!data) return nullptr;
   if (data->owner) return data->owner;
   for (auto& t : dc.temporaries)
-    if (t->Data() == data) return t.get();
+    if (ObjectAccess::Data(*t) == data) return t.get();
   dc.temporaries.push_back(ObjectAccess::MakeWrapper(data));
   return dc.temporaries.back().get();
 }
@@ -95,8 +96,9 @@ BOOL CDC::CreateCompatibleDC(CDC* dc) {
   d.ResetState();
   d.temporaries.clear();
   d.memory = true;
+  d.SetTarget(nullptr);
   d.bitmap = StockData(kStockBitmap);
-  d.target = &d.bitmap->image;
+  d.SetTarget(&d.bitmap->image);
   d.log.reset();
   d.dcNumber = 0;
   if (dc && dc->m_impl->log) {
@@ -110,8 +112,8 @@ BOOL CDC::CreateCompatibleDC(CDC* dc) {
 BOOL CDC::DeleteDC() {
   if (!m_hDC && !m_impl->HasDevice()) return FALSE;
   DcImpl& d = *m_impl;
+  d.SetTarget(nullptr);
   d.ResetState();
-  d.target = nullptr;
   d.memory = false;
   d.log.reset();
   d.temporaries.clear();
@@ -357,9 +359,9 @@ int CDC::SelectClipRgn(CRgn* region) {
     d.hasOwnClip = false;
     d.ownClip = QRegion();
   } else {
-    if (!region->Data()) return RGN_ERROR;
+    if (!ObjectAccess::Data(*region)) return RGN_ERROR;
     d.hasOwnClip = true;
-    d.ownClip = region->Data()->region;
+    d.ownClip = ObjectAccess::Data(*region)->region;
   }
   return RegionKind(d.EffectiveClip());
 }
@@ -408,11 +410,16 @@ std::shared_ptr<ObjectData>* SlotFor(DcImpl& d, ObjectKind kind) {
   return nullptr;
 }
 
+bool IsKind(const CGdiObject& o, ObjectKind kind) {
+  const std::shared_ptr<ObjectData>& data = ObjectAccess::Data(o);
+  return data && data->kind == kind;
+}
+
 }  // namespace
 
 CGdiObject* CDC::SelectObject(CGdiObject* object) {
-  if (!object || !object->Data()) return nullptr;
-  const std::shared_ptr<ObjectData> data = object->Data();
+  if (!object || !ObjectAccess::Data(*object)) return nullptr;
+  const std::shared_ptr<ObjectData> data = ObjectAccess::Data(*object);
   if (data->kind == ObjectKind::Region) {
     SelectClipRgn(static_cast<CRgn*>(object));
     return nullptr;
@@ -424,27 +431,27 @@ CGdiObject* CDC::SelectObject(CGdiObject* object) {
   }
   std::shared_ptr<ObjectData> previous = std::move(*slot);
   *slot = data;
-  if (data->kind == ObjectKind::Bitmap) m_impl->target = &data->image;
+  if (data->kind == ObjectKind::Bitmap) m_impl->SetTarget(&data->image);
   return WrapperFor(*m_impl, previous);
 }
 
 CPen* CDC::SelectObject(CPen* pen) {
-  if (!pen || !pen->Data() || pen->Data()->kind != ObjectKind::Pen) return nullptr;
+  if (!pen || !IsKind(*pen, ObjectKind::Pen)) return nullptr;
   return static_cast<CPen*>(SelectObject(static_cast<CGdiObject*>(pen)));
 }
 
 CBrush* CDC::SelectObject(CBrush* brush) {
-  if (!brush || !brush->Data() || brush->Data()->kind != ObjectKind::Brush) return nullptr;
+  if (!brush || !IsKind(*brush, ObjectKind::Brush)) return nullptr;
   return static_cast<CBrush*>(SelectObject(static_cast<CGdiObject*>(brush)));
 }
 
 CFont* CDC::SelectObject(CFont* font) {
-  if (!font || !font->Data() || font->Data()->kind != ObjectKind::Font) return nullptr;
+  if (!font || !IsKind(*font, ObjectKind::Font)) return nullptr;
   return static_cast<CFont*>(SelectObject(static_cast<CGdiObject*>(font)));
 }
 
 CBitmap* CDC::SelectObject(CBitmap* bitmap) {
-  if (!bitmap || !bitmap->Data() || bitmap->Data()->kind != ObjectKind::Bitmap) return nullptr;
+  if (!bitmap || !IsKind(*bitmap, ObjectKind::Bitmap)) return nullptr;
   return static_cast<CBitmap*>(SelectObject(static_cast<CGdiObject*>(bitmap)));
 }
 
@@ -455,11 +462,28 @@ CGdiObject* CDC::SelectStockObject(int index) {
 }
 
 // --- Drawing
+//
+// Each call checks its arguments, then goes to every back end the context
+// has (draw_backend.h); it succeeds when one of them drew.
+
+namespace {
+
+const DrawBackend* const kBackends[] = {&RecordingBackend(), &RasterBackend()};
+
+template <class Call>
+bool EachBackend(DcImpl& d, Call&& call) {
+  bool done = false;
+  for (const DrawBackend* b : kBackends)
+    if (b->Serves(d)) done = call(*b) || done;
+  return done;
+}
+
+}  // namespace
 
 CPoint CDC::MoveTo(int x, int y) {
   DcImpl& d = *m_impl;
   const CPoint old(d.position);
-  if (d.log) Record(d, "MoveTo", {x, y});
+  EachBackend(d, [&](const DrawBackend& b) { return b.MoveTo(d, {x, y}); });
   d.position = {x, y};
   return old;
 }
@@ -468,39 +492,38 @@ CPoint CDC::GetCurrentPosition() const { return CPoint(m_impl->position); }
 
 BOOL CDC::LineTo(int x, int y) {
   DcImpl& d = *m_impl;
-  bool done = false;
-  if (d.log) done = Record(d, "LineTo", {x, y});
-  if (d.target) done = raster::Line(d, d.position, {x, y}) || done;
+  const bool done = EachBackend(d, [&](const DrawBackend& b) { return b.LineTo(d, {x, y}); });
   d.position = {x, y};
   return done ? TRUE : FALSE;
 }
 
 BOOL CDC::Rectangle(int left, int top, int right, int bottom) {
   DcImpl& d = *m_impl;
-  bool done = false;
-  if (d.log) done = Record(d, "Rectangle", {left, top, right, bottom});
-  if (d.target) done = raster::Rectangle(d, left, top, right, bottom) || done;
-  return done ? TRUE : FALSE;
+  return EachBackend(d,
+                     [&](const DrawBackend& b) {
+                       return b.Rectangle(d, {left, top, right, bottom});
+                     })
+             ? TRUE
+             : FALSE;
 }
 
 BOOL CDC::Rectangle(LPCRECT rect) { return rect ? Rectangle(rect->left, rect->top, rect->right, rect->bottom) : FALSE; }
 
 BOOL CDC::Ellipse(int left, int top, int right, int bottom) {
   DcImpl& d = *m_impl;
-  bool done = false;
-  if (d.log) done = Record(d, "Ellipse", {left, top, right, bottom});
-  if (d.target) done = raster::Ellipse(d, left, top, right, bottom) || done;
-  return done ? TRUE : FALSE;
+  return EachBackend(d, [&](const DrawBackend& b) { return b.Ellipse(d, {left, top, right, bottom}); }) ? TRUE : FALSE;
 }
 
 BOOL CDC::Ellipse(LPCRECT rect) { return rect ? Ellipse(rect->left, rect->top, rect->right, rect->bottom) : FALSE; }
 
 BOOL CDC::RoundRect(int left, int top, int right, int bottom, int width, int height) {
   DcImpl& d = *m_impl;
-  bool done = false;
-  if (d.log) done = Record(d, "RoundRect", {left, top, right, bottom, width, height});
-  if (d.target) done = raster::RoundRect(d, left, top, right, bottom, width, height) || done;
-  return done ? TRUE : FALSE;
+  return EachBackend(d,
+                     [&](const DrawBackend& b) {
+                       return b.RoundRect(d, {left, top, right, bottom}, {width, height});
+                     })
+             ? TRUE
+             : FALSE;
 }
 
 BOOL CDC::RoundRect(LPCRECT rect, POINT corner) {
@@ -510,22 +533,17 @@ BOOL CDC::RoundRect(LPCRECT rect, POINT corner) {
 BOOL CDC::Polygon(const POINT* points, int count) {
   if (!points || count < 2) return FALSE;
   DcImpl& d = *m_impl;
-  bool done = false;
-  if (d.log) {
-    DrawRecord r = MakeRecord(d, "Polygon", {count});
-    r.points.assign(points, points + count);
-    done = Append(d, std::move(r));
-  }
-  if (d.target) done = raster::Polygon(d, points, count) || done;
-  return done ? TRUE : FALSE;
+  return EachBackend(d, [&](const DrawBackend& b) { return b.Polygon(d, points, count); }) ? TRUE : FALSE;
 }
 
 BOOL CDC::Arc(int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd) {
   DcImpl& d = *m_impl;
-  bool done = false;
-  if (d.log) done = Record(d, "Arc", {left, top, right, bottom, xStart, yStart, xEnd, yEnd});
-  if (d.target) done = raster::Arc(d, left, top, right, bottom, {xStart, yStart}, {xEnd, yEnd}) || done;
-  return done ? TRUE : FALSE;
+  return EachBackend(d,
+                     [&](const DrawBackend& b) {
+                       return b.Arc(d, {left, top, right, bottom}, {xStart, yStart}, {xEnd, yEnd});
+                     })
+             ? TRUE
+             : FALSE;
 }
 
 BOOL CDC::Arc(LPCRECT rect, POINT start, POINT end) {
@@ -533,60 +551,49 @@ BOOL CDC::Arc(LPCRECT rect, POINT start, POINT end) {
 }
 
 void CDC::FillRect(LPCRECT rect, CBrush* brush) {
-  if (!rect || !brush || !brush->Data()) return;
+  if (!rect || !brush || !ObjectAccess::Data(*brush)) return;
   DcImpl& d = *m_impl;
-  const LOGBRUSH lb = brush->Data()->brush;
-  if (d.log) {
-    DrawRecord r = MakeRecord(d, "FillRect", {rect->left, rect->top, rect->right, rect->bottom});
-    r.fillBrush = lb;
-    Append(d, std::move(r));
-  }
-  if (d.target) raster::FillRect(d, *rect, lb);
+  const LOGBRUSH lb = ObjectAccess::Data(*brush)->brush;
+  EachBackend(d, [&](const DrawBackend& b) { return b.FillRect(d, *rect, lb); });
 }
 
 COLORREF CDC::SetPixel(int x, int y, COLORREF color) {
   DcImpl& d = *m_impl;
+  // The raster back end, when there is one, answers with what the device took.
   COLORREF result = CLR_INVALID;
-  if (d.log) {
-    DrawRecord r = MakeRecord(d, "SetPixel", {x, y});
-    r.color = color;
-    Append(d, std::move(r));
-    result = color & 0xFFFFFF;
-  }
-  if (d.target) result = raster::SetPixel(d, x, y, color);
+  EachBackend(d, [&](const DrawBackend& b) {
+    result = b.SetPixel(d, {x, y}, color);
+    return true;
+  });
   return result;
 }
 
-COLORREF CDC::GetPixel(int x, int y) const { return m_impl->target ? raster::GetPixel(*m_impl, x, y) : CLR_INVALID; }
+COLORREF CDC::GetPixel(int x, int y) const {
+  if (!m_impl->target) return CLR_INVALID;
+  m_impl->painter.End();
+  return raster::GetPixel(*m_impl, x, y);
+}
 
 void CDC::DrawFocusRect(LPCRECT rect) {
   if (!rect) return;
   DcImpl& d = *m_impl;
-  if (d.log) Record(d, "DrawFocusRect", {rect->left, rect->top, rect->right, rect->bottom});
-  if (d.target) raster::DrawFocusRect(d, *rect);
+  EachBackend(d, [&](const DrawBackend& b) { return b.DrawFocusRect(d, *rect); });
 }
 
 int CDC::DrawText(LPCTSTR str, int count, LPRECT rect, UINT format) {
   if (!str || !rect) return 0;
   DcImpl& d = *m_impl;
-  const QString s = text::FromNarrow(str, count);
+  const TextArg s{count < 0 ? std::string_view(str) : std::string_view(str, static_cast<size_t>(count)),
+                  text::FromNarrow(str, count)};
+  RECT calc = *rect;
+  int height = 0;
+  text::DrawText(d, s.text, *rect, format, &height, &calc);
   if (format & DT_CALCRECT) {
-    RECT calc = *rect;
-    int height = 0;
-    text::DrawText(d, s, *rect, format, &height, &calc);
     *rect = calc;
     return height;
   }
-  bool done = false;
-  if (d.log) {
-    DrawRecord r = MakeRecord(d, "DrawText", {rect->left, rect->top, rect->right, rect->bottom});
-    r.text = count < 0 ? std::string(str) : std::string(str, static_cast<size_t>(count));
-    r.flags = format;
-    done = Append(d, std::move(r));
-  }
-  int height = 0;
-  const bool drawn = text::DrawText(d, s, *rect, format, &height, nullptr);
-  return (drawn || done) ? std::max(height, 1) : 0;
+  const bool done = EachBackend(d, [&](const DrawBackend& b) { return b.DrawText(d, s, *rect, format); });
+  return done ? std::max(height, 1) : 0;
 }
 
 int CDC::DrawText(const CString& str, LPRECT rect, UINT format) {
@@ -597,17 +604,8 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, LPCRECT rect, LPCTSTR str, UINT
   if (!str) return FALSE;
   DcImpl& d = *m_impl;
   const int n = static_cast<int>(strnlen(str, count));
-  bool done = false;
-  if (d.log) {
-    std::vector<int> args{x, y};
-    if (rect) args.insert(args.end(), {rect->left, rect->top, rect->right, rect->bottom});
-    DrawRecord r = MakeRecord(d, "ExtTextOut", std::move(args));
-    r.text.assign(str, static_cast<size_t>(n));
-    r.flags = options;
-    done = Append(d, std::move(r));
-  }
-  if (d.target) done = text::ExtTextOut(d, x, y, options, rect, text::FromNarrow(str, n)) || done;
-  return done ? TRUE : FALSE;
+  const TextArg s{std::string_view(str, static_cast<size_t>(n)), text::FromNarrow(str, n)};
+  return EachBackend(d, [&](const DrawBackend& b) { return b.ExtTextOut(d, {x, y}, options, rect, s); }) ? TRUE : FALSE;
 }
 
 BOOL CDC::ExtTextOut(int x, int y, UINT options, LPCRECT rect, const CString& str, const int* dx) {
@@ -618,14 +616,8 @@ BOOL CDC::TextOut(int x, int y, LPCTSTR str, int count) {
   if (!str) return FALSE;
   DcImpl& d = *m_impl;
   const int n = count < 0 ? static_cast<int>(std::strlen(str)) : count;
-  bool done = false;
-  if (d.log) {
-    DrawRecord r = MakeRecord(d, "TextOut", {x, y});
-    r.text.assign(str, static_cast<size_t>(n));
-    done = Append(d, std::move(r));
-  }
-  if (d.target) done = text::ExtTextOut(d, x, y, 0, nullptr, text::FromNarrow(str, n)) || done;
-  return done ? TRUE : FALSE;
+  const TextArg s{std::string_view(str, static_cast<size_t>(n)), text::FromNarrow(str, n)};
+  return EachBackend(d, [&](const DrawBackend& b) { return b.TextOut(d, {x, y}, s); }) ? TRUE : FALSE;
 }
 
 BOOL CDC::TextOut(int x, int y, const CString& str) { return TextOut(x, y, str.GetString(), str.GetLength()); }
@@ -643,15 +635,13 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int yS
     return FALSE;
   }
   DcImpl& d = *m_impl;
-  bool done = false;
-  if (d.log) {
-    DrawRecord r = MakeRecord(d, "BitBlt", {x, y, width, height, xSrc, ySrc, src ? src->m_impl->dcNumber : -1});
-    r.flags = rop;
-    done = Append(d, std::move(r));
-  }
-  if (d.target && src && src->m_impl->target)
-    done = raster::BitBlt(d, x, y, width, height, *src->m_impl, xSrc, ySrc) || done;
-  return done ? TRUE : FALSE;
+  const DcImpl* from = src ? src->m_impl.get() : nullptr;
+  return EachBackend(d,
+                     [&](const DrawBackend& b) {
+                       return b.BitBlt(d, {x, y, width, height}, from, {xSrc, ySrc}, rop);
+                     })
+             ? TRUE
+             : FALSE;
 }
 
 int CDC::StretchDIBits(int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
@@ -669,19 +659,9 @@ int CDC::StretchDIBits(int xDest, int yDest, int destWidth, int destHeight, int 
     return 0;
   }
   DcImpl& d = *m_impl;
-  bool done = false;
-  if (d.log) {
-    DrawRecord r = MakeRecord(d, "StretchDIBits",
-                              {xDest, yDest, destWidth, destHeight, xSrc, ySrc, srcWidth, srcHeight, h.biWidth,
-                               h.biHeight, h.biBitCount, static_cast<int>(usage)});
-    r.flags = rop;
-    done = Append(d, std::move(r));
-  }
-  if (d.target)
-    done = raster::StretchDIBits(d, xDest, yDest, destWidth, destHeight, xSrc, ySrc, srcWidth, srcHeight, bits, *info) >
-               0 ||
-           done;
-  return done ? std::abs(srcHeight) : 0;
+  const DrawBackend::Dib dib{
+      {xDest, yDest, destWidth, destHeight}, {xSrc, ySrc, srcWidth, srcHeight}, bits, info, usage, rop};
+  return EachBackend(d, [&](const DrawBackend& b) { return b.StretchDIBits(d, dib); }) ? std::abs(srcHeight) : 0;
 }
 
 // --- Functions on handles

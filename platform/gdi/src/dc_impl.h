@@ -9,6 +9,7 @@
 #include "gdi_data.h"
 #include "mensura/platform/dc.h"
 #include "mensura/platform/recording_dc.h"
+#include "target_painter.h"
 
 namespace mensura::gdi::detail {
 
@@ -63,6 +64,10 @@ struct DcImpl {
   bool hasOwnClip = false;
   QRegion ownClip;
 
+  // The painter kept open on target between drawing calls. Declared last, so
+  // that it ends before the bitmap it may paint on is let go.
+  mutable TargetPainter painter;
+
   bool HasDevice() const { return target != nullptr || log != nullptr; }
   QRect Bounds() const;
   // Device ∩ paint region ∩ own clip.
@@ -70,6 +75,16 @@ struct DcImpl {
   // True when nothing but the device bounds clips.
   bool Unclipped() const { return !hasDeviceClip && !hasOwnClip; }
   void ResetState();
+  // Points the raster back end at image (or at nothing), ending the painter on the old one.
+  void SetTarget(QImage* image) {
+    if (image != target) painter.End();
+    target = image;
+  }
+};
+
+// Reaches the private state of a context from the rest of the layer.
+struct DcAccess {
+  static DcImpl& Of(const CDC& dc) { return *dc.m_impl; }
 };
 
 }  // namespace mensura::gdi::detail

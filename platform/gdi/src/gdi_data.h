@@ -34,6 +34,8 @@ CGdiObject* StockObject(int index);
 // Access to the protected parts of CGdiObject for the layer.
 struct ObjectAccess {
   static int Kind(const CGdiObject& o) { return o.Kind(); }
+  // The shared description, null while nothing was created.
+  static const std::shared_ptr<ObjectData>& Data(const CGdiObject& o) { return o.m_data; }
   static void Adopt(CGdiObject& o, std::shared_ptr<ObjectData> data) { o.Adopt(std::move(data)); }
   // A new wrapper of the class that matches data's kind, holding data.
   static std::unique_ptr<CGdiObject> MakeWrapper(const std::shared_ptr<ObjectData>& data);

@@ -6,13 +6,6 @@
 
 namespace mensura::gdi {
 
-namespace detail {
-// Reaches the private state of a context from the bridge.
-struct DcAccess {
-  static DcImpl& Of(const CDC& dc) { return *dc.m_impl; }
-};
-}  // namespace detail
-
 using detail::DcAccess;
 
 void AttachRaster(CDC& dc, QImage* image) {
@@ -22,7 +15,7 @@ void AttachRaster(CDC& dc, QImage* image) {
                        image->format() == QImage::Format_ARGB32_Premultiplied);
   if (image && !usable)
     TRACE("AttachRaster: image format %d cannot be drawn into\n", static_cast<int>(image->format()));
-  d.target = usable ? image : nullptr;
+  d.SetTarget(usable ? image : nullptr);
   d.memory = false;
   d.bitmap.reset();
   // A recording context keeps its handles (and its choice of attribute context).
@@ -30,7 +23,14 @@ void AttachRaster(CDC& dc, QImage* image) {
   dc.m_hDC = dc.m_hAttribDC = usable ? reinterpret_cast<HDC>(&dc) : nullptr;
 }
 
-QImage* RasterImage(const CDC& dc) { return DcAccess::Of(dc).target; }
+QImage* RasterImage(const CDC& dc) {
+  // The caller reads the image: what the context's painter drew must be in it.
+  detail::DcImpl& d = DcAccess::Of(dc);
+  d.painter.End();
+  return d.target;
+}
+
+void ReleaseRaster(const QImage* image) { detail::TargetPainter::EndOn(image); }
 
 void SetDeviceClip(CDC& dc, const QRegion& region) {
   detail::DcImpl& d = DcAccess::Of(dc);

@@ -7,6 +7,7 @@
 #include "gdi_data.h"
 #include "mensura/platform/trace.h"
 
+using mensura::gdi::detail::ObjectAccess;
 using mensura::gdi::detail::ObjectData;
 using mensura::gdi::detail::ObjectKind;
 
@@ -274,7 +275,7 @@ struct StockTable {
     lf.lfWeight = FW_NORMAL;
     guiFont.CreateFontIndirect(&lf);
     bitmap.CreateCompatibleBitmap(nullptr, 1, 1);
-    for (CGdiObject* o : All()) o->Data()->stock = true;
+    for (CGdiObject* o : All()) ObjectAccess::Data(*o)->stock = true;
   }
 
   std::vector<CGdiObject*> All() {
@@ -306,7 +307,7 @@ StockTable& Stock() {
 
 std::shared_ptr<ObjectData> StockData(int index) {
   CGdiObject* o = Stock().Get(index);
-  return o ? o->Data() : nullptr;
+  return o ? ObjectAccess::Data(*o) : nullptr;
 }
 
 CGdiObject* StockObject(int index) { return Stock().Get(index); }

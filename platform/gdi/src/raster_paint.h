@@ -41,7 +41,7 @@ void Stroke(QPainter& p, const DcImpl& dc, const DevicePen& pen, const QPainterP
 void CombineRop(QImage& dst, const QImage& layer, QPoint at, int rop);
 
 // Runs paint(QPainter&) in device coordinates under the context's clip region.
-// R2_COPYPEN paints straight into the image; every other operation paints a
+// R2_COPYPEN paints straight into the image with the context's open painter; every other operation paints a
 // layer over bounds first and then combines each covered pixel exactly once,
 // so that drawing twice with R2_XORPEN or R2_NOT restores the picture.
 template <class F>
@@ -52,11 +52,14 @@ bool Paint(DcImpl& dc, QRect bounds, int rop, F&& paint) {
   bounds &= clip.boundingRect();
   if (bounds.isEmpty()) return true;
   if (rop == R2_COPYPEN) {
-    QPainter p(dc.target);
-    if (clipped) p.setClipRegion(clip);
-    paint(p);
+    const PaintCall call(dc.painter, dc.target);
+    if (!call.Painter()) return false;
+    if (clipped) call.Painter()->setClipRegion(clip);
+    paint(*call.Painter());
     return true;
   }
+  // The layer is combined pixel by pixel, after what the painter drew.
+  dc.painter.End();
   QImage layer(bounds.size(), QImage::Format_ARGB32_Premultiplied);
   if (layer.isNull()) return false;
   layer.fill(Qt::transparent);

@@ -49,7 +49,7 @@ bool Append(DcImpl& dc, DrawRecord&& record) {
 CPoint DrawRecord::To() const { return args.size() >= 2 ? CPoint(args[0], args[1]) : CPoint(); }
 
 CRecordingDC::CRecordingDC(CSize deviceSize) {
-  DcImpl& d = Impl();
+  DcImpl& d = DcAccess::Of(*this);
   d.log = std::make_shared<RecordLog>();
   d.recordSize = QSize(std::max(0, deviceSize.cx), std::max(0, deviceSize.cy));
   m_hDC = m_hAttribDC = reinterpret_cast<HDC>(static_cast<CDC*>(this));
@@ -61,11 +61,11 @@ void CRecordingDC::SetHasAttributeContext(bool has) { m_hAttribDC = has ? m_hDC 
 
 const std::vector<DrawRecord>& CRecordingDC::Records() const {
   static const std::vector<DrawRecord> kNone;
-  return Impl().log ? Impl().log->records : kNone;
+  return DcAccess::Of(*this).log ? DcAccess::Of(*this).log->records : kNone;
 }
 
 void CRecordingDC::ClearRecords() {
-  if (Impl().log) Impl().log->records.clear();
+  if (DcAccess::Of(*this).log) DcAccess::Of(*this).log->records.clear();
 }
 
 std::vector<const DrawRecord*> CRecordingDC::Find(std::string_view name) const {

@@ -66,11 +66,21 @@ QRect TextDeviceRect(const DcImpl& dc, const RECT& r) { return DeviceRect(dc, r.
 
 }  // namespace
 
+QString SubstituteFace(const QString& face) {
+  // Texts are laid out in widths measured with "Times New Roman"; the set-up
+  // installs Liberation Serif, which has the same advance widths, so the
+  // layout does not depend on what else the machine has installed.
+  if (face.compare(QLatin1String("Times New Roman"), Qt::CaseInsensitive) == 0)
+    return QStringLiteral("Liberation Serif");
+  return face;
+}
+
 bool FontsAvailable() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
 
 QFont RealiseFont(const LOGFONT& lf, double sx, double sy) {
   QFont f;
-  const QString face = QString::fromUtf8(lf.lfFaceName, static_cast<int>(strnlen(lf.lfFaceName, LF_FACESIZE)));
+  const QString face =
+      SubstituteFace(QString::fromUtf8(lf.lfFaceName, static_cast<int>(strnlen(lf.lfFaceName, LF_FACESIZE))));
   if (!face.isEmpty()) f.setFamily(face);
   const double height = (lf.lfHeight == 0 ? kDefaultHeight : std::abs(static_cast<double>(lf.lfHeight))) * sy;
   f.setPixelSize(PixelSize(height));
@@ -172,7 +182,6 @@ bool DrawText(DcImpl& dc, const QString& raw, const RECT& rect, UINT format, int
     calcOut->bottom = calcOut->top + RoundToInt(std::ceil(height - 1e-6) / sy);
     return true;
   }
-  if (!dc.target) return false;
   const QRect R = TextDeviceRect(dc, rect);
   QRect bounds = (format & DT_NOCLIP) ? dc.Bounds() : R;
   return raster::Paint(dc, bounds, R2_COPYPEN, [&](QPainter& p) {

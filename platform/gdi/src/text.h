@@ -10,6 +10,9 @@ namespace mensura::gdi::detail::text {
 
 // Whether fonts can be used (Qt needs a GUI application for them).
 bool FontsAvailable();
+// The face drawn for a requested face name: a metric-compatible face that
+// the set-up installs where one is known, else the name itself.
+QString SubstituteFace(const QString& face);
 // The font of lf realised for a device where one logical unit is scaleX × scaleY pixels.
 QFont RealiseFont(const LOGFONT& lf, double scaleX, double scaleY);
 QString FromNarrow(const char* text, int count);

@@ -4,6 +4,8 @@
 #include <QFocusEvent>
 #include <QPainter>
 
+#include "mensura/platform/gdi_qt.h"
+
 namespace mensura::ui::detail {
 
 namespace {
@@ -21,6 +23,7 @@ class OverlayWidget : public QWidget {
   void paintEvent(QPaintEvent*) override {
     WindowState* s = StateOf(m_hwnd);
     if (!s || s->overlay.isNull()) return;
+    mensura::gdi::ReleaseRaster(&s->overlay);
     QPainter p(this);
     p.drawImage(0, 0, s->overlay);
   }
@@ -49,6 +52,19 @@ void SetUpControlWidget(WindowState& s, QWidget* w, bool focusable) {
   else
     w->setFocusPolicy((s.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
   w->installEventFilter(new ControlFocusForwarder(s.Handle(), w));
+}
+
+void ClearOverlay(WindowState& s) {
+  if (!s.overlayShown || !s.control) return;
+  s.overlayShown = false;
+  // A client DC may still hold its painter on the overlay.
+  mensura::gdi::ReleaseRaster(&s.overlay);
+  s.overlay.fill(Qt::transparent);
+  s.control->OverlayChanged();
+  if (s.widget) {
+    if (auto* overlay = s.widget->findChild<OverlayWidget*>("mensuraOverlay", Qt::FindDirectChildrenOnly))
+      overlay->update();
+  }
 }
 
 void RefreshOverlay(WindowState& s) {

@@ -24,5 +24,8 @@ void SetUpControlWidget(WindowState& state, QWidget* w, bool focusable);
 
 // Shows the state's overlay image over the control's client area.
 void RefreshOverlay(WindowState& state);
+// Takes away what client DCs drew over the control: its content changed, so a
+// frame or box drawn over the old content no longer belongs there.
+void ClearOverlay(WindowState& state);
 
 }  // namespace mensura::ui::detail

@@ -10,6 +10,7 @@
 #include "mensura/platform/winapp.h"
 #include "modal.h"
 #include "module_state.h"
+#include "seams_internal.h"
 #include "window_state.h"
 
 using namespace mensura::ui::detail;
@@ -129,7 +130,9 @@ INT_PTR CDialog::DoModal() {
     ShowWindow(SW_SHOW);
     {
       ModalScope scope([this] { EndDialog(IDABORT); });
+      RunningModalDialogs().push_back(m_hWnd);
       if (!m_bEnded) loop.exec(QEventLoop::DialogExec);
+      RunningModalDialogs().pop_back();
     }
     m_pLoop = nullptr;
   }

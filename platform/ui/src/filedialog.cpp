@@ -33,11 +33,15 @@ std::vector<std::pair<std::string, std::vector<std::string>>> ParseFilter(const 
     std::vector<std::string> patterns;
     const QStringList raw =
         QString::fromUtf8(parts[i + 1].c_str()).split(QRegularExpression("[; ]"), Qt::SkipEmptyParts);
-    for (const QString& p : raw)
+    for (QString p : raw) {
+      // "*.*" means every file, names without an extension included; Qt's
+      // "*.*" would want a dot in the name.
+      if (p == QStringLiteral("*.*")) p = QStringLiteral("*");
       for (const QString& v : {p, p.toLower(), p.toUpper()}) {
         const std::string s = v.toUtf8().toStdString();
         if (std::find(patterns.begin(), patterns.end(), s) == patterns.end()) patterns.push_back(s);
       }
+    }
     if (!patterns.empty()) out.emplace_back(parts[i], patterns);
   }
   return out;
@@ -90,18 +94,28 @@ INT_PTR CFileDialog::DoModal() {
   dialog.setAcceptMode(m_bOpen ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   dialog.setFileMode(m_bOpen && (m_dwFlags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, !(m_dwFlags & OFN_OVERWRITEPROMPT));
-  if (!m_strDefExt.IsEmpty()) dialog.setDefaultSuffix(ToQ(m_strDefExt));
+  // Open dialogs add the default extension only when the name as typed is no
+  // file ("target" opens target.bmp, "records" opens records); Qt would add it always.
+  if (!m_strDefExt.IsEmpty() && !m_bOpen) dialog.setDefaultSuffix(ToQ(m_strDefExt));
   QStringList filters;
   for (const auto& [label, patterns] : request.offered) filters << QtNameFilter(label, patterns);
   if (!filters.isEmpty()) dialog.setNameFilters(filters);
-  if (!m_strFileName.IsEmpty()) dialog.selectFile(ToQ(m_strFileName));
+  // An initial name with wildcards ("*.BMP") only repeats the filter; as a
+  // selected name it would narrow the listing further.
+  if (!m_strFileName.IsEmpty() && m_strFileName.Find('*') < 0 && m_strFileName.Find('?') < 0)
+    dialog.selectFile(ToQ(m_strFileName));
   int result;
   {
     ModalScope scope([&dialog] { dialog.reject(); });
     result = dialog.exec();
   }
   if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return IDCANCEL;
-  m_strPathName = FromQ(QFileInfo(dialog.selectedFiles().front()).absoluteFilePath());
+  QFileInfo chosen(dialog.selectedFiles().front());
+  if (m_bOpen && !m_strDefExt.IsEmpty() && !chosen.exists() && chosen.suffix().isEmpty()) {
+    const QFileInfo withExtension(chosen.absoluteFilePath() + '.' + ToQ(m_strDefExt));
+    if (withExtension.exists()) chosen = withExtension;
+  }
+  m_strPathName = FromQ(chosen.absoluteFilePath());
   return IDOK;
 }
 

@@ -70,6 +70,21 @@ class ListBackend : public ControlBackend {
   bool Handle(WindowState& s, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
     *result = 0;
     switch (message) {
+      case LVM_INSERTITEM:
+      case LVM_DELETEITEM:
+      case LVM_DELETEALLITEMS:
+      case LVM_SETITEM:
+      case LVM_SETITEMTEXT:
+      case LVM_INSERTCOLUMN:
+      case LVM_DELETECOLUMN:
+      case LVM_SETCOLUMNWIDTH:
+        // What was drawn over the old rows would now cover the new ones.
+        ClearOverlay(s);
+        break;
+      default:
+        break;
+    }
+    switch (message) {
       case WM_SETFOCUS:
       case WM_KILLFOCUS: {
         NMHDR header{};

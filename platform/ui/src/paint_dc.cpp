@@ -19,6 +19,7 @@ QImage* ClientImage(WindowState& s) {
   if (s.overlay.size() != size) {
     QImage fresh(size, QImage::Format_ARGB32_Premultiplied);
     fresh.fill(Qt::transparent);
+    mensura::gdi::ReleaseRaster(&s.overlay);
     s.overlay = fresh;
   }
   return &s.overlay;
@@ -28,6 +29,7 @@ void Show(HWND h) {
   WindowState* s = StateOf(h);
   if (!s || !s->widget) return;
   if (s->control) {
+    s->overlayShown = true;
     RefreshOverlay(*s);
     s->control->OverlayChanged();
   } else if (!s->inPaintEvent) {

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "mensura/platform/test_seams.h"
 
@@ -12,5 +13,7 @@ namespace mensura::ui::detail {
 test::MessageBoxSink* CurrentMessageBoxSink();
 // Records the request; true (with the answer) when a test answers this dialog.
 bool TakeFileDialogAnswer(const test::FileDialogRequest& request, std::optional<std::string>* answer);
+// The dialogs whose modal loops run now, innermost last.
+std::vector<HWND>& RunningModalDialogs();
 
 }  // namespace mensura::ui::detail

@@ -1,10 +1,13 @@
 #include "mensura/platform/test_seams.h"
 
+#include <QImage>
+#include <QRegularExpression>
 #include <QTimer>
 #include <deque>
 
 #include "modal.h"
 #include "seams_internal.h"
+#include "window_state.h"
 
 namespace mensura::ui {
 
@@ -48,6 +51,11 @@ bool TakeFileDialogAnswer(const test::FileDialogRequest& request, std::optional<
   seam.armed = false;
   *answer = seam.answer;
   return true;
+}
+
+std::vector<HWND>& RunningModalDialogs() {
+  static std::vector<HWND> dialogs;
+  return dialogs;
 }
 
 ModalScope::ModalScope(std::function<void()> end) {
@@ -98,7 +106,62 @@ void AnswerNextFileDialog(std::optional<std::string> path) {
 
 const FileDialogRequest& LastFileDialogRequest() { return FileSeam().last; }
 
+bool FileDialogAnswerPending() { return FileSeam().armed; }
+
+void WithdrawFileDialogAnswer() {
+  FileSeam().armed = false;
+  FileSeam().answer.reset();
+}
+
+bool LastFileDialogFilterMatches(const std::string& name) {
+  const auto& offered = FileSeam().last.offered;
+  if (offered.empty()) return true;  // no filter: every file
+  const QString file = QString::fromUtf8(name.c_str());
+  for (const std::string& pattern : offered.front().second) {
+    const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(QString::fromUtf8(pattern.c_str())),
+                                QRegularExpression::CaseInsensitiveOption);
+    if (re.match(file).hasMatch()) return true;
+  }
+  return false;
+}
+
 void RunInNextModalLoop(std::function<void()> action) { ModalActions().push_back(std::move(action)); }
+
+int PendingModalActions() { return static_cast<int>(ModalActions().size()); }
+
+void WithdrawModalActions() { ModalActions().clear(); }
+
+CWnd* WindowFromHandle(HWND hWnd) { return CWnd::FromHandle(hWnd); }
+
+CWnd* WindowFromWidget(const QWidget* widget) {
+  detail::WindowState* s = detail::StateOfWidget(widget);
+  return s ? detail::TargetOf(*s) : nullptr;
+}
+
+CWnd* ActiveModalDialog() {
+  for (auto it = detail::RunningModalDialogs().rbegin(); it != detail::RunningModalDialogs().rend(); ++it)
+    if (CWnd* dialog = CWnd::FromHandle(*it)) return dialog;
+  return nullptr;
+}
+
+std::vector<CWnd*> ChildWindows(const CWnd* parent) {
+  std::vector<CWnd*> children;
+  if (parent == nullptr || parent->m_hWnd == nullptr) return children;
+  for (detail::WindowState* c : detail::AllWindows())
+    if (c->parent == parent->m_hWnd && (c->style & WS_CHILD)) children.push_back(detail::TargetOf(*c));
+  return children;
+}
+
+CWnd* ChildById(const CWnd* parent, int id) {
+  for (CWnd* child : ChildWindows(parent))
+    if (child->GetDlgCtrlID() == id) return child;
+  return nullptr;
+}
+
+const QImage* ControlOverlay(const CWnd* control) {
+  detail::WindowState* s = detail::StateOf(control);
+  return s && s->control && s->overlayShown ? &s->overlay : nullptr;
+}
 
 void SetModalTimeout(int ms) { ModalTimeout() = ms < 0 ? 0 : ms; }
 

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <algorithm>
 
+#include "control_common.h"
 #include "mensura/platform/controls.h"
+#include "mensura/platform/gdi_qt.h"
 
 namespace mensura::ui::detail {
 
@@ -132,6 +134,9 @@ void DestroyWindowTree(WindowState* s) {
   auto it = std::find_if(r.owned.begin(), r.owned.end(), [s](const auto& p) { return p.get() == s; });
   std::unique_ptr<WindowState> doomed = std::move(*it);
   r.owned.erase(it);
+  // A client DC that outlives its window must not be painting on these.
+  mensura::gdi::ReleaseRaster(&doomed->backing);
+  mensura::gdi::ReleaseRaster(&doomed->overlay);
   doomed.reset();
   if (owner) WindowAccess::PostNcDestroy(owner);
 }
@@ -176,6 +181,7 @@ void SyncBackingStore(WindowState& s) {
   if (s.backing.size() == size) return;
   QImage fresh(size.isEmpty() ? QSize(1, 1) : size, QImage::Format_RGB32);
   fresh.fill(Qt::white);
+  mensura::gdi::ReleaseRaster(&s.backing);  // a client DC may still be attached to it
   s.backing = fresh;
   InvalidateClient(s, nullptr, true);
 }
@@ -188,10 +194,7 @@ void InvalidateClient(WindowState& s, const QRect* rect, bool erase) {
   if (r.isEmpty()) return;
   if (s.control) {
     // A control repaints itself; invalidation takes away what client DCs drew.
-    if (!s.overlay.isNull()) {
-      s.overlay.fill(Qt::transparent);
-      s.control->OverlayChanged();
-    }
+    ClearOverlay(s);
     s.widget->update();
   } else {
     s.invalid += r;

@@ -72,6 +72,7 @@ struct WindowState {
 
   // Native controls: what client device contexts drew over them.
   QImage overlay;
+  bool overlayShown = false;  // the overlay holds a drawing that is on screen
 
   std::vector<std::unique_ptr<CDC>> dcs;  // from GetDC, until ReleaseDC
   bool destroying = false;

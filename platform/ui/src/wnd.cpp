@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "control_common.h"
 #include "cursor_internal.h"
 #include "mensura/platform/controls.h"
 #include "mensura/platform/gdi_qt.h"
@@ -96,9 +97,10 @@ LRESULT DefaultProcessing(WindowState& s, UINT message, WPARAM wParam, LPARAM lP
       return 0;
     case WM_SETTEXT:
       s.text = reinterpret_cast<LPCTSTR>(lParam);
-      if (s.control)
+      if (s.control) {
+        ClearOverlay(s);
         s.control->SetText(s.text);
-      else if (s.widget && s.widget->isWindow())
+      } else if (s.widget && s.widget->isWindow())
         s.widget->setWindowTitle(ToQ(s.text));
       else if (s.widget)
         s.widget->update();
@@ -387,6 +389,9 @@ BOOL CWnd::ShowWindow(int nCmdShow) {
       else
         w->show();
       if (w->isWindow() && nCmdShow != SW_SHOWNA && nCmdShow != SW_SHOWNOACTIVATE) {
+        // The offscreen platform has no stacking order to change; raising is
+        // skipped there so that headless hosts and tests behave like a desktop
+        // whose window is already on top.
         if (QGuiApplication::platformName() != QLatin1String("offscreen")) w->raise();
         w->activateWindow();
       }

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include "mensura/platform/gdi_qt.h"
 #include "window_state.h"
 
 namespace mensura::ui::detail {
@@ -136,6 +137,7 @@ class WndWidget : public QWidget {
     QPainter p(this);
     p.setClipRegion(e->region());
     const QRect client = ClientAreaInWidget(*s);
+    mensura::gdi::ReleaseRaster(&s->backing);
     p.drawImage(client.topLeft(), s->backing);
     PaintNonClient(*s, p, client);
   }

@@ -2,6 +2,7 @@
 // camera-parameter estimation, homogeneous 2-D matrices and regions.
 #pragma once
 
+#include "korvovis/binary_shape.h"
 #include "korvovis/binregion.h"
 #include "korvovis/circle_center.h"
 #include "korvovis/estimation.h"

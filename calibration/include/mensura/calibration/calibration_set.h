@@ -53,6 +53,8 @@ class CalibrationSet {
   int EstimateParameters();
   // Composes both matrices from the parameter sets. Returns 1.
   int BuildMatrices();
+  // Point mapping. Each returns 1, or 0 and writes nothing when an output
+  // pointer it writes is null (the rule of the whole public API).
   // Pixel to world with the pixel-to-world parameters, minus the offsets of
   // m_fAux[10..11]. Angles: input in radians, *angleOut in degrees.
   int MapPoint(float x, float y, float angle, float* xOut, float* yOut, float* angleOut) const;

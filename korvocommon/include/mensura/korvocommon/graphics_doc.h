@@ -10,6 +10,8 @@
 #include <mensura/platform.h>
 #include <mensura/platform_ui.h>
 
+#include <functional>
+
 class CDC;
 class CGraphicsObj;
 class CGraphicsView;
@@ -57,6 +59,14 @@ class CGraphicsDoc : public CDocument {
   // deletes it. Any other pointer changes nothing and deletes nothing.
   void Remove(CGraphicsObj* obj);
   bool ContainsObject(const CGraphicsObj* obj) const;
+  // Called with each object of m_objects or m_binPoints just before it is
+  // unlinked and deleted (Remove, the selection tool's Delete key), so that
+  // whoever keeps a non-owning link to it can drop the link while the address
+  // still means that object. Not called by the destructor.
+  std::function<void(CGraphicsObj*)> m_onRemoving;
+  void NotifyRemoving(CGraphicsObj* obj) {
+    if (m_onRemoving) m_onRemoving(obj);
+  }
   bool ContainsOverlay(const CGraphicsObj* obj) const;
   CGraphicsObjList* GetObjects() { return &m_objects; }
 

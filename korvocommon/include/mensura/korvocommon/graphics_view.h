@@ -11,8 +11,12 @@
 #include <mensura/platform.h>
 #include <mensura/platform_ui.h>
 
+class CBinaryShape;
 class CDC;
 class CDrawBitMap;
+class CDrawRect;
+class CDrawText;
+class CExtRegion;
 class CGraphicsDoc;
 class CGraphicsObj;
 class VisImage;
@@ -104,6 +108,67 @@ class CGraphicsView : public CScrollView {
   CGraphicsObj* DisplayRectangle(CRect rect, COLORREF lineColor, BOOL fill, COLORREF fillColor, BOOL overlay);
   // An ellipse of half sizes rx, ry about (cx, cy), turned by angle (radians).
   CGraphicsObj* DisplayEllipse(int cx, int cy, int rx, int ry, double angle, COLORREF lineColor);
+  // A polygon through count points (count >= 1; null for fewer or a null
+  // array), each turned by angle (radians) about (cx, cy) and scaled about it
+  // by scale; the offsets are rounded by trunc(v + 0.5), so -1.7 gives -1.
+  CGraphicsObj* DisplayPolygon(const POINT* points, int count, COLORREF lineColor, int cx, int cy, double angle,
+                               double scale);
+  // A line from (x1, y1) to (x2, y2), the rectangle kept as given.
+  CGraphicsObj* DisplayLine(int x1, int y1, int x2, int y2, COLORREF lineColor);
+  // A line from the top-left to the bottom-right corner with an arrowhead at
+  // its start; marker lines are set afterwards with SetMarkerLines.
+  CGraphicsObj* DisplayMarkLines(CRect rect, COLORREF lineColor);
+  CGraphicsObj* DisplayMarkLines(int x1, int y1, int x2, int y2, COLORREF lineColor);
+  // A rectangle with a rotation handle.
+  CGraphicsObj* DisplayRotRect(CRect rect, COLORREF lineColor);
+  // A rake showing its search lines when selected; DisplayRakeMarks shows
+  // ticks through its result points instead.
+  CGraphicsObj* DisplayRake(CRect rect, COLORREF lineColor);
+  CGraphicsObj* DisplayRakeMarks(CRect rect, COLORREF lineColor);
+  // Both diagonals and both centre lines of the square of half size r.
+  CGraphicsObj* DisplayCross(int cx, int cy, int r, COLORREF lineColor);
+  // A new mark of the kind of src (rectangle, ellipse, rotatable rectangle
+  // or rake) at src's position, which already holds the origin of src's own
+  // placement and is offset by the current origin once more. Any other kind
+  // shows a message box and gives null.
+  CGraphicsObj* display_GraphicsObj(CGraphicsObj* src, COLORREF lineColor);
+
+  // Changing and removing displayed marks. obj may be any pointer: marks the
+  // document no longer holds are refused (FALSE) and never touched.
+  // The mark takes rect as it stands (no origin added), the fill and the line
+  // colour; the whole view is repainted.
+  BOOL ModifyGraphic(CGraphicsObj* obj, CRect rect, COLORREF lineColor, BOOL fill, COLORREF fillColor);
+  // Repaints the mark's area and lets the document delete it. FALSE for a
+  // null mark or without a document; a mark of no list the document removes
+  // from is left alone.
+  BOOL RemoveGraphic(CGraphicsObj* obj);
+  // RemoveGraphic without the result.
+  void DeleteGraphic(CGraphicsObj* obj);
+  // A one-line text in rect, its font fitted to the rectangle, in the text
+  // colour; an overlay keeps the client rectangle given.
+  CDrawText* DisplayText(const CString& text, CRect rect, COLORREF textColor, BOOL overlay);
+  // Changes a displayed text: colour, text and rectangle (taken as it is,
+  // no origin added), then fits the font to the new rectangle. FALSE, and
+  // nothing changes, for an object the document does not hold (any more).
+  BOOL ModifyText(CDrawText* obj, const CString& text, CRect rect, COLORREF textColor, int unused);
+
+  // Region and mask display. Inputs are image coordinates; the point sets
+  // and polygons are placed at the document origin like the marks above.
+  // The set pixels of the shape's mask as loose points about the mask's
+  // centre, turned by angle (radians), in a point set whose top-left is the
+  // mask's start, or (x, y) when either is not 0. In m_objects; null for a
+  // null shape or without a document.
+  CGraphicsObj* DisplayBinaryArray(const CBinaryShape* shape, COLORREF lineColor, int x, int y, double angle);
+  // A polygon shape as a polygon of its vertices turned by angle and scaled
+  // about its reference point, any other shape as loose points turned and
+  // scaled about the mask's top-left, or its centre when (x, y) is given.
+  // With (x, y) not (0, 0) it takes the mask's place. In m_objects.
+  CGraphicsObj* DisplayBinaryShape(const CBinaryShape* shape, COLORREF lineColor, int x, int y, double angle,
+                                   double scale);
+  // The region's contour as up to 30 chains of points, traced pixel by
+  // pixel, in m_binPoints. Null for a null or empty region, or one whose
+  // contour the library cannot give.
+  CGraphicsObj* DisplayRegionContour(const CExtRegion* region, COLORREF lineColor);
 
   // Brush cursor: shape 1 ellipse, 2 rectangle, 0 none; half sizes logical.
   void SetBrushCursor(int shape, int halfWidth, int halfHeight);
@@ -146,5 +211,9 @@ class CGraphicsView : public CScrollView {
   // Steps shared by the display operations.
   void PlaceAtOrigin(CGraphicsObj* obj);
   CGraphicsObj* AppendDisplayed(CGraphicsObj* obj, bool overlay);
+  // A CDrawRect of the type at rect (image coordinates) in m_objects.
+  CDrawRect* DisplayShape(const CRect& rect, int type, COLORREF lineColor);
+  // Whether obj is in a list the document removes from.
+  bool IsRemovable(const CGraphicsObj* obj);
   void MoveAllObjects(const CPoint& delta, const CPoint& newOrigin);
 };

@@ -206,9 +206,6 @@ class CDC : public CObject {
   int StretchDIBits(int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
                     int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
 
- protected:
-  mensura::gdi::detail::DcImpl& Impl() const { return *m_impl; }
-
  private:
   friend struct mensura::gdi::detail::DcAccess;
   std::unique_ptr<mensura::gdi::detail::DcImpl> m_impl;

@@ -38,9 +38,6 @@ class CGdiObject : public CObject {
   HGDIOBJ GetSafeHandle() const;
   operator HGDIOBJ() const { return GetSafeHandle(); }  // NOLINT: handle conversion
 
-  // Shared description, for the drawing layer itself.
-  const std::shared_ptr<mensura::gdi::detail::ObjectData>& Data() const { return m_data; }
-
  protected:
   friend struct mensura::gdi::detail::ObjectAccess;
   // Kind of object this class may hold (mensura::gdi::detail::ObjectKind as int).

@@ -14,6 +14,10 @@
 
 #include "messages.h"
 
+class CWnd;
+class QImage;
+class QWidget;
+
 namespace mensura::ui::test {
 
 // Screen metrics for GetDeviceCaps (HORZRES, VERTRES, LOGPIXELSX/Y).
@@ -62,14 +66,42 @@ void AnswerNextFileDialog(std::optional<std::string> path);
 // The request of the last CFileDialog that ran (answered or shown).
 const FileDialogRequest& LastFileDialogRequest();
 
+// Whether a file-dialog answer is still waiting for a dialog, and taking it
+// back (a test that ends early leaves none behind for the next test).
+bool FileDialogAnswerPending();
+void WithdrawFileDialogAnswer();
+// Whether name would be listed by the filter of the last file dialog (its
+// first entry, matching without regard to case, as the dialog offers it).
+bool LastFileDialogFilterMatches(const std::string& name);
+
 // Runs action once from inside the next modal loop (a dialog's DoModal, a
 // shown message box or file dialog), after the loop has started. Several
 // actions serve the next loops in order. The action can end the loop (for
 // example by clicking a button) or drive it further.
 void RunInNextModalLoop(std::function<void()> action);
+// Queued modal-loop actions not yet started, and taking them all back.
+int PendingModalActions();
+void WithdrawModalActions();
 // Modal loops that run longer than ms (0: forever, the default) end as if
 // cancelled (dialogs: IDABORT), with a trace line. Keeps a broken test from hanging.
 void SetModalTimeout(int ms);
+
+// Windows, found without walking Qt's widget tree.
+// The object of a live window handle (as CWnd::FromHandle), or null.
+CWnd* WindowFromHandle(HWND hWnd);
+// The window whose widget is widget or contains it, or null.
+CWnd* WindowFromWidget(const QWidget* widget);
+// The dialog of the innermost modal loop now running (DoModal), or null.
+CWnd* ActiveModalDialog();
+// The child windows of parent in creation order (a dialog's controls in
+// template order, then what was created in it later).
+std::vector<CWnd*> ChildWindows(const CWnd* parent);
+// The child of parent with control id id, or null.
+CWnd* ChildById(const CWnd* parent, int id);
+// What client device contexts drew over a control and is still shown over
+// it; null when nothing is (the control's content changed since, or nothing
+// was drawn).
+const QImage* ControlOverlay(const CWnd* control);
 
 // Collects TRACE lines while it lives (nothing reaches the default sink).
 class TraceCapture {

@@ -1,0 +1,13 @@
+// CMensuraApp: the module's application object, one global instance made when
+// the library is loaded.
+#pragma once
+
+#include <mensura/platform_ui.h>
+
+class CMensuraApp : public CWinApp {
+ public:
+  CMensuraApp();
+  BOOL InitInstance() override;
+
+  DECLARE_MESSAGE_MAP()
+};

@@ -1,0 +1,5 @@
+// The calibration dialog and its control ids.
+#pragma once
+
+#include "dialog/calibration_dlg.h"
+#include "dialog/calibration_ids.h"

@@ -1,0 +1,184 @@
+// The dialog shell: data exchange, initialisation, the hosted view,
+// confirmation, numeric calibration and tear-down.
+#include <mensura/calibration/calibration_set.h>
+#include <mensura/dialog/calibration_dlg.h>
+#include <mensura/dialog/calibration_ids.h>
+#include <mensura/dialog/numeric_locale.h>
+#include <mensura/korvocommon/graphics_doc.h>
+#include <mensura/korvocommon/graphics_view.h>
+#include <mensura/korvovis/image.h>
+
+namespace {
+
+// Drawing arguments of a region rectangle: purple outline, not filled.
+constexpr COLORREF kRegionColor = 0xA449A3;
+constexpr COLORREF kRegionFill = 0x8000;
+
+}  // namespace
+
+IMPLEMENT_DYNAMIC(CCalibrationDlg, CDialogEx)
+
+BEGIN_MESSAGE_MAP(CCalibrationDlg, CDialogEx)
+ON_BN_CLICKED(IDC_LOAD_IMAGE, &CCalibrationDlg::OnLoadImage)
+ON_BN_CLICKED(IDC_SELECT_REGION, &CCalibrationDlg::OnSelectRegion)
+ON_BN_CLICKED(IDC_GET_CIRCLE_CENTER, &CCalibrationDlg::OnGetCircleCenter)
+ON_BN_CLICKED(IDC_CONFIRM, &CCalibrationDlg::OnConfirm)
+ON_NOTIFY(NM_CLICK, IDC_RECORD_LIST, &CCalibrationDlg::OnClickList)
+ON_EN_CHANGE(IDC_CELL_EDIT, &CCalibrationDlg::OnChangeCellEdit)
+ON_EN_KILLFOCUS(IDC_CELL_EDIT, &CCalibrationDlg::OnKillFocusCellEdit)
+ON_BN_CLICKED(IDC_ADD_RECORD, &CCalibrationDlg::OnAddRecord)
+ON_MESSAGE(WM_VIEW_LBUTTONUP, &CCalibrationDlg::OnViewLButtonUp)
+ON_BN_CLICKED(IDC_NUMERIC_CHECK, &CCalibrationDlg::OnNumericCheck)
+ON_BN_CLICKED(IDC_IMPORT_RECORDS, &CCalibrationDlg::OnImportRecords)
+ON_BN_CLICKED(IDC_DELETE_RECORD, &CCalibrationDlg::OnDeleteRecord)
+ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+CCalibrationDlg::CCalibrationDlg(CWnd* pParent) : CDialogEx(IDD, pParent) {}
+
+CCalibrationDlg::~CCalibrationDlg() {
+  delete m_pImage;
+  m_pImage = nullptr;
+  ForgetAllRegions();
+  delete m_pDoc;
+  m_pDoc = nullptr;
+}
+
+LRESULT CCalibrationDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  // Handlers format and parse numbers ("%f", atof, the float data exchange):
+  // all of them see the C locale, not the environment's. The public
+  // operations that convert numbers switch too, for callers from outside.
+  CNumericLocaleScope cLocale;
+  return CDialogEx::WindowProc(message, wParam, lParam);
+}
+
+void CCalibrationDlg::DoDataExchange(CDataExchange* pDX) {
+  CNumericLocaleScope cLocale;
+  CDialogEx::DoDataExchange(pDX);
+  DDX_Control(pDX, IDC_RECORD_LIST, m_listRecords);
+  DDX_Text(pDX, IDC_CALIBRATION_NAME, m_strName);
+  DDX_Text(pDX, IDC_NUMERIC_VALUE, m_fNumericValue);
+}
+
+BOOL CCalibrationDlg::OnInitDialog() {
+  CDialogEx::OnInitDialog();
+
+  m_listRecords.SetExtendedStyle(m_listRecords.GetExtendedStyle() | LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+  InitListColumns();
+
+  if (CWnd* edit = GetDlgItem(IDC_CELL_EDIT)) edit->ShowWindow(SW_HIDE);
+  if (CWnd* edit = GetDlgItem(IDC_UNUSED_EDIT)) edit->ShowWindow(SW_HIDE);
+
+  // The dialog deletes the document itself (after the view has gone).
+  auto* doc = new CGraphicsDoc;
+  doc->m_bAutoDelete = FALSE;
+  doc->m_onRemoving = [this](CGraphicsObj* obj) { ForgetRegion(obj); };
+  m_pDoc = doc;
+  m_pView = new CGraphicsView(this);
+  if (!CreateGraphicsView()) {
+    // The view object deletes itself when its window fails in creation;
+    // either way the dialog carries on without one.
+    TRACE("the calibration view could not be created\n");
+    m_pView = nullptr;
+  }
+
+  if (m_pSet != nullptr) {
+    m_strName = m_pSet->m_strName;
+    m_strImagePath = m_pSet->m_strImagePath;
+    if (!m_strImagePath.IsEmpty()) ShowImage();
+    for (CalibrationItem* item : m_pSet->GetItems()) item->pRegion = AddRegion(item->rcRegion);
+    if (m_pSet->GetItemCount() > 0) OnGetCircleCenter();
+    m_bNumeric = m_pSet->m_bNumeric;
+    CheckDlgButton(IDC_NUMERIC_CHECK, m_bNumeric ? BST_CHECKED : BST_UNCHECKED);
+    m_fNumericValue = m_pSet->m_fNumericValue;
+    UpdateData(FALSE);
+  }
+  return TRUE;
+}
+
+BOOL CCalibrationDlg::CreateGraphicsView() {
+  CWnd* frame = GetDlgItem(IDC_VIEW_FRAME);
+  if (frame == nullptr || m_pView == nullptr) return FALSE;
+  LPCTSTR viewClass = AfxRegisterWndClass(CS_DBLCLKS | CS_PARENTDC | CS_SAVEBITS, ::LoadCursor(nullptr, IDC_ARROW),
+                                          nullptr, AfxGetApp()->LoadIcon(IDI_VIEW_ICON));
+  CCreateContext context;
+  context.m_pCurrentDoc = m_pDoc;
+  const DWORD style = m_pDoc->GetViewStyle() | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+  CRect client;
+  frame->GetClientRect(&client);
+  m_pDoc->SetViewRect(client);
+  if (!m_pView->CreateEx(0, viewClass, m_pDoc->GetTitle(), style, client.left, client.top, client.Width(),
+                         client.Height(), frame->m_hWnd, nullptr, &context))
+    return FALSE;
+  m_pView->OnInitialUpdate();
+  m_pView->ShowWindow(SW_SHOW);
+  return TRUE;
+}
+
+CGraphicsObj* CCalibrationDlg::AddRegion(const CRect& rect) {
+  if (m_pView == nullptr) return nullptr;
+  return m_pView->DisplayRectangle(rect, kRegionColor, FALSE, kRegionFill, FALSE);
+}
+
+void CCalibrationDlg::ForgetRegion(CGraphicsObj* obj) {
+  if (m_pSet == nullptr || obj == nullptr) return;
+  for (CalibrationItem* item : m_pSet->m_vecCalibrationItems)
+    if (item->pRegion == obj) item->pRegion = nullptr;
+}
+
+void CCalibrationDlg::ForgetAllRegions() {
+  // The region objects go with the document: no link may outlive them.
+  if (m_pSet == nullptr || m_pDoc == nullptr) return;
+  for (CalibrationItem* item : m_pSet->m_vecCalibrationItems)
+    if (item->pRegion != nullptr && m_pDoc->ContainsObject(item->pRegion)) item->pRegion = nullptr;
+}
+
+void CCalibrationDlg::OnDestroy() {
+  ForgetAllRegions();
+  CDialogEx::OnDestroy();
+  // The view window goes with the dialog's and deletes its object.
+  m_pView = nullptr;
+}
+
+// Confirmation
+
+void CCalibrationDlg::OnConfirm() {
+  // Enter in the cell editor presses this default button: keep what was typed.
+  StorePendingCellEdit();
+  UpdateData(TRUE);
+  if (m_pSet != nullptr) {
+    m_pSet->m_bNumeric = m_bNumeric;
+    m_pSet->m_strName = m_strName;
+    m_pSet->m_strImagePath = m_strImagePath;
+    m_pSet->m_fNumericValue = m_fNumericValue;
+    m_pSet->EstimateParameters();
+    m_pSet->BuildMatrices();
+  }
+  CDialogEx::OnOK();
+}
+
+void CCalibrationDlg::OnOK() {
+  StorePendingCellEdit();
+  CDialogEx::OnOK();
+}
+
+void CCalibrationDlg::StorePendingCellEdit() {
+  CWnd* edit = GetDlgItem(IDC_CELL_EDIT);
+  if (edit == nullptr || CWnd::GetFocus() == nullptr || CWnd::GetFocus()->m_hWnd != edit->m_hWnd) return;
+  CString text;
+  edit->GetWindowText(text);
+  CommitCellEdit(&m_listRecords, text, m_nEditRow, m_nEditCol);
+  edit->SendMessage(WM_KILLFOCUS, 0, 0);
+  edit->ShowWindow(SW_HIDE);
+}
+
+// Numeric calibration and view notifications
+
+void CCalibrationDlg::OnNumericCheck() {
+  m_bNumeric = !m_bNumeric;
+  CheckDlgButton(IDC_NUMERIC_CHECK, m_bNumeric ? BST_CHECKED : BST_UNCHECKED);
+}
+
+LRESULT CCalibrationDlg::OnViewLButtonUp(WPARAM, LPARAM) { return 0; }
+
+void CCalibrationDlg::OnChangeCellEdit() {}

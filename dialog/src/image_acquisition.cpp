@@ -1,0 +1,102 @@
+// The pixel side of the records: the target image, the search regions and
+// the circle centres found in them.
+#include <mensura/calibration/calibration_set.h>
+#include <mensura/dialog/calibration_dlg.h>
+#include <mensura/korvocommon/graphics_doc.h>
+#include <mensura/korvocommon/graphics_obj.h>
+#include <mensura/korvocommon/graphics_view.h>
+#include <mensura/korvovis/circle_center.h>
+#include <mensura/korvovis/image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr int kRegionSize = 100;  // image pixels
+constexpr COLORREF kCentreColor = 255;
+constexpr char kTooFewPoints[] = "标定点数太少，最少3个点以上";
+
+// The library centres pixel (x, y) at the coordinates (x, y): the pixel that
+// holds a centre is the nearest whole number, not the truncated one.
+int NearestPixel(float v) { return static_cast<int>(std::floor(static_cast<double>(v) + 0.5)); }
+
+}  // namespace
+
+void CCalibrationDlg::OnLoadImage() {
+  SetCursor(::LoadCursor(nullptr, IDC_SIZEALL));
+  if (m_pView == nullptr) return;
+  CFileDialog dialog(TRUE, "BMP", "*.BMP", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "BMP (*.BMP)|*.BMP||", nullptr, 0,
+                     TRUE);
+  if (dialog.DoModal() != IDOK) return;
+  m_strImagePath = dialog.GetPathName();
+  ShowImage();
+}
+
+void CCalibrationDlg::ShowImage() {
+  if (m_pView == nullptr || m_pDoc == nullptr) return;
+  delete m_pImage;
+  m_pImage = nullptr;
+
+  VisImage* image = nullptr;
+  if (!CGraphicsView::LoadImageFile(&image, m_strImagePath)) return;
+
+  // Large images are scaled down to fit the view; small ones are not enlarged.
+  CRect client;
+  m_pView->GetClientRect(&client);
+  if (client.Width() > 0 && client.Height() > 0) {
+    const double s = std::max(static_cast<double>(image->ImageHeight()) / client.Height(),
+                              static_cast<double>(image->ImageWidth()) / client.Width());
+    if (s > 1.0) m_pDoc->m_zoom = 1.0 / s;
+  }
+
+  // The circle search runs on grey values.
+  if (image->ImageBitCount() == 24) {
+    if (VisImage* gray = create_gray_image(image)) {
+      delete image;
+      image = gray;
+    }
+  }
+  m_pImage = image;
+  m_pView->AddImageObject(CRect(), m_pImage, 0, 0, 0, 0);
+}
+
+void CCalibrationDlg::OnSelectRegion() {
+  if (m_pView == nullptr || m_pDoc == nullptr) return;
+  CRect client;
+  m_pView->GetClientRect(&client);
+  CPoint p((client.left + client.right) / 2, (client.top + client.bottom) / 2);
+  m_pView->DeviceToLogical(p);
+  p -= m_pDoc->GetOrigin();
+
+  CalibrationItem record;
+  record.pRegion = AddRegion(CRect(p.x, p.y, p.x + kRegionSize, p.y + kRegionSize));
+  if (m_pSet != nullptr) m_pSet->AddItem(record);
+  RefreshList();
+}
+
+void CCalibrationDlg::OnGetCircleCenter() {
+  if (m_pView == nullptr || m_pDoc == nullptr) return;
+  int filter = 2;
+  float cx = 0.0f, cy = 0.0f, radius = 0.0f;
+
+  const std::vector<CalibrationItem*> items = m_pSet != nullptr ? m_pSet->GetItems() : std::vector<CalibrationItem*>();
+  if (items.size() < 3) {
+    AfxMessageBox(kTooFewPoints, MB_OK);
+    return;
+  }
+  for (CalibrationItem* item : items) {
+    // Links are cleared when their object leaves the document; the check
+    // only guards against a link this dialog did not make.
+    if (item->pRegion == nullptr || !m_pDoc->ContainsObject(item->pRegion)) continue;
+    CRect r = item->pRegion->GetImageRect();
+    r.NormalizeRect();
+    item->rcRegion = r;
+    if (!circle_center_extrt(m_pImage, r.left, r.top, r.right, r.bottom, &filter, &cx, &cy, &radius)) continue;
+    item->ptPixel = CPoint(NearestPixel(cx), NearestPixel(cy));
+    const int r0 = static_cast<int>(radius);
+    m_pView->DisplayEllipse(item->ptPixel.x, item->ptPixel.y, r0, r0, 0.0, kCentreColor);
+  }
+  RefreshList();
+}

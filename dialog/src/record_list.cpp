@@ -1,0 +1,153 @@
+// The record list: one row per record of the set, edited in place.
+#include <mensura/calibration/calibration_set.h>
+#include <mensura/dialog/calibration_dlg.h>
+#include <mensura/dialog/calibration_ids.h>
+#include <mensura/dialog/numeric_locale.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// Height of the dialog's caption and frame above its client area.
+constexpr int kCaptionAndFrame = 28;
+
+}  // namespace
+
+void CCalibrationDlg::InitListColumns() {
+  CRect client;
+  m_listRecords.GetClientRect(&client);
+  const int w = client.Width() / 8;
+  m_listRecords.InsertColumn(0, "序号", LVCFMT_LEFT, w);
+  m_listRecords.InsertColumn(1, "像素X", LVCFMT_LEFT, 2 * w);
+  m_listRecords.InsertColumn(2, "像素Y", LVCFMT_LEFT, 2 * w);
+  m_listRecords.InsertColumn(3, "世界X", LVCFMT_LEFT, 2 * w);
+  m_listRecords.InsertColumn(4, "世界Y", LVCFMT_LEFT, 2 * w);
+}
+
+void CCalibrationDlg::RefreshList() {
+  CNumericLocaleScope cLocale;
+  m_listRecords.DeleteAllItems();
+  if (m_pSet == nullptr) return;
+  const std::vector<CalibrationItem*>& items = m_pSet->m_vecCalibrationItems;
+  char text[64];
+  for (int i = 0; i < static_cast<int>(items.size()); ++i) {
+    const CalibrationItem& item = *items[static_cast<size_t>(i)];
+    std::snprintf(text, sizeof text, "%i", i);
+    m_listRecords.InsertItem(i, text);
+    std::snprintf(text, sizeof text, "%d", item.ptPixel.x);
+    m_listRecords.SetItemText(i, 1, text);
+    std::snprintf(text, sizeof text, "%d", item.ptPixel.y);
+    m_listRecords.SetItemText(i, 2, text);
+    std::snprintf(text, sizeof text, "%04f", item.dWorldX);
+    m_listRecords.SetItemText(i, 3, text);
+    std::snprintf(text, sizeof text, "%04f", item.dWorldY);
+    m_listRecords.SetItemText(i, 4, text);
+  }
+}
+
+void CCalibrationDlg::OnClickList(NMHDR* pNMHDR, LRESULT* pResult) {
+  *pResult = 0;
+  Invalidate(TRUE);
+  const auto* click = reinterpret_cast<const NMITEMACTIVATE*>(pNMHDR);
+  m_nEditRow = click->iItem;
+  m_nEditCol = click->iSubItem;
+  if (m_nEditCol == -1 || m_nEditCol == 0 || m_nEditRow == -1) return;
+
+  const CString text = GetCellText(&m_listRecords, m_nEditRow, m_nEditCol);
+  CRect cell;
+  m_listRecords.GetSubItemRect(m_nEditRow, m_nEditCol, LVIR_BOUNDS, cell);
+  CRect listWindow, dialogWindow;
+  m_listRecords.GetWindowRect(&listWindow);
+  GetWindowRect(&dialogWindow);
+  const int dx = listWindow.left - dialogWindow.left;
+  const int dy = listWindow.top - dialogWindow.top;
+
+  CWnd* edit = GetDlgItem(IDC_CELL_EDIT);
+  if (edit == nullptr) return;
+  edit->SetWindowPos(nullptr, cell.left + dx, cell.top + dy - kCaptionAndFrame, cell.Width() - 3, cell.Height() - 1, 0);
+  edit->ShowWindow(SW_SHOW);
+  edit->SetFocus();
+  if (CDC* dc = m_listRecords.GetDC()) {
+    dc->Rectangle(cell.left, cell.top - 1, cell.right, cell.bottom);
+    m_listRecords.ReleaseDC(dc);
+  }
+  edit->SetWindowText(text);
+}
+
+CString CCalibrationDlg::GetCellText(CListCtrl* pList, int row, int col) {
+  std::vector<char> buffer(256);
+  for (;;) {
+    const int length = pList->GetItemText(row, col, buffer.data(), static_cast<int>(buffer.size()));
+    if (length != static_cast<int>(buffer.size()) - 1) return CString(buffer.data(), length);
+    buffer.assign(buffer.size() * 2, '\0');
+  }
+}
+
+void CCalibrationDlg::OnKillFocusCellEdit() {
+  CWnd* edit = GetDlgItem(IDC_CELL_EDIT);
+  if (edit == nullptr) return;
+  CString text;
+  edit->GetWindowText(text);
+  CommitCellEdit(&m_listRecords, text, m_nEditRow, m_nEditCol);
+  edit->ShowWindow(SW_HIDE);
+}
+
+void CCalibrationDlg::CommitCellEdit(CListCtrl* pList, const CString& text, int row, int col) {
+  // No cell under edit yet (nothing clicked): nothing to store.
+  if (row < 0) return;
+  const int count = m_pSet != nullptr ? m_pSet->GetItemCount() : 0;
+  if (count < row) {
+    AfxMessageBox("error", MB_OK);
+    return;
+  }
+  if (row >= count) return;
+
+  CalibrationItem* item = m_pSet->m_vecCalibrationItems[static_cast<size_t>(row)];
+  CNumericLocaleScope cLocale;
+  char shown[256] = "";
+  switch (col) {
+    case 1:
+      item->ptPixel.x = std::atoi(text);
+      std::snprintf(shown, sizeof shown, "%4d", item->ptPixel.x);
+      break;
+    case 2:
+      item->ptPixel.y = std::atoi(text);
+      std::snprintf(shown, sizeof shown, "%4d", item->ptPixel.y);
+      break;
+    case 3:
+      item->dWorldX = std::atof(text);
+      std::snprintf(shown, sizeof shown, "%0.4f", item->dWorldX);
+      break;
+    case 4:
+      item->dWorldY = std::atof(text);
+      std::snprintf(shown, sizeof shown, "%0.4f", item->dWorldY);
+      break;
+    default:
+      break;
+  }
+  LVITEM cell{};
+  cell.mask = LVIF_TEXT;
+  cell.iItem = row;
+  cell.iSubItem = col;
+  cell.pszText = shown;
+  pList->SetItem(&cell);
+}
+
+void CCalibrationDlg::OnAddRecord() {
+  if (m_pSet != nullptr) m_pSet->AddItem(CalibrationItem{});
+  RefreshList();
+}
+
+void CCalibrationDlg::OnDeleteRecord() {
+  std::vector<int> rows;
+  POSITION pos = m_listRecords.GetFirstSelectedItemPosition();
+  while (pos != nullptr) rows.push_back(m_listRecords.GetNextSelectedItem(pos));
+  // From the highest index down, so that each removal leaves the indices of
+  // the rows still to go unchanged.
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+    m_listRecords.DeleteItem(*it);
+    if (m_pSet != nullptr) m_pSet->DeleteItem(*it);
+  }
+}

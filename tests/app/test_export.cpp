@@ -1,0 +1,122 @@
+// The export, loaded by file name at run time and driven through a whole dialog.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <mensura/calibration.h>
+#include <mensura/mensura.h>  // the declaration the symbol must match
+#include <mensura/platform/test_seams.h>
+#include <mensura/platform/ui_qt.h>
+#include <mensura/platform_ui.h>
+
+#include <QApplication>
+#include <QTest>
+#include <cmath>
+
+namespace test = mensura::ui::test;
+
+namespace {
+
+using ShowFn = decltype(&Show_MensuraWindow);
+
+class ExportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_library = dlopen(MENSURA_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(m_library, nullptr) << dlerror();
+    m_show = reinterpret_cast<ShowFn>(dlsym(m_library, "Show_MensuraWindow"));
+    ASSERT_NE(m_show, nullptr) << dlerror();
+    test::SetModalTimeout(20000);
+  }
+  void TearDown() override {
+    test::SetModalTimeout(0);
+    test::WithdrawModalActions();
+    // The library stays loaded: Qt keeps pointers into it (its widgets' vtables).
+  }
+  static void Click(int id) {
+    CWnd* dialog = test::ActiveModalDialog();
+    ASSERT_NE(dialog, nullptr);
+    CWnd* button = test::ChildById(dialog, id);
+    ASSERT_NE(button, nullptr) << id;
+    QTest::mouseClick(mensura::ui::WidgetOf(button), Qt::LeftButton);
+  }
+  static void AddRecord(CalibrationSet& set, int px, int py, double wx, double wy) {
+    CalibrationItem item;
+    item.ptPixel = CPoint(px, py);
+    item.dWorldX = wx;
+    item.dWorldY = wy;
+    set.AddItem(item);
+  }
+
+  void* m_library = nullptr;
+  ShowFn m_show = nullptr;
+};
+
+TEST_F(ExportTest, NullArgumentReturnsZeroWithoutADialog) {
+  bool ran = false;
+  test::RunInNextModalLoop([&] { ran = true; });
+  EXPECT_EQ(m_show(nullptr), 0);
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(test::PendingModalActions(), 1);
+}
+
+TEST_F(ExportTest, ConfirmStoresAndSolvesAndReturnsOne) {
+  CalibrationSet set;
+  // Pixel (x, y) to world (x / 10, -y / 10): scale 0.1, y flipped.
+  AddRecord(set, 100, 100, 10.0, -10.0);
+  AddRecord(set, 300, 100, 30.0, -10.0);
+  AddRecord(set, 100, 400, 10.0, -40.0);
+  AddRecord(set, 300, 400, 30.0, -40.0);
+  CalibrationSet* pointer = &set;
+  test::MessageBoxSink boxes;
+  test::RunInNextModalLoop([] {
+    CWnd* dialog = test::ActiveModalDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->GetDlgItem(1012)->SetWindowText("station 3");
+    Click(1003);
+  });
+  EXPECT_EQ(m_show(&pointer), 1);
+  EXPECT_EQ(pointer, &set);  // the host's variable is never written
+  EXPECT_EQ(set.m_strName, CString("station 3"));
+  float wx = 0, wy = 0, angle = 0;
+  set.MapPoint(200.0f, 250.0f, 0.0f, &wx, &wy, &angle);
+  EXPECT_NEAR(wx, 20.0f, 1e-3);
+  EXPECT_NEAR(wy, -25.0f, 1e-3);
+  EXPECT_TRUE(boxes.Calls().empty());
+}
+
+TEST_F(ExportTest, EscapeAndCloseBoxReturnZeroAndKeepRecordChanges) {
+  struct Case {
+    const char* name;
+    std::function<void()> close;
+  };
+  const Case cases[] = {
+      {"Escape", [] { QTest::keyClick(mensura::ui::WidgetOf(test::ActiveModalDialog()), Qt::Key_Escape); }},
+      {"close box", [] { mensura::ui::WidgetOf(test::ActiveModalDialog())->close(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CalibrationSet set;
+    set.m_strName = "before";
+    CalibrationSet* pointer = &set;
+    test::RunInNextModalLoop([&] {
+      Click(1015);  // 添加记录
+      test::ActiveModalDialog()->GetDlgItem(1012)->SetWindowText("after");
+      c.close();
+    });
+    EXPECT_EQ(m_show(&pointer), 0);
+    EXPECT_EQ(set.GetItemCount(), 1);             // the added record stays
+    EXPECT_EQ(set.m_strName, CString("before"));  // the name is not stored
+  }
+}
+
+TEST_F(ExportTest, NullSetStillOpensTheDialog) {
+  CalibrationSet* none = nullptr;
+  bool ran = false;
+  test::RunInNextModalLoop([&] {
+    ran = test::ActiveModalDialog() != nullptr;
+    Click(1003);
+  });
+  EXPECT_EQ(m_show(&none), 1);
+  EXPECT_TRUE(ran);
+}
+
+}  // namespace

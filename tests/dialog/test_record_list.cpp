@@ -1,0 +1,164 @@
+// The record list: rows, in-place editing, adding and deleting records.
+#include "dialog_test_support.h"
+
+using namespace dialog_test;
+
+namespace {
+
+using Cells = std::vector<std::string>;
+
+class RecordListTest : public DialogTest {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    AddRecord(m_set, 100, 200, 1.5, 2.25);
+    AddRecord(m_set, 110, 210, 2.5, 3.25);
+    AddRecord(m_set, 120, 220, 3.5, 4.25);
+  }
+  CalibrationSet m_set;
+  test::MessageBoxSink m_boxes;
+};
+
+TEST_F(RecordListTest, RowsShowTheRecordsInTheirFormats) {
+  Run(&m_set, [&](CCalibrationDlg& dlg) {
+    // Without an image no centre is found: the records keep their points.
+    ASSERT_EQ(dlg.m_listRecords.GetItemCount(), 3);
+    EXPECT_EQ(Row(dlg, 0), (Cells{"0", "100", "200", "1.500000", "2.250000"}));
+    EXPECT_EQ(Row(dlg, 2), (Cells{"2", "120", "220", "3.500000", "4.250000"}));
+    Key(&dlg, Qt::Key_Escape);
+  });
+}
+
+// Typing into a cell and leaving it stores the value and shows the edited
+// format; the box drawn around the cell while editing goes with the commit.
+TEST_F(RecordListTest, TypingIntoACellStoresItWhenTheEditorLosesTheFocus) {
+  struct Case {
+    int col;
+    const char* typed;
+    const char* shown;
+  };
+  const Case cases[] = {{3, "3.75", "3.7500"}, {1, "42", "  42"}, {2, "12.7", "  12"}, {4, "abc", "0.0000"}};
+  Run(&m_set, [&](CCalibrationDlg& dlg) {
+    CWnd* editor = Control(dlg, IDC_CELL_EDIT);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.typed);
+      ClickCell(dlg, 0, c.col);
+      EXPECT_TRUE(editor->IsWindowVisible());
+      ASSERT_NE(CWnd::GetFocus(), nullptr);
+      EXPECT_EQ(CWnd::GetFocus()->m_hWnd, editor->m_hWnd);
+      EXPECT_NE(test::ControlOverlay(&dlg.m_listRecords), nullptr);  // the box around the cell
+      if (c.col == 3) Screenshot(dlg, "cell_editing");
+      editor->SendMessage(EM_SETSEL, 0, -1);
+      Type(editor, c.typed);
+      Click(dlg, IDC_CALIBRATION_NAME);  // the focus moves on
+      EXPECT_FALSE(editor->IsWindowVisible());
+      EXPECT_EQ(dlg.m_listRecords.GetItemText(0, c.col), c.shown);
+      EXPECT_EQ(test::ControlOverlay(&dlg.m_listRecords), nullptr);
+    }
+    Screenshot(dlg, "cell_committed");
+    Key(&dlg, Qt::Key_Escape);
+  });
+  const CalibrationItem& r = *m_set.GetItems()[0];
+  EXPECT_EQ(r.ptPixel, CPoint(42, 12));
+  EXPECT_DOUBLE_EQ(r.dWorldX, 3.75);
+  EXPECT_DOUBLE_EQ(r.dWorldY, 0.0);
+}
+
+TEST_F(RecordListTest, ColumnZeroOpensNoEditorButRecordsTheCell) {
+  Run(&m_set, [&](CCalibrationDlg& dlg) {
+    EXPECT_EQ(dlg.m_nEditRow, -1);  // nothing clicked yet
+    EXPECT_EQ(dlg.m_nEditCol, -1);
+    ClickCell(dlg, 1, 0);
+    EXPECT_EQ(dlg.m_nEditRow, 1);
+    EXPECT_EQ(dlg.m_nEditCol, 0);
+    EXPECT_FALSE(Control(dlg, IDC_CELL_EDIT)->IsWindowVisible());
+    // Nothing under edit: a commit changes nothing.
+    dlg.m_nEditRow = dlg.m_nEditCol = -1;
+    dlg.CommitCellEdit(&dlg.m_listRecords, "7", -1, -1);
+    dlg.CommitCellEdit(&dlg.m_listRecords, "7", 3, 1);  // row == count: ignored
+    dlg.CommitCellEdit(&dlg.m_listRecords, "7", 4, 1);  // beyond: "error"
+    Key(&dlg, Qt::Key_Escape);
+  });
+  EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{"error"});
+  EXPECT_EQ(m_set.GetItems()[0]->ptPixel, CPoint(100, 200));
+}
+
+// Enter presses "确定", which confirms; the IDOK command closes without
+// storing the fields. Both keep the value typed into the cell.
+TEST_F(RecordListTest, EnterAndTheOkCommandKeepTheTypedValue) {
+  struct Case {
+    const char* name;
+    bool enter;
+    const char* storedName;
+  };
+  for (const Case& c : {Case{"Enter", true, "typed"}, Case{"IDOK", false, "kept"}}) {
+    SCOPED_TRACE(c.name);
+    m_set.m_strName = "kept";
+    const INT_PTR result = Run(&m_set, [&](CCalibrationDlg& dlg) {
+      Control(dlg, IDC_CALIBRATION_NAME)->SetWindowText("typed");
+      ClickCell(dlg, 0, 3);
+      CWnd* editor = Control(dlg, IDC_CELL_EDIT);
+      editor->SetWindowText("");
+      Type(editor, "9.25");
+      if (c.enter)
+        Key(editor, Qt::Key_Return);
+      else
+        dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_DOUBLE_EQ(m_set.GetItems()[0]->dWorldX, 9.25);
+    EXPECT_EQ(m_set.m_strName, c.storedName);
+  }
+}
+
+TEST_F(RecordListTest, AddingAppendsAnEmptyRecord) {
+  Run(&m_set, [&](CCalibrationDlg& dlg) {
+    Click(dlg, IDC_ADD_RECORD);
+    ASSERT_EQ(dlg.m_listRecords.GetItemCount(), 4);
+    EXPECT_EQ(Row(dlg, 3), (Cells{"3", "0", "0", "0.000000", "0.000000"}));
+    Key(&dlg, Qt::Key_Escape);
+  });
+  ASSERT_EQ(m_set.GetItemCount(), 4);
+  EXPECT_EQ(m_set.GetItems()[3]->ptPixel, CPoint(0, 0));
+}
+
+// Deletion works from the highest selected row down; the rows left keep their numbers.
+TEST_F(RecordListTest, DeletingRemovesTheSelectedRecords) {
+  struct Case {
+    std::vector<int> selected;
+    std::vector<int> leftX;  // pixel x of the records left
+    std::vector<std::string> numbers;
+  };
+  const Case cases[] = {{{1, 2}, {100}, {"0"}}, {{0, 2}, {110}, {"1"}}};
+  for (const Case& c : cases) {
+    CalibrationSet set;
+    for (CalibrationItem* item : m_set.GetItems()) AddRecord(set, item->ptPixel.x, item->ptPixel.y, 0, 0);
+    std::vector<std::string> numbers;
+    Run(&set, [&](CCalibrationDlg& dlg) {
+      // Selected the way an operator does: a click, then Ctrl+click.
+      for (size_t i = 0; i < c.selected.size(); ++i)
+        ClickCell(dlg, c.selected[i], 0, i == 0 ? Qt::NoModifier : Qt::ControlModifier);
+      Click(dlg, IDC_DELETE_RECORD);
+      for (int r = 0; r < dlg.m_listRecords.GetItemCount(); ++r)
+        numbers.push_back(dlg.m_listRecords.GetItemText(r, 0).str());
+      Key(&dlg, Qt::Key_Escape);
+    });
+    std::vector<int> left;
+    for (CalibrationItem* item : set.GetItems()) left.push_back(item->ptPixel.x);
+    EXPECT_EQ(left, c.leftX);
+    EXPECT_EQ(numbers, c.numbers);
+  }
+}
+
+TEST_F(RecordListTest, WithoutASetNothingIsStored) {
+  Run(nullptr, [&](CCalibrationDlg& dlg) {
+    Click(dlg, IDC_ADD_RECORD);
+    Click(dlg, IDC_SELECT_REGION);
+    Click(dlg, IDC_GET_CIRCLE_CENTER);
+    EXPECT_EQ(dlg.m_listRecords.GetItemCount(), 0);
+    Click(dlg, IDC_CONFIRM);
+  });
+  EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{"标定点数太少，最少3个点以上"});
+}
+
+}  // namespace

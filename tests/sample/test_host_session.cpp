@@ -1,0 +1,157 @@
+// The dialog's host program end to end: the sample target is calibrated
+// through the real dialog in an automatic session, on whatever Qt platform
+// the environment names (offscreen under CTest, xcb under the Xvfb run).
+#ifdef MENSURA_CALIBHOST
+
+#include <gtest/gtest.h>
+#include <mensura/calibration.h>
+#include <mensura/platform/image_file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "sample_target.h"
+#include "set_file.h"
+
+namespace {
+
+using namespace mensura::sample;
+
+struct Result {
+  int status;
+  std::string out;
+};
+
+Result Run(const std::string& command) {
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return {-1, ""};
+  std::string out;
+  std::array<char, 4096> buf{};
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) out.append(buf.data(), n);
+  const int raw = pclose(pipe);
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out};
+}
+
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+std::string Platform() {
+  const char* p = std::getenv("QT_QPA_PLATFORM");
+  return p && *p ? p : "offscreen";
+}
+
+// One sample for the whole file.
+class HostSession : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_dir = new std::string(::testing::TempDir() + "mensura_host_" + std::to_string(getpid()));
+    s_status = Run(Quote(MENSURA_TARGETGEN) + " " + Quote(*s_dir)).status;
+    // The sample's transform turned by a tenth of a degree more: about one
+    // pixel off at the image corners, which the comparison must notice.
+    Transform wrong = TargetSpec::Default().transform;
+    wrong.angle += 0.1 * M_PI / 180;
+    std::FILE* f = std::fopen(File("wrong_transform.txt").c_str(), "w");
+    if (f) {
+      std::fputs(TransformText(wrong).c_str(), f);
+      std::fclose(f);
+    }
+  }
+  static void TearDownTestSuite() {
+    std::system(("rm -rf " + Quote(*s_dir)).c_str());
+    delete s_dir;
+  }
+  void SetUp() override { ASSERT_EQ(s_status, 0) << "targetgen failed"; }
+  static std::string File(const std::string& name) { return *s_dir + "/" + name; }
+  static Result Host(const std::string& args) { return Run(Quote(MENSURA_CALIBHOST) + " --auto " + args); }
+
+  static std::string* s_dir;
+  static int s_status;
+};
+std::string* HostSession::s_dir = nullptr;
+int HostSession::s_status = -1;
+
+TEST_F(HostSession, CalibratesTheSampleAndWritesTheSetBack) {
+  const std::string set = File("session.set");
+  ASSERT_EQ(std::system(("cp " + Quote(File("target.set")) + " " + Quote(set)).c_str()), 0);
+  const std::string shot = std::string(MENSURA_SCREENSHOT_DIR) + "/dialog_" + Platform() + ".png";
+  std::remove(shot.c_str());
+
+  const Result r =
+      Host(Quote(set) + " --screenshot " + Quote(shot) + " --expect " + Quote(File("target_transform.txt")));
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("Dialog ran on the Qt platform " + Platform() + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("recovers the known transform"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("World-to-pixel matrix"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("RMS pixel->world"), std::string::npos) << r.out;
+
+  // The set written back holds the centres the dialog found: the known
+  // centres rounded to the nearest pixel (truncation would put about half of
+  // them one pixel off). Where a centre lies within the search's error of a
+  // half-pixel, either neighbour is right.
+  constexpr double kSearchError = 0.05;
+  CalibrationSet written;
+  std::string error;
+  ASSERT_TRUE(mensura::tools::LoadSetFile(set, written, error)) << error;
+  const auto circles = KnownCircles(TargetSpec::Default());
+  ASSERT_EQ(written.GetItemCount(), static_cast<int>(circles.size()));
+  auto agrees = [&](int stored, double known) {
+    const double f = known - std::floor(known);
+    if (std::abs(f - 0.5) < kSearchError) return stored == std::floor(known) || stored == std::ceil(known);
+    return stored == std::lround(known);
+  };
+  const auto items = written.GetItems();
+  for (size_t i = 0; i < circles.size(); ++i) {
+    EXPECT_TRUE(agrees(items[i]->ptPixel.x, circles[i].pixelX))
+        << i << ": " << items[i]->ptPixel.x << " for " << circles[i].pixelX;
+    EXPECT_TRUE(agrees(items[i]->ptPixel.y, circles[i].pixelY))
+        << i << ": " << items[i]->ptPixel.y << " for " << circles[i].pixelY;
+    EXPECT_EQ(items[i]->dWorldX, circles[i].worldX);
+    EXPECT_EQ(items[i]->dWorldY, circles[i].worldY);
+  }
+  EXPECT_EQ(written.m_strImagePath.str(), File("target.bmp"));
+
+  CImage picture;
+  ASSERT_EQ(picture.Load(shot.c_str()), S_OK) << shot;
+  EXPECT_GT(picture.GetWidth(), 600);
+  EXPECT_GT(picture.GetHeight(), 300);
+}
+
+struct Case {
+  const char* name;
+  std::string args;
+  int status;
+  const char* output;
+};
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class HostSessionCase : public HostSession, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(HostSessionCase, EndsWithItsStatusAndSaysWhy) {
+  const Case& c = GetParam();
+  std::string args = c.args;
+  for (size_t at; (at = args.find("DIR/")) != std::string::npos;) args.replace(at, 4, *s_dir + "/");
+  const Result r = Host(args);
+  EXPECT_EQ(r.status, c.status) << r.out;
+  EXPECT_NE(r.out.find(c.output), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostSessionCase,
+                         ::testing::Values(
+                             // An empty set opens an empty dialog; confirming it calibrates nothing and writes nothing.
+                             Case{"emptySet", "", 0, "No calibration"},
+                             Case{"wrongExpectation",
+                                  "DIR/target.set -o DIR/wrong.set --expect DIR/wrong_transform.txt", 1,
+                                  "DOES NOT match the known transform"},
+                             Case{"missingSet", "DIR/none.set", 1, "cannot open set file"},
+                             Case{"corruptSet", "DIR/target.bmp", 1, "corrupt set file"},
+                             Case{"badCommandLine", "--bogus", 2, "usage: calibhost"}),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+#endif

@@ -1,0 +1,249 @@
+// calibhost: a host program for the calibration dialog, as a machine-vision
+// station would call it.
+//
+//   calibhost [SET] [-o OUT] [--auto] [--screenshot PNG] [--expect TRANSFORM]
+//
+// Opens the set archive SET (or starts an empty set), shows the dialog with
+// it and, when the operator confirms, writes the set back to OUT (default:
+// SET) and prints the calibration: both parameter sets, both matrices and the
+// residual of every record with their RMS.
+//
+// Without a display (QT_QPA_PLATFORM=offscreen or minimal, or neither
+// DISPLAY nor WAYLAND_DISPLAY set) or with --auto the session runs by
+// itself: the dialog opens, finds the circle centres of the set's regions,
+// a screenshot of it is written (--screenshot) and "确定" is pressed.
+// --expect compares the estimated pixel-to-world parameters with a known
+// transform (targetgen's target_transform.txt) and fails when they disagree
+// by more than the whole-pixel records allow.
+//
+// Exit status: 0 confirmed (and written, and as expected); 1 an input or
+// output failed or the calibration missed the expectation; 2 a bad command
+// line; 3 the dialog was cancelled (nothing is written).
+#include <mensura/calibration.h>
+#include <mensura/mensura.h>
+#include <mensura/platform/controls.h>
+#include <mensura/platform/image_file.h>
+#include <mensura/platform/test_seams.h>
+#include <mensura/platform/ui_qt.h>
+
+#include <QGuiApplication>
+#include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "calibration_report.h"
+#include "sample_target.h"
+#include "set_file.h"
+
+namespace {
+
+namespace seams = mensura::ui::test;
+
+constexpr int kStatusFailed = 1;
+constexpr int kStatusUsage = 2;
+constexpr int kStatusCancelled = 3;
+constexpr int kConfirmButton = 1003;  // "确定"
+// An automatic session that has not ended after this long is cancelled.
+constexpr int kAutoTimeoutMs = 120000;
+// Whole-pixel records put each point up to half a pixel off; over 35 records
+// the fitted mapping stays well inside half a pixel everywhere in the image.
+constexpr double kExpectedPixels = 0.5;
+
+struct Options {
+  std::optional<std::string> setPath, outPath, screenshotPath, expectPath;
+  bool automatic = false;
+};
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: calibhost [SET] [-o OUT] [--auto] [--screenshot PNG] [--expect TRANSFORM]\n"
+               "  Shows the calibration dialog on the set archive SET (or an empty set); on\n"
+               "  confirmation writes the set to OUT (default SET) and prints the calibration.\n"
+               "  Without a display, or with --auto, the dialog confirms itself once it has\n"
+               "  found the circle centres; --screenshot writes a picture of it first.\n");
+  return kStatusUsage;
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "calibhost: %s\n", message.c_str());
+  return kStatusFailed;
+}
+
+bool ParseArguments(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&](std::optional<std::string>& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    if (a == "-o") {
+      if (!value(o.outPath)) return false;
+    } else if (a == "--screenshot") {
+      if (!value(o.screenshotPath)) return false;
+    } else if (a == "--expect") {
+      if (!value(o.expectPath)) return false;
+    } else if (a == "--auto") {
+      o.automatic = true;
+    } else if (a.empty() || a[0] == '-' || o.setPath) {
+      return false;
+    } else {
+      o.setPath = a;
+    }
+  }
+  return true;
+}
+
+// The same rule the window layer applies when it makes the application.
+bool HaveDisplay() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform && *platform)
+    return std::strncmp(platform, "offscreen", 9) != 0 && std::strncmp(platform, "minimal", 7) != 0;
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (wayland && *wayland);
+}
+
+// The dialog whose modal loop is running: the top-level window above the
+// control that has the focus.
+CWnd* RunningDialog() {
+  CWnd* w = CWnd::GetFocus();
+  while (w && (w->GetStyle() & WS_CHILD) && w->GetParent()) w = w->GetParent();
+  return w;
+}
+
+// What the automatic session saw from inside the dialog.
+struct AutoSession {
+  std::string error;
+  std::string platform;  // the Qt platform the dialog ran on
+  bool confirmed = false;
+};
+
+void ConfirmFromInside(const Options& o, AutoSession& session) {
+  session.platform = QGuiApplication::platformName().toStdString();
+  CWnd* dialog = RunningDialog();
+  if (!dialog) {
+    session.error = "the running dialog could not be found";
+    return;  // the modal timeout ends the loop
+  }
+  // The dialog has found the centres while it opened: its view shows the
+  // regions with a red circle on every centre found.
+  if (o.screenshotPath) {
+    QWidget* widget = mensura::ui::WidgetOf(dialog);
+    if (!widget || !widget->grab().save(QString::fromLocal8Bit(o.screenshotPath->c_str()), "PNG"))
+      session.error = "cannot write the screenshot " + *o.screenshotPath;
+  }
+  CWnd* ok = dialog->GetDlgItem(kConfirmButton);
+  if (!ok) {
+    session.error = "the dialog has no button \"确定\"";
+    return;
+  }
+  ok->SendMessage(BM_CLICK);
+  session.confirmed = true;
+}
+
+bool ReadText(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  text = s.str();
+  return !in.bad();
+}
+
+// Compares the set's pixel-to-world parameters with the known transform over
+// the set's image; false when they disagree by more than kExpectedPixels.
+bool CheckExpectation(const CalibrationSet& set, const mensura::sample::Transform& known, int width, int height) {
+  const auto a = mensura::sample::CompareWithKnown(known, set.m_fPixToWorld, width, height);
+  std::printf("\nAgainst the known transform\n");
+  std::printf("  angle         %+.3g rad\n", a.angle);
+  std::printf("  scale x       %+.3g (relative)\n", a.scaleX);
+  std::printf("  scale y       %+.3g (relative)\n", a.scaleY);
+  std::printf("  translation x %+.3g world units\n", a.translationX);
+  std::printf("  translation y %+.3g world units\n", a.translationY);
+  std::printf("  largest difference over the image %.3g world units (%.3g pixels)\n", a.largestWorld, a.largestPixels);
+  const bool ok = a.largestPixels <= kExpectedPixels;
+  std::printf("  %s (limit %.2g pixels)\n", ok ? "recovers the known transform" : "DOES NOT match the known transform",
+              kExpectedPixels);
+  return ok;
+}
+
+// The set's image size, for the comparison; the sample's when it cannot be read.
+void ImageSize(const CalibrationSet& set, int& width, int& height) {
+  CImage image;
+  const bool read = image.Load(set.m_strImagePath.GetString()) == S_OK;
+  const auto spec = mensura::sample::TargetSpec::Default();
+  width = read ? image.GetWidth() : spec.width;
+  height = read ? image.GetHeight() : spec.height;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (!ParseArguments(argc, argv, o)) return Usage();
+  const bool headless = !HaveDisplay();
+  // The window layer runs off screen on a machine without a display.
+  if (headless && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const bool automatic = o.automatic || headless;
+  if (o.screenshotPath && !automatic) return Fail("--screenshot is for the automatic session (--auto)");
+
+  std::optional<mensura::sample::Transform> known;
+  if (o.expectPath) {
+    std::string text;
+    mensura::sample::Transform t;
+    if (!ReadText(*o.expectPath, text)) return Fail("cannot read " + *o.expectPath);
+    if (!mensura::sample::ReadTransform(text, t)) return Fail(*o.expectPath + " does not hold a transform");
+    known = t;
+  }
+
+  CalibrationSet set;
+  std::string error;
+  if (o.setPath && !mensura::tools::LoadSetFile(*o.setPath, set, error)) return Fail(error);
+  const std::optional<std::string> writePath = o.outPath ? o.outPath : o.setPath;
+
+  AutoSession session;
+  std::optional<seams::MessageBoxSink> boxes;
+  if (automatic) {
+    std::printf("Automatic session%s: the dialog confirms itself once it has found the circle centres\n",
+                headless ? " (no display)" : "");
+    // Message boxes are answered and reported instead of waiting for a click.
+    boxes.emplace(IDOK);
+    seams::SetModalTimeout(kAutoTimeoutMs);
+    seams::RunInNextModalLoop([&] { ConfirmFromInside(o, session); });
+  }
+
+  CalibrationSet* host = &set;
+  const int result = Show_MensuraWindow(&host);
+
+  if (boxes)
+    for (const std::string& text : boxes->Texts())
+      std::fprintf(stderr, "calibhost: the dialog said \"%s\"\n", text.c_str());
+  if (!session.platform.empty()) std::printf("Dialog ran on the Qt platform %s\n", session.platform.c_str());
+  if (!session.error.empty()) return Fail(session.error);
+  if (result != 1) {
+    std::printf("Not confirmed: nothing written.\n");
+    return automatic ? kStatusFailed : kStatusCancelled;
+  }
+  if (writePath && !mensura::tools::StoreSetFile(*writePath, set, error)) return Fail(error);
+
+  std::printf("Calibration \"%s\", %d records, image %s\n\n", set.m_strName.GetString(), set.GetItemCount(),
+              set.m_strImagePath.GetString());
+  const bool calibrated = set.GetItemCount() >= 3 && !mensura::tools::ParametersDegenerate(set);
+  if (!calibrated) std::printf("No calibration: the records are fewer than three or lie on one line.\n\n");
+  mensura::tools::PrintCalibration(stdout, set);
+  if (writePath) std::printf("\nWrote %s\n", writePath->c_str());
+  if (o.screenshotPath) std::printf("Screenshot %s\n", o.screenshotPath->c_str());
+
+  if (known) {
+    int width, height;
+    ImageSize(set, width, height);
+    if (!calibrated || !CheckExpectation(set, *known, width, height)) return kStatusFailed;
+  }
+  return 0;
+}

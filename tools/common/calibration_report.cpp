@@ -1,0 +1,90 @@
+#include "calibration_report.h"
+
+#include <mensura/calibration.h>
+#include <mensura/korvovis.h>
+
+#include <cmath>
+
+namespace mensura::tools {
+namespace {
+
+void Apply(const float p[5], double x, double y, double& xOut, double& yOut) {
+  float fx = 0, fy = 0;
+  affine_trans_point_2d(static_cast<float>(x), static_cast<float>(y), &p[0], &p[1], &p[2], &p[3], &p[4], &fx, &fy);
+  xOut = fx;
+  yOut = fy;
+}
+
+// Distances of one record: its world point from its mapped pixel point, and
+// its pixel point from its mapped world point.
+void RecordResiduals(const CalibrationSet& set, const CalibrationItem& item, double& world, double& pixel) {
+  double wx, wy, px, py;
+  Apply(set.m_fPixToWorld, item.ptPixel.x, item.ptPixel.y, wx, wy);
+  Apply(set.m_fWorldToPix, item.dWorldX, item.dWorldY, px, py);
+  world = std::hypot(wx - item.dWorldX, wy - item.dWorldY);
+  pixel = std::hypot(px - item.ptPixel.x, py - item.ptPixel.y);
+}
+
+}  // namespace
+
+Residuals ComputeResiduals(const CalibrationSet& set) {
+  Residuals r;
+  const auto items = set.GetItems();
+  if (items.empty()) return r;
+  for (const CalibrationItem* item : items) {
+    double world, pixel;
+    RecordResiduals(set, *item, world, pixel);
+    r.rmsWorld += world * world;
+    r.rmsPixel += pixel * pixel;
+  }
+  r.rmsWorld = std::sqrt(r.rmsWorld / items.size());
+  r.rmsPixel = std::sqrt(r.rmsPixel / items.size());
+  return r;
+}
+
+bool ParametersDegenerate(const CalibrationSet& set) {
+  for (const float* p : {set.m_fPixToWorld, set.m_fWorldToPix})
+    if (p[1] == 0.0f || p[2] == 0.0f || !std::isfinite(p[1]) || !std::isfinite(p[2])) return true;
+  return false;
+}
+
+void PrintParameters(std::FILE* out, const char* title, const float p[5]) {
+  std::fprintf(out, "%s\n", title);
+  std::fprintf(out, "  angle         %.9g rad (%.6f deg)\n", p[0], p[0] * 180.0 / M_PI);
+  std::fprintf(out, "  scale x       %.9g\n", p[1]);
+  std::fprintf(out, "  scale y       %.9g\n", p[2]);
+  std::fprintf(out, "  translation y %.9g\n", p[3]);
+  std::fprintf(out, "  translation x %.9g\n", p[4]);
+}
+
+void PrintMatrix(std::FILE* out, const char* title, const float m[9]) {
+  std::fprintf(out, "%s\n", title);
+  for (int r = 0; r < 3; ++r) std::fprintf(out, "  [ %15.9g %15.9g %15.9g ]\n", m[3 * r], m[3 * r + 1], m[3 * r + 2]);
+}
+
+void PrintResiduals(std::FILE* out, const CalibrationSet& set) {
+  std::fprintf(out, "Residuals\n");
+  std::fprintf(out, "  %4s %10s %10s %14s %14s %14s %12s\n", "#", "pixel x", "pixel y", "world x", "world y",
+               "pix->world", "world->pix");
+  int index = 0;
+  for (const CalibrationItem* item : set.GetItems()) {
+    double world, pixel;
+    RecordResiduals(set, *item, world, pixel);
+    std::fprintf(out, "  %4d %10d %10d %14.6f %14.6f %14.6g %12.6g\n", index++, item->ptPixel.x, item->ptPixel.y,
+                 item->dWorldX, item->dWorldY, world, pixel);
+  }
+  const Residuals rms = ComputeResiduals(set);
+  std::fprintf(out, "  RMS pixel->world %.6g world units, world->pixel %.6g pixels\n", rms.rmsWorld, rms.rmsPixel);
+}
+
+void PrintCalibration(std::FILE* out, const CalibrationSet& set) {
+  PrintParameters(out, "Pixel to world", set.m_fPixToWorld);
+  PrintParameters(out, "World to pixel", set.m_fWorldToPix);
+  std::fprintf(out, "\n");
+  PrintMatrix(out, "Pixel-to-world matrix", set.m_matPixToWorld);
+  PrintMatrix(out, "World-to-pixel matrix", set.m_matWorldToPix);
+  std::fprintf(out, "\n");
+  PrintResiduals(out, set);
+}
+
+}  // namespace mensura::tools

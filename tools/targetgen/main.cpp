@@ -1,0 +1,73 @@
+// targetgen: renders the sample calibration target and writes what a
+// calibration of it needs.
+//
+//   targetgen [DIR]
+//
+// Writes into DIR (default: the current directory, created when missing):
+//   target.bmp            the target image, 24-bit
+//   target.set            a calibration set archive naming the image, with one
+//                         record per circle: its search region and world point
+//   target.txt            the matching record file (pixel point rounded, world point)
+//   target_transform.txt  the known pixel-to-world transform
+#include <mensura/calibration.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "sample_target.h"
+#include "set_file.h"
+
+namespace {
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "targetgen: %s\n", message.c_str());
+  return 1;
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace mensura::sample;
+  if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+    std::fprintf(stderr, "usage: targetgen [DIR]\n");
+    return 2;
+  }
+  const std::string dir = argc == 2 ? argv[1] : ".";
+  if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST)
+    return Fail("cannot create '" + dir + "': " + std::strerror(errno));
+  char resolved[PATH_MAX];
+  if (!realpath(dir.c_str(), resolved)) return Fail("cannot find '" + dir + "': " + std::strerror(errno));
+  const std::string base = resolved;
+
+  const TargetSpec spec = TargetSpec::Default();
+  const std::string image = base + "/target.bmp";
+  if (!WriteBmp24(image, spec.width, spec.height, RenderTarget(spec))) return Fail("cannot write " + image);
+
+  // The set names the image by its full path: a host opens it from anywhere.
+  CalibrationSet set;
+  FillSampleSet(spec, image, set);
+  std::string error;
+  if (!mensura::tools::StoreSetFile(base + "/target.set", set, error)) return Fail(error);
+  if (!WriteText(base + "/target.txt", RecordFileText(spec))) return Fail("cannot write " + base + "/target.txt");
+  if (!WriteText(base + "/target_transform.txt", TransformText(spec.transform)))
+    return Fail("cannot write " + base + "/target_transform.txt");
+
+  std::printf("Sample target: %d x %d pixels, %d x %d circles at a %g mm pitch\n", spec.width, spec.height,
+              spec.columns, spec.rows, spec.pitch);
+  std::printf("  %s\n  %s/target.set\n  %s/target.txt\n  %s/target_transform.txt\n", image.c_str(), base.c_str(),
+              base.c_str(), base.c_str());
+  return 0;
+}
