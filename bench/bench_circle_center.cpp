@@ -25,8 +25,8 @@
 #include <string>
 #include <vector>
 
-#include "../tests/vision/area_disc.h"
-#include "../tests/vision/synthetic_circle.h"
+#include "area_disc.h"
+#include "synthetic_circle.h"
 
 #ifdef MENSURA_HAVE_OPENCV
 // OpenCV 4.6's headers mix enumeration types, which C++20 deprecates.

@@ -10,24 +10,17 @@
 // the peer's (differs_px). And one mouse-move step of a drag of one object
 // among 1000.
 #include <benchmark/benchmark.h>
-#include <mensura/korvocommon.h>
-#include <mensura/korvocommon/draw_bitmap.h>
-#include <mensura/korvocommon/draw_rect.h>
-#include <mensura/korvovis.h>
-#include <mensura/platform/test_seams.h>
-#include <mensura/platform/ui_qt.h>
-#include <mensura/platform_ui.h>
 
-#include <QApplication>
 #include <QImage>
 #include <QPainter>
-#include <QWidget>
 #include <cmath>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "test_support.h"
 
 namespace {
 
@@ -54,17 +47,11 @@ Size SizeOf(int mp) {
 
 BYTE Grey(int x, int y) { return static_cast<BYTE>((x * 7 + y * 3 + (x * y >> 6)) & 0xFF); }
 
-void EnsureGui() {
-  static const bool ready = [] {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    mensura::ui::EnsureApplication();
-    static const mensura::ui::test::ScreenMetrics screen{1920, 1080, 96, 96};
-    mensura::ui::test::SetScreenMetricsOverride(&screen);
-    AfxSetModuleState(AfxGetStaticModuleState());
-    return true;
-  }();
-  (void)ready;
-}
+// Without a display the view paints offscreen, as under the tests.
+const bool kPlatformChosen = [] {
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  return true;
+}();
 
 // The camera image of a depth and size, and the peer's copy of it in 32 bits.
 struct CameraImage {
@@ -110,41 +97,16 @@ const CameraImage& Camera(int bpp, int mp) {
   return c;
 }
 
-// A view without a caption, so that its client area is exactly 800 x 600.
-struct BenchView {
-  CWnd owner;
-  CGraphicsDoc* doc = nullptr;
-  CGraphicsView* view = nullptr;
+// The view as the tests host it, with an 800 x 600 client area.
+struct BenchView : mensura::test::ViewHost {
+  BenchView() : ViewHost(CSize(kViewWidth, kViewHeight)) {}
 
-  BenchView() {
-    EnsureGui();
-    owner.CreateEx(0, AfxRegisterWndClass(0), "bench", WS_OVERLAPPED, 0, 0, kViewWidth, kViewHeight, nullptr, nullptr);
-    doc = new CGraphicsDoc;
-    doc->m_bAutoDelete = FALSE;
-    doc->m_placement.dwStyle = 0;  // no caption: the client area is the whole window
-    view = new CGraphicsView(&owner);
-    CCreateContext context;
-    context.m_pCurrentDoc = doc;
-    doc->SetViewRect(CRect(0, 0, kViewWidth, kViewHeight));
-    view->CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS), "", doc->GetViewStyle(), 0, 0, kViewWidth, kViewHeight,
-                   owner.m_hWnd, nullptr, &context);
-    view->OnInitialUpdate();
-    view->ShowWindow(SW_SHOW);
-    owner.ShowWindow(SW_SHOW);
+  bool RightSize() const {
+    CRect client;
+    view->GetClientRect(&client);
+    return client.Width() == kViewWidth && client.Height() == kViewHeight;
   }
-  ~BenchView() {
-    owner.DestroyWindow();
-    delete doc;
-  }
-
-  CDrawRect* AddRect(const CRect& r) {
-    auto* obj = new CDrawRect(r);
-    obj->SetOrigin(doc->GetOrigin());
-    obj->MoveTo(CRect(r) + doc->GetOrigin(), view);
-    doc->m_objects.AddTail(obj);
-    return obj;
-  }
-  void Paint() {
+  void PaintAll() {
     view->Invalidate(FALSE);
     view->UpdateWindow();
   }
@@ -214,13 +176,13 @@ void BM_ViewPaint(benchmark::State& state) {
   const Size s = SizeOf(a.mp);
   const CameraImage& camera = Camera(a.bpp, a.mp);
   BenchView bench;
+  if (!bench.RightSize()) state.SkipWithError("the view's client area is not 800 x 600");
   bench.doc->m_zoom = a.zoom;
   bench.doc->SetOrigin(CentredOrigin(a.zoom, s));
   bench.view->AddImageObject(CRect(), camera.image.get(), 0, 0, 0, 0);
 
   // The image alone against the peer's picture of it.
-  bench.Paint();
-  const QImage shown = mensura::ui::WidgetOf(bench.view)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage shown = bench.Render().convertToFormat(QImage::Format_RGB32);
   QImage peer(kViewWidth, kViewHeight, QImage::Format_RGB32);
   PeerPaint(peer, camera.converted, s, a.zoom, 0);
   long differ = shown.size() == peer.size() ? 0 : -1;
@@ -233,14 +195,14 @@ void BM_ViewPaint(benchmark::State& state) {
     CDrawRect* r = bench.AddRect(Mark(i, s));
     if (i % 40 == 0) bench.view->SelectGraphic(r, TRUE);
   }
-  bench.Paint();
-  for (auto _ : state) bench.Paint();
+  bench.PaintAll();
+  for (auto _ : state) bench.PaintAll();
   state.SetLabel(a.Label());
 }
 
 void BM_QPainterPeer(benchmark::State& state) {
   const PaintArgs a(state);
-  EnsureGui();
+  mensura::test::EnsureGuiEnvironment();
   const CameraImage& camera = Camera(a.bpp, a.mp);
   QImage screen(kViewWidth, kViewHeight, QImage::Format_RGB32);
   for (auto _ : state) {

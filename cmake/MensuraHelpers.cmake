@@ -14,16 +14,23 @@ endif()
 
 # mensura_add_library(<name> [DEPS <targets>...] [PRIVATE_DEPS <targets>...])
 # One library per folder: sources in src/, public headers in include/.
-# The target is exported as Mensura::<name> and installs its headers.
+# The target is exported as Mensura::<name> and installs its headers; it
+# carries the language standard its headers need, so a host sets none. A
+# folder without sources is a configure error, not a silently missing library.
 function(mensura_add_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
   if(NOT sources)
-    message(STATUS "${name}: no sources yet, target skipped")
-    return()
+    message(FATAL_ERROR "${name}: no sources in ${CMAKE_CURRENT_SOURCE_DIR}/src")
   endif()
   add_library(${name} ${sources})
   add_library(Mensura::${name} ALIAS ${name})
+  target_compile_features(${name} PUBLIC cxx_std_20)
+  # The exported targets and their umbrella headers (include/mensura/*.h),
+  # for the package's components and the install test.
+  file(GLOB umbrellas RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/include ${CMAKE_CURRENT_SOURCE_DIR}/include/mensura/*.h)
+  set_property(GLOBAL APPEND PROPERTY MENSURA_EXPORTED_TARGETS ${name})
+  set_property(GLOBAL PROPERTY MENSURA_UMBRELLA_${name} "${umbrellas}")
   target_include_directories(${name} PUBLIC
     $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
@@ -38,9 +45,12 @@ function(mensura_add_library name)
   install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 endfunction()
 
-# What every test executable gets: leak-checker suppressions in the
-# sanitizer build.
+# What every test executable gets: the shared test-support headers (with the
+# printers of the geometry types forced into every source, so that every
+# translation unit prints a CRect the same way) and, in the sanitizer build,
+# leak-checker suppressions.
 function(mensura_test_support target)
+  target_link_libraries(${target} PRIVATE mensura_test_support)
   if(MENSURA_SANITIZE)
     target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/lsan_suppressions.cpp)
   endif()
@@ -53,8 +63,7 @@ function(mensura_add_test name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
-    message(STATUS "${name}: no test sources yet")
-    return()
+    message(FATAL_ERROR "${name}: no test sources in ${CMAKE_CURRENT_SOURCE_DIR}")
   endif()
   add_executable(${name} ${sources})
   mensura_test_support(${name})

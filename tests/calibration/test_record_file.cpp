@@ -2,10 +2,11 @@
 #include <gtest/gtest.h>
 #include <mensura/calibration.h>
 
-#include <clocale>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "decimal_comma_locale.h"
 
 namespace {
 
@@ -30,14 +31,10 @@ std::vector<Rec> Read(const std::string& text, int* appended = nullptr) {
   return out;
 }
 
-struct FileCase {
-  const char* name;
+struct FileCase : mensura::test::NamedRow {
   std::string text;
   std::vector<Rec> records;
 };
-
-// Test names and failure messages show the case by its name.
-void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 
 class RecordFile : public ::testing::TestWithParam<FileCase> {};
 
@@ -89,12 +86,12 @@ TEST(RecordFileReading, AppendsAfterExistingRecordsEachTime) {
 }
 
 TEST(RecordFileReading, DecimalPointDoesNotFollowTheProcessLocale) {
-  const char* old = std::setlocale(LC_NUMERIC, nullptr);
-  const std::string saved = old ? old : "C";
-  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
-    GTEST_SKIP() << "no locale with a decimal comma installed";
-  const auto records = Read("1 2 3.25 4.5\n");
-  std::setlocale(LC_NUMERIC, saved.c_str());
+  std::vector<Rec> records;
+  {
+    mensura::test::DecimalCommaLocale comma;
+    ASSERT_TRUE(comma.Active()) << "no locale with a decimal comma could be set or built";
+    records = Read("1 2 3.25 4.5\n");
+  }
   EXPECT_EQ(records, (std::vector<Rec>{{1, 2, 3.25, 4.5}}));
 }
 

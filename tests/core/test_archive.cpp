@@ -56,14 +56,10 @@ TEST(Archive, ValuesAreLittleEndianWithFixedWidths) {
 }
 
 // The counted string form switches its prefix at 255 and at 0xFFFE bytes.
-struct StringCase {
-  const char* name;
+struct StringCase : mensura::test::NamedRow {
   size_t length;
   std::vector<BYTE> prefix;
 };
-
-// Test names and failure messages show the case by its name.
-void PrintTo(const StringCase& c, std::ostream* os) { *os << c.name; }
 
 class CountedString : public ::testing::TestWithParam<StringCase> {};
 
@@ -101,14 +97,10 @@ TEST(Archive, Utf8StringKeepsItsBytes) {
 
 // Each of these inputs is corrupt and must raise the archive exception with
 // the given cause instead of crashing or allocating what the length claims.
-struct CorruptCase {
-  const char* name;
+struct CorruptCase : mensura::test::NamedRow {
   std::vector<BYTE> bytes;
   int cause;
 };
-
-// Test names and failure messages show the case by its name.
-void PrintTo(const CorruptCase& c, std::ostream* os) { *os << c.name; }
 
 class CorruptString : public ::testing::TestWithParam<CorruptCase> {};
 

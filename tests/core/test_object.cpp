@@ -99,14 +99,10 @@ std::vector<BYTE> ObjectBytes(WORD tag, WORD schema, const std::string& name, st
   return b;
 }
 
-struct BadObject {
-  const char* name;
+struct BadObject : mensura::test::NamedRow {
   std::vector<BYTE> bytes;
   int cause;
 };
-
-// Test names and failure messages show the case by its name.
-void PrintTo(const BadObject& c, std::ostream* os) { *os << c.name; }
 
 class BadArchivedObject : public ::testing::TestWithParam<BadObject> {};
 

@@ -11,13 +11,6 @@
 #include "mensura/platform/gdi_qt.h"
 #include "mensura/platform_gdi.h"
 
-// Readable failure messages for the geometry records.
-inline void PrintTo(const CRect& r, std::ostream* os) {
-  *os << "(" << r.left << "," << r.top << "," << r.right << "," << r.bottom << ")";
-}
-inline void PrintTo(const CPoint& p, std::ostream* os) { *os << "(" << p.x << "," << p.y << ")"; }
-inline void PrintTo(const CSize& s, std::ostream* os) { *os << "[" << s.cx << " x " << s.cy << "]"; }
-
 namespace gdi_test {
 
 constexpr COLORREF kWhite = 0xFFFFFF;

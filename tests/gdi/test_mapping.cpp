@@ -10,8 +10,7 @@ using gdi_test::PrepareZoom;
 
 namespace {
 
-struct ZoomCase {
-  const char* name;
+struct ZoomCase : mensura::test::NamedRow {
   double zoom;
   CPoint viewportOrg;  // minus the scroll position
   CPoint logical;

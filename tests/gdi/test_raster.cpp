@@ -37,8 +37,7 @@ TEST(RasterRectangle, CoversLeftToRightMinusOne) {
   EXPECT_EQ(d.InkBox(), CRect(2, 3, 10, 8));
 }
 
-struct PenCase {
-  const char* name;
+struct PenCase : mensura::test::NamedRow {
   UINT style;
   int width;
   double zoom;
@@ -144,8 +143,7 @@ TEST(RasterEllipse, StaysInItsRectangleAndFills) {
 
 // --- Raster operations
 
-struct RopShape {
-  const char* name;
+struct RopShape : mensura::test::NamedRow {
   std::function<void(CDC&)> draw;
 };
 

@@ -76,8 +76,7 @@ TEST(TextExtent, CharacterWidthNarrowsAndWidens) {
   EXPECT_GT(emCell, c.dc.GetTextExtent("x").cy);
 }
 
-struct AlignCase {
-  const char* name;
+struct AlignCase : mensura::test::NamedRow {
   UINT format;
   int expectLeft;   // -1: do not check
   int expectRight;  // -1: do not check

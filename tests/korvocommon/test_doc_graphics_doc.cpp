@@ -145,8 +145,7 @@ TEST_F(GraphicsDoc, DrawsOnlyObjectsThatCanShowInTheClipRegion) {
   EXPECT_EQ(log, (std::vector<std::string>{"Draw flatLine"}));
 }
 
-struct ExtentCase {
-  const char* name;
+struct ExtentCase : mensura::test::NamedRow {
   std::vector<CRect> objects;
   CSize extent;
 };

@@ -76,8 +76,7 @@ TEST(GraphicsObj, ImageRectIsThePositionLessTheOrigin) {
   EXPECT_EQ(obj.GetImageRect(), CRect(10, 20, 50, 60));
 }
 
-struct MoveCase {
-  const char* name;
+struct MoveCase : mensura::test::NamedRow {
   int type;
   bool locked;
   CRect to;
@@ -152,8 +151,7 @@ TEST(GraphicsObjRotation, BoundsEncloseTheTurnedCorners) {
   EXPECT_EQ(CRect(bounds), obj.GetRotatedBounds(obj.m_position));
 }
 
-struct RotateCase {
-  const char* name;
+struct RotateCase : mensura::test::NamedRow {
   CPoint point;
   double expected;
 };

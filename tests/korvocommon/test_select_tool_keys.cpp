@@ -42,8 +42,7 @@ TEST(SelectToolKeys, DeleteRemovesOnlySelectedMainObjects) {
   EXPECT_EQ(update, CRect(0, 0, 10, 10)) << "(-10, -10, 10, 10) clipped to the client area";
 }
 
-struct NudgeCase {
-  const char* name;
+struct NudgeCase : mensura::test::NamedRow {
   double zoom;
   int key;
   Qt::KeyboardModifiers mods;

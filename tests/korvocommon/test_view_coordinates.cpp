@@ -12,8 +12,7 @@ namespace {
 
 using mensura::test::ViewHost;
 
-struct MappingCase {
-  const char* name;
+struct MappingCase : mensura::test::NamedRow {
   double zoom;
   CPoint logical;
   CPoint client;

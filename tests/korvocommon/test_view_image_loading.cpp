@@ -119,8 +119,7 @@ std::vector<BYTE> ExpectedColour(const std::function<Bgr(int, int)>& pixel) {
   return out;
 }
 
-struct DepthCase {
-  const char* name;
+struct DepthCase : mensura::test::NamedRow {
   int bpp;
   bool topDown;
   int bitCount;  // of the image read

@@ -19,12 +19,6 @@ using mensura::test::ViewHost;
 
 using Points = std::vector<CPoint>;
 
-}  // namespace
-
-static void PrintTo(const CPoint& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
-
-namespace {
-
 Points Chain(const CShowBinPoints& set, int row) {
   return Points(set.m_contours[row], set.m_contours[row] + set.m_contourCounts[row]);
 }

@@ -61,8 +61,7 @@ TEST(ViewImages, AThirdImageReplacesTheOldest) {
   EXPECT_EQ(host.doc->m_images.Find(first), nullptr);
 }
 
-struct ScreenCase {
-  const char* name;
+struct ScreenCase : mensura::test::NamedRow {
   double zoom;
   CPoint origin;
 };

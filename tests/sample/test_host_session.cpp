@@ -27,7 +27,7 @@ struct Result {
   std::string out;
 };
 
-Result Run(const std::string& command) {
+Result RunCommand(const std::string& command) {
   FILE* pipe = popen((command + " 2>&1").c_str(), "r");
   if (!pipe) return {-1, ""};
   std::string out;
@@ -50,7 +50,7 @@ class HostSession : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     s_dir = new std::string(::testing::TempDir() + "mensura_host_" + std::to_string(getpid()));
-    s_status = Run(Quote(MENSURA_TARGETGEN) + " " + Quote(*s_dir)).status;
+    s_status = RunCommand(Quote(MENSURA_TARGETGEN) + " " + Quote(*s_dir)).status;
     // The sample's transform turned by a tenth of a degree more: about one
     // pixel off at the image corners, which the comparison must notice.
     Transform wrong = TargetSpec::Default().transform;
@@ -67,7 +67,7 @@ class HostSession : public ::testing::Test {
   }
   void SetUp() override { ASSERT_EQ(s_status, 0) << "targetgen failed"; }
   static std::string File(const std::string& name) { return *s_dir + "/" + name; }
-  static Result Host(const std::string& args) { return Run(Quote(MENSURA_CALIBHOST) + " --auto " + args); }
+  static Result Host(const std::string& args) { return RunCommand(Quote(MENSURA_CALIBHOST) + " --auto " + args); }
 
   static std::string* s_dir;
   static int s_status;
@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostSessionCase,
                              Case{"missingSet", "DIR/none.set", 1, "cannot open set file"},
                              Case{"corruptSet", "DIR/target.bmp", 1, "corrupt set file"},
                              Case{"badCommandLine", "--bogus", 2, "usage: calibhost"}),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Case>& row) { return std::string(row.param.name); });
 
 }  // namespace
 

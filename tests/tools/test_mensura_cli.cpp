@@ -65,15 +65,11 @@ TEST(MensuraCli, CalibrateWritesASetThatShowAndMapRead) {
   }
 }
 
-struct FailureCase {
-  const char* name;
+struct FailureCase : mensura::test::NamedRow {
   std::string args;
   int status;
   const char* message;
 };
-
-// Test names and failure messages show the case by its name.
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class MensuraCliFailure : public ::testing::TestWithParam<FailureCase> {};
 

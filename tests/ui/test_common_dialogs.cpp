@@ -45,8 +45,7 @@ TEST_F(FileDialogTest, ACancelledDialogGivesNoPath) {
   EXPECT_EQ(dlg.GetFolderPath(), "");
 }
 
-struct FilterCase {
-  const char* name;
+struct FilterCase : mensura::test::NamedRow {
   const char* filter;
   std::vector<std::pair<std::string, std::vector<std::string>>> offered;
 };
@@ -143,8 +142,7 @@ TEST_F(MessageBoxTest, TheSinkRecordsTextsAndAnswersInOrder) {
   EXPECT_EQ(sink.Calls()[2].type, MB_YESNO);
 }
 
-struct ShownBox {
-  const char* name;
+struct ShownBox : mensura::test::NamedRow {
   UINT type;
   QMessageBox::StandardButton press;  // NoButton: close the box
   int answer;

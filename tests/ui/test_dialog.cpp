@@ -81,8 +81,7 @@ class DialogTest : public UiTest {
 
 // Templates
 
-struct BadTemplate {
-  const char* name;
+struct BadTemplate : mensura::test::NamedRow {
   const char* text;
   const char* error;
 };
@@ -132,8 +131,7 @@ TEST(TemplateTest, ControlsAreChildrenAndVisibleUnlessSaidOtherwise) {
 
 // Modal dialogs
 
-struct EndCase {
-  const char* name;
+struct EndCase : mensura::test::NamedRow {
   std::function<void(TestDialog&)> act;
   INT_PTR result;
 };
@@ -206,8 +204,7 @@ TEST_F(DialogTest, AnInvalidNumberShowsTheMessageAndKeepsTheDialogOpen) {
   EXPECT_EQ(sink.Calls().size(), 1u);
 }
 
-struct FloatCase {
-  const char* name;
+struct FloatCase : mensura::test::NamedRow {
   const char* text;
   bool valid;
   float value;

@@ -123,8 +123,7 @@ TEST_F(DocViewTest, PaintingPreparesTheDcAndDrawsTheInvalidArea) {
   view->DestroyWindow();
 }
 
-struct ScrollCase {
-  const char* name;
+struct ScrollCase : mensura::test::NamedRow {
   CSize total;
   CPoint request;
   CPoint position;

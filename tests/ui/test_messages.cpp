@@ -166,8 +166,7 @@ TEST_F(MouseTest, ButtonsArriveInOrderWithClientPointsAndFlags) {
   }
 }
 
-struct DoubleClickCase {
-  const char* name;
+struct DoubleClickCase : mensura::test::NamedRow {
   UINT classStyle;
   UINT second;  // what the second press becomes
 };

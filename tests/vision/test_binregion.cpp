@@ -41,8 +41,7 @@ class GuardedMask {
   std::vector<BYTE> m_bytes;
 };
 
-struct ShapeCase {
-  const char* name;
+struct ShapeCase : mensura::test::NamedRow {
   bool ellipse;
   int cx, cy, w, h;
   double phi;

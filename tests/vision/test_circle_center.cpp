@@ -40,8 +40,7 @@ std::unique_ptr<VisImage> GrayImage(const std::vector<std::uint8_t>& px, int w, 
   return image;
 }
 
-struct AccuracyCase {
-  const char* name;
+struct AccuracyCase : mensura::test::NamedRow {
   double radius, blur, noise;
   bool dark, uneven;
   int filter;

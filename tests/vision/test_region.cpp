@@ -166,8 +166,7 @@ TEST(RegionMask, CopiesAreIndependent) {
 
 // The contour array over the bounding box: 1 for region pixels with a
 // 4-neighbour outside the region.
-struct ContourCase {
-  const char* name;
+struct ContourCase : mensura::test::NamedRow {
   std::vector<std::string> region;
   std::vector<std::string> contour;
 };

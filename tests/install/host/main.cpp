@@ -1,40 +1,27 @@
-// A host that keeps its calibration set and maps points with it, built
-// against the installed package only.
+// The host of the README: calibrates from a record file, maps a point and
+// stores the set, built against the installed package only.
 #include <mensura/calibration.h>
-#include <mensura/korvovis.h>
-#include <mensura/platform.h>
 
-#include <cmath>
 #include <cstdio>
+#include <fstream>
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc != 3) return std::fprintf(stderr, "usage: calibration_host RECORDS.txt OUT.set\n"), 2;
+  std::ifstream records(argv[1]);
   CalibrationSet set;
-  const int pixels[4][2] = {{100, 100}, {300, 100}, {100, 300}, {300, 300}};
-  for (const auto& p : pixels) {
-    CalibrationItem item;
-    item.ptPixel = CPoint(p[0], p[1]);
-    item.dWorldX = p[0] * 0.1;
-    item.dWorldY = -p[1] * 0.1;
-    set.AddItem(item);
-  }
-  if (set.EstimateParameters() != 1 || set.BuildMatrices() != 1) return 1;
-
-  CMemFile file;
-  {
+  ReadRecordFile(records, &set);  // appends one record per line
+  if (!set.EstimateParameters()) return std::fprintf(stderr, "fewer than three records\n"), 1;
+  set.BuildMatrices();
+  float x = 0, y = 0, angle = 0;  // pixel -> world; the angle goes in in radians, out in degrees
+  set.MapPoint(599, 895, 0.0f, &x, &y, &angle);
+  std::printf("pixel (599, 895) -> world (%.3f, %.3f), %d records\n", x, y, set.GetItemCount());
+  try {
+    CFile file(argv[2], CFile::modeCreate | CFile::modeWrite);
     CArchive ar(&file, CArchive::store);
     set.Serialize(ar);
+    ar.Close();  // raises what the write raises
+  } catch (const CException& e) {
+    return std::fprintf(stderr, "cannot write %s: %s\n", argv[2], e.GetMessage().GetString()), 1;
   }
-  file.SeekToBegin();
-  CalibrationSet loaded;
-  CArchive ar(&file, CArchive::load);
-  loaded.Serialize(ar);
-
-  float x = 0, y = 0, a = 0;
-  loaded.MapPoint(200, 150, 0, &x, &y, &a);
-  if (std::fabs(x - 20.0f) > 1e-3f || std::fabs(y + 15.0f) > 1e-3f) {
-    std::printf("bad mapping %g %g\n", x, y);
-    return 1;
-  }
-  std::printf("host ok: %d records, (200, 150) -> (%g, %g)\n", loaded.GetItemCount(), x, y);
   return 0;
 }

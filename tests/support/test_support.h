@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "test_printers.h"
+
 namespace mensura::test {
 
 // Creates the Qt application once, stands the tests on a 1920 x 1080 screen
@@ -97,14 +99,6 @@ class ViewHost {
   // A rectangle object at rect (image coordinates), placed at the origin
   // like the view's display operations place marks.
   CDrawRect* AddRect(const CRect& rect, int type = GO_RECT);
-};
-
-// Names the rows of a parameter table after their name field.
-struct CaseName {
-  template <class P>
-  std::string operator()(const ::testing::TestParamInfo<P>& row) const {
-    return row.param.name;
-  }
 };
 
 // A 24-bit image of width x height whose pixel (x, y) is colour(x, y).
