@@ -99,7 +99,14 @@ const CameraImage& Camera(int bpp, int mp) {
 
 // The view as the tests host it, with an 800 x 600 client area.
 struct BenchView : mensura::test::ViewHost {
-  BenchView() : ViewHost(CSize(kViewWidth, kViewHeight)) {}
+  BenchView() : ViewHost(CSize(kViewWidth, kViewHeight)) {
+    // The view's border takes from its client area: grow the window by it.
+    CRect window, client;
+    view->GetWindowRect(&window);
+    view->GetClientRect(&client);
+    view->MoveWindow(0, 0, kViewWidth + window.Width() - client.Width(),
+                     kViewHeight + window.Height() - client.Height());
+  }
 
   bool RightSize() const {
     CRect client;
