@@ -1,22 +1,30 @@
 #!/usr/bin/env bash
-# The main job: builds the tool and calibrates the example target, writing
-# the calibration set to build/run/target_5x4.set. Extra arguments go to the
-# calibrate command in place of the example (e.g. ./run.sh my_records.txt -o my.set).
+# The main job: builds the calibration dialog, its host program and the sample
+# target, makes the sample (build/run/sample/) and opens the dialog on it.
+# With a display the operator calibrates in the dialog; without one (neither
+# DISPLAY nor WAYLAND_DISPLAY set, or QT_QPA_PLATFORM=offscreen) the session
+# runs off screen by itself: the dialog finds the circle centres, a screenshot
+# goes to build/run/sample/dialog.png, "确定" is pressed and the calibration is
+# printed and checked against the sample's known transform.
+# ./run.sh SET opens the dialog on your own set archive instead.
 set -euo pipefail
 cd "$(dirname "$0")"
 case "${1:-}" in
   -h | --help)
     cat <<'USAGE'
-Usage: ./run.sh [RECORDS.txt [calibrate options]]
+Usage: ./run.sh [SET [calibhost options]]
 
 Installs the Debian packages the build needs when they are missing, builds
 everything that 'cmake --install build/run' installs (libraries, headers,
-mensura and viewhost) in build/run, then
-  without arguments: calibrates examples/target_5x4.txt, writes the set to
-                     build/run/target_5x4.set and maps one pixel with it;
-  with arguments:    runs 'mensura calibrate' with them, e.g.
-                     ./run.sh my_records.txt -o my.set
-See 'build/run/bin/mensura --help' for the tool's commands.
+mensura, calibhost, targetgen and viewhost) in build/run, then
+  without arguments: renders the sample target into build/run/sample/ and
+                     opens the calibration dialog on it (off screen when there
+                     is no display: the centres are found, a screenshot goes to
+                     build/run/sample/dialog.png, the dialog is confirmed and
+                     the calibration is checked against the known transform);
+  with arguments:    runs the dialog's host 'calibhost' with them, e.g.
+                     ./run.sh my.set
+See 'build/run/bin/calibhost --help' and 'build/run/bin/mensura --help'.
 USAGE
     exit 0
     ;;
@@ -27,8 +35,10 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMENSURA_BUILD_TESTS
 # Everything the install step installs, so that 'cmake --install build/run' works.
 cmake --build "$build" --parallel >/dev/null
 if [ $# -gt 0 ]; then
-  exec "$build/bin/mensura" calibrate "$@"
+  exec "$build/bin/calibhost" "$@"
 fi
-"$build/bin/mensura" calibrate examples/target_5x4.txt -o "$build/target_5x4.set"
+sample=$build/sample
+"$build/bin/targetgen" "$sample"
 echo
-"$build/bin/mensura" map "$build/target_5x4.set" 599 895
+exec "$build/bin/calibhost" "$sample/target.set" --screenshot "$sample/dialog.png" \
+  --expect "$sample/target_transform.txt"

@@ -137,9 +137,6 @@ struct Band {
 constexpr Band kBands[] = {{"R4-8", 4, 8}, {"R8-16", 8, 16}, {"R16-32", 16, 32}, {"R32-60", 32, 60}};
 constexpr double kNoises[] = {0, 2, 5, 10};
 constexpr int kCellCircles = 120;
-// The bound is averaged over the first circles of a cell: it depends on the
-// radius, contrast and sub-pixel position, not on the noise draw.
-constexpr int kBoundCircles = 24;
 
 struct Cell {
   double blur;
@@ -151,12 +148,12 @@ struct Cell {
 // two pixels of the region's middle, radius and contrast uniform in their
 // ranges, either polarity, and for half the circles lighting that falls off
 // by 10 % from the middle to the region's edge in a random direction.
-areadisc::Scene DrawScene(const Cell& cell, std::mt19937_64& rng) {
+areadisc::Scene DrawScene(double blur, int bandIndex, std::mt19937_64& rng) {
   std::uniform_real_distribution<double> unit(0.0, 1.0);
-  const Band& band = kBands[cell.band];
+  const Band& band = kBands[bandIndex];
   areadisc::Scene sc;
   sc.radius = band.lo + (band.hi - band.lo) * unit(rng);
-  const int side = static_cast<int>(std::ceil(2 * sc.radius + 20 + 6 * cell.blur));
+  const int side = static_cast<int>(std::ceil(2 * sc.radius + 20 + 6 * blur));
   sc.width = sc.height = side;
   sc.cx = 0.5 * (side - 1) + 4 * unit(rng) - 2;
   sc.cy = 0.5 * (side - 1) + 4 * unit(rng) - 2;
@@ -170,8 +167,7 @@ areadisc::Scene DrawScene(const Cell& cell, std::mt19937_64& rng) {
     sc.shadeX = slope * std::cos(phi);
     sc.shadeY = slope * std::sin(phi);
   }
-  sc.blur = cell.blur;
-  sc.noise = cell.noise;
+  sc.blur = blur;
   return sc;
 }
 
@@ -180,22 +176,34 @@ struct CellData {
   double bound = 0;  // 2-D RMS over the cell
 };
 
-CellData RenderCell(const Cell& cell, int count, std::uint64_t seed, bool withBound) {
+// The scenes of a (blur, band) pair; its cells differ in the noise alone.
+std::vector<areadisc::Scene> DrawScenes(double blur, int band, int count, std::uint64_t seed) {
   std::mt19937_64 rng(seed);
-  CellData data;
-  double boundSum = 0;
-  int boundCount = 0;
-  for (int i = 0; i < count; ++i) {
-    const areadisc::Scene sc = DrawScene(cell, rng);
-    if (withBound && i < kBoundCircles && sc.noise > 0) {
-      boundSum += std::pow(areadisc::CentreBound(sc), 2);
-      ++boundCount;
-    }
-    data.regions.push_back(
-        MakeRegion(areadisc::Render(sc, rng), sc.width, sc.height, sc.cx, sc.cy, sc.ground > sc.disc));
+  std::vector<areadisc::Scene> scenes;
+  for (int i = 0; i < count; ++i) scenes.push_back(DrawScene(blur, band, rng));
+  return scenes;
+}
+
+std::vector<Region> RenderScenes(std::vector<areadisc::Scene> scenes, double noise, std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::vector<Region> regions;
+  for (areadisc::Scene& sc : scenes) {
+    sc.noise = noise;
+    regions.push_back(MakeRegion(areadisc::Render(sc, rng), sc.width, sc.height, sc.cx, sc.cy, sc.ground > sc.disc));
   }
-  data.bound = boundCount ? std::sqrt(boundSum / boundCount) : 0;
-  return data;
+  return regions;
+}
+
+// Mean square bound of the centre over the scenes at unit noise variance:
+// the bound scales with the noise's standard deviation, so that one
+// computation serves every noise level of the same circles.
+double UnitVarianceBound2(const std::vector<areadisc::Scene>& scenes) {
+  double sum = 0;
+  for (areadisc::Scene sc : scenes) {
+    sc.noise = 1;
+    sum += std::pow(areadisc::CentreBound(sc), 2) / (1 + 1.0 / 12.0);
+  }
+  return sum / static_cast<double>(scenes.size());
 }
 
 std::vector<Cell> AllCells() {
@@ -280,8 +288,10 @@ const std::vector<Region>& TimedRegions(int band) {
     std::uint64_t seed = 7000 + 100 * static_cast<std::uint64_t>(band);
     for (const Cell& cell : AllCells()) {
       if (cell.band != band) continue;
-      CellData d = RenderCell(cell, kTimedPerCell, seed++, false);
-      for (Region& r : d.regions) regions.push_back(std::move(r));
+      for (Region& r : RenderScenes(DrawScenes(cell.blur, band, kTimedPerCell, seed), cell.noise, seed + 1)) {
+        regions.push_back(std::move(r));
+      }
+      seed += 2;
     }
     std::shuffle(regions.begin(), regions.end(), std::mt19937_64(band));
     it = cache.emplace(band, std::move(regions)).first;
@@ -354,15 +364,23 @@ constexpr double kNoiseFreeGoal = 0.003;
 constexpr double kBoundGoal = 1.2;
 
 void PrintCellTable() {
-  std::printf("\nArea renderer: %d circles per cell, 2-D RMS centre error in px; bound over %d circles\n", kCellCircles,
-              kBoundCircles);
+  std::printf("\nArea renderer: %d circles per cell, 2-D RMS centre error in px, and its bound over the same circles\n",
+              kCellCircles);
   std::printf("%5s %-7s %3s %8s %8s %6s %5s | %8s %8s %8s %11s | %s\n", "blur", "band", "sn", "ours", "bound", "ratio",
               "found", "cvEllip", "cvMoment", "cvBlurEl", "found e/m/b", "goal");
   int cellsMet = 0, cellCount = 0;
   double worstNoiseFree = 0, worstRatio = 0;
   std::uint64_t seed = 1;
+  std::vector<areadisc::Scene> scenes;
+  double unitBound2 = 0;
   for (const Cell& cell : AllCells()) {
-    const CellData data = RenderCell(cell, kCellCircles, seed++, true);
+    if (cell.noise == kNoises[0]) {  // the first cell of a new (blur, band)
+      scenes = DrawScenes(cell.blur, cell.band, kCellCircles, seed++);
+      unitBound2 = UnitVarianceBound2(scenes);
+    }
+    CellData data;
+    data.regions = RenderScenes(scenes, cell.noise, seed++);
+    data.bound = cell.noise > 0 ? std::sqrt(unitBound2 * (cell.noise * cell.noise + 1.0 / 12.0)) : 0;
     const Accuracy ours = Measure(data.regions, Ours);
     char ratio[16] = "-";
     if (data.bound > 0) std::snprintf(ratio, sizeof ratio, "%.2f", ours.rms / data.bound);

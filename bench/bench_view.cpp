@@ -7,8 +7,9 @@
 // peer: QPainter filling the background, drawing the same visible part of the
 // image, already converted to 32 bits, and the same 200 rectangles into an
 // 800 x 600 picture. The view's picture of the image alone is compared with
-// the peer's (differs_px). And one mouse-move step of a drag of one object
-// among 1000.
+// the peer's (differs_px). The same over the 20-megapixel 8-bit image with
+// 200 marks of every kind displayed through the view. And one mouse-move step
+// of a drag of one object among 1000.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -207,6 +208,68 @@ void BM_ViewPaint(benchmark::State& state) {
   state.SetLabel(a.Label());
 }
 
+// The same repaint with 200 marks of every kind the display operations make:
+// rectangles, ellipses, lines, marker lines, rotatable rectangles, rakes,
+// crosses, polygons, texts and ring sectors, twenty of each; five selected.
+void BM_ViewPaintEveryKind(benchmark::State& state) {
+  const double zoom = static_cast<double>(state.range(0)) / 100.0;
+  const Size s = SizeOf(20);
+  BenchView bench;
+  bench.doc->m_zoom = zoom;
+  bench.doc->SetOrigin(CentredOrigin(zoom, s));
+  bench.view->AddImageObject(CRect(), Camera(8, 20).image.get(), 0, 0, 0, 0);
+  CGraphicsView& v = *bench.view;
+  for (int i = 0; i < 200; ++i) {
+    const int x = (i % 20) * (s.width / 20) + 40;
+    const int y = (i / 20) * (s.height / 10) + 40;
+    const CRect r(x, y, x + 120, y + 90);
+    CGraphicsObj* obj = nullptr;
+    switch (i % 10) {
+      case 0:
+        obj = v.DisplayRectangle(r, RGB(255, 0, 0), FALSE, 0, FALSE);
+        break;
+      case 1:
+        obj = v.DisplayEllipse(x + 60, y + 45, 60, 45, 0.3, RGB(0, 255, 0));
+        break;
+      case 2:
+        obj = v.DisplayLine(x, y, x + 120, y + 90, RGB(0, 0, 255));
+        break;
+      case 3: {
+        obj = v.DisplayMarkLines(r, RGB(255, 0, 255));
+        const float xs[] = {static_cast<float>(x + 30), static_cast<float>(x + 60), static_cast<float>(x + 90)};
+        const float ys[] = {static_cast<float>(y + 22), static_cast<float>(y + 45), static_cast<float>(y + 67)};
+        obj->SetMarkerLines(3, xs, ys, 0.64);
+        break;
+      }
+      case 4:
+        obj = v.DisplayRotRect(r, RGB(255, 255, 0));
+        obj->m_angle = 0.4;
+        break;
+      case 5:
+        obj = v.DisplayRake(r, RGB(0, 255, 255));
+        break;
+      case 6:
+        obj = v.DisplayCross(x + 60, y + 45, 40, RGB(255, 128, 0));
+        break;
+      case 7: {
+        const POINT points[] = {{x, y}, {x + 120, y + 10}, {x + 90, y + 90}, {x + 10, y + 70}};
+        obj = v.DisplayPolygon(points, 4, RGB(128, 0, 255), x, y, 0.0, 1.0);
+        break;
+      }
+      case 8:
+        obj = v.DisplayText("Result 12.5 mm", r, RGB(255, 255, 255), FALSE);
+        break;
+      default:
+        obj = v.DisplayCircle(x + 60, y + 45, 45, 12, 0.2, 2.6, RGB(255, 0, 128));
+        break;
+    }
+    if (i % 40 == 0 && obj != nullptr) v.SelectGraphic(obj, TRUE);
+  }
+  bench.PaintAll();
+  for (auto _ : state) bench.PaintAll();
+  state.SetLabel("zoom " + std::to_string(zoom));
+}
+
 void BM_QPainterPeer(benchmark::State& state) {
   const PaintArgs a(state);
   mensura::test::EnsureGuiEnvironment();
@@ -259,6 +322,7 @@ void Paints(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_ViewPaint)->Apply(Paints);
 BENCHMARK(BM_QPainterPeer)->Apply(Paints);
+BENCHMARK(BM_ViewPaintEveryKind)->ArgName("zoom_pct")->Arg(15)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DragMoveStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -127,10 +127,10 @@ void CCalibrationDlg::ForgetRegion(CGraphicsObj* obj) {
 }
 
 void CCalibrationDlg::ForgetAllRegions() {
-  // The region objects go with the document: no link may outlive them.
-  if (m_pSet == nullptr || m_pDoc == nullptr) return;
-  for (CalibrationItem* item : m_pSet->m_vecCalibrationItems)
-    if (item->pRegion != nullptr && m_pDoc->ContainsObject(item->pRegion)) item->pRegion = nullptr;
+  // The region objects go with the document: no link may outlive them. Every
+  // link in the set was made by this dialog (opening replaces them all).
+  if (m_pSet == nullptr) return;
+  for (CalibrationItem* item : m_pSet->m_vecCalibrationItems) item->pRegion = nullptr;
 }
 
 void CCalibrationDlg::OnDestroy() {

@@ -87,9 +87,9 @@ void CCalibrationDlg::OnGetCircleCenter() {
     return;
   }
   for (CalibrationItem* item : items) {
-    // Links are cleared when their object leaves the document; the check
-    // only guards against a link this dialog did not make.
-    if (item->pRegion == nullptr || !m_pDoc->ContainsObject(item->pRegion)) continue;
+    // Every link was made by this dialog and is cleared when its object
+    // leaves the document, so a link that is set points to a live region.
+    if (item->pRegion == nullptr) continue;
     CRect r = item->pRegion->GetImageRect();
     r.NormalizeRect();
     item->rcRegion = r;

@@ -2,6 +2,7 @@
 #include <mensura/calibration/calibration_set.h>
 #include <mensura/dialog/calibration_dlg.h>
 #include <mensura/dialog/calibration_ids.h>
+#include <mensura/dialog/cell_format.h>
 #include <mensura/dialog/numeric_locale.h>
 
 #include <cstdio>
@@ -31,18 +32,19 @@ void CCalibrationDlg::RefreshList() {
   m_listRecords.DeleteAllItems();
   if (m_pSet == nullptr) return;
   const std::vector<CalibrationItem*>& items = m_pSet->m_vecCalibrationItems;
-  char text[64];
+  m_listRecords.SetItemCount(static_cast<int>(items.size()));
+  char text[512];
   for (int i = 0; i < static_cast<int>(items.size()); ++i) {
     const CalibrationItem& item = *items[static_cast<size_t>(i)];
-    std::snprintf(text, sizeof text, "%i", i);
+    FormatCellInt(text, sizeof text, i);  // "%i"
     m_listRecords.InsertItem(i, text);
-    std::snprintf(text, sizeof text, "%d", item.ptPixel.x);
+    FormatCellInt(text, sizeof text, item.ptPixel.x);  // "%d"
     m_listRecords.SetItemText(i, 1, text);
-    std::snprintf(text, sizeof text, "%d", item.ptPixel.y);
+    FormatCellInt(text, sizeof text, item.ptPixel.y);
     m_listRecords.SetItemText(i, 2, text);
-    std::snprintf(text, sizeof text, "%04f", item.dWorldX);
+    FormatCellWorld(text, sizeof text, item.dWorldX);  // "%04f"
     m_listRecords.SetItemText(i, 3, text);
-    std::snprintf(text, sizeof text, "%04f", item.dWorldY);
+    FormatCellWorld(text, sizeof text, item.dWorldY);
     m_listRecords.SetItemText(i, 4, text);
   }
 }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "archive_rollback.h"
 #include "draw_support.h"
 
 IMPLEMENT_SERIAL(CDrawBitMap, CDrawRect, 0)
@@ -30,11 +31,24 @@ CDrawBitMap::CDrawBitMap(const RECT& position, VisImage* image) : CDrawRect(posi
 CDrawBitMap::~CDrawBitMap() { delete m_image; }
 
 void CDrawBitMap::Serialize(CArchive& ar) {
-  CDrawRect::Serialize(ar);
-  if (ar.IsStoring())
+  if (ar.IsStoring()) {
+    CDrawRect::Serialize(ar);
     ar << m_imageName;
-  else
-    ar >> m_imageName;
+    return;
+  }
+  // A name that cannot be read leaves the fields read before it as they were.
+  mensura::drawobj::ArchiveRollback rollback(*this);
+  const CPoint roundness = m_roundness;
+  CString name;
+  try {
+    CDrawRect::Serialize(ar);
+    ar >> name;
+  } catch (...) {
+    m_roundness = roundness;
+    throw;
+  }
+  rollback.Commit();
+  m_imageName = name;
 }
 
 void CDrawBitMap::SetImage(VisImage* image) {

@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <memory>
 
+#include "archive_rollback.h"
 #include "draw_support.h"
 #include "mensura/korvocommon/graphics_view.h"
 
 IMPLEMENT_SERIAL(CDrawRect, CGraphicsObj, 0)
 
+using mensura::drawobj::ArchiveRollback;
 using mensura::drawobj::ScopedDcState;
 using mensura::drawobj::ScopedObjectRotation;
 using mensura::drawobj::TruncToInt;
@@ -89,35 +91,6 @@ bool ArrowWings(const RECT& position, CPoint& wing1, CPoint& wing2) {
   return true;
 }
 
-// Whether nothing the object draws can show in the context's clip region.
-// Only for the types whose drawing stays within the position rectangle and
-// the pen; markers, rake axes and arrowheads reach beyond it.
-bool OutsideClip(CDC* dc, const CDrawRect& obj) {
-  switch (obj.m_type) {
-    case GO_RECT:
-    case GO_ROTRECT:
-    case GO_ELLIPSE:
-    case GO_ROUNDRECT:
-    case GO_LINE:
-    case GO_HVLINE:
-    case GO_CROSS:
-      break;
-    default:
-      return false;
-  }
-  CRect clip;
-  const int kind = dc->GetClipBox(&clip);
-  if (kind == NULLREGION) return true;
-  if (kind == RGN_ERROR) return false;
-  RECT shown;
-  obj.GetDisplayBounds(shown);
-  CRect bounds(shown);
-  const int margin = PenWidth(std::max(obj.m_pen.lopnWidth.x, obj.m_pen.lopnWidth.y)) + 2;
-  bounds.InflateRect(margin, margin);
-  CRect common;
-  return !common.IntersectRect(clip, bounds);
-}
-
 }  // namespace
 
 // Construction
@@ -142,15 +115,19 @@ void CDrawRect::FreeMarkers() {
 // Archive
 
 void CDrawRect::Serialize(CArchive& ar) {
-  CGraphicsObj::Serialize(ar);
   if (ar.IsStoring()) {
+    CGraphicsObj::Serialize(ar);
     ar << static_cast<WORD>(m_type & 0xFFFF) << static_cast<LONG>(m_roundness.x) << static_cast<LONG>(m_roundness.y);
     return;
   }
+  // The base fields are put back when a later field is refused.
+  ArchiveRollback rollback(*this);
+  CGraphicsObj::Serialize(ar);
   WORD type = 0;
   POINT roundness;
   ar >> type >> roundness;
   mensura::drawobj::CheckArchivedPoint(roundness, "roundness");
+  rollback.Commit();
   m_type = type;
   m_roundness = roundness;
 }
@@ -170,9 +147,7 @@ void CDrawRect::UpdateMarkers() {
 }
 
 void CDrawRect::Draw(CDC* dc) {
-  // Off-screen objects cost no pens and no drawing calls: a view of a
-  // large image shows few of its marks at a time.
-  if (dc == nullptr || OutsideClip(dc, *this)) return;
+  if (dc == nullptr) return;
   CBrush brush;
   CPen pen;
   if (!brush.CreateBrushIndirect(&m_brush) || !pen.CreatePenIndirect(&m_pen)) return;

@@ -2,7 +2,9 @@
 
 #include <mensura/platform_ui.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 #include "archive_rollback.h"
 #include "mensura/korvocommon/drawdef.h"
@@ -29,6 +31,12 @@ constexpr float kMinRatio = 0.2f;
 // never cut at its last character.
 constexpr int kDrawSpill = 550;
 constexpr int kDrawSpillNoAttributes = 50;
+
+// v times the font scale, saturated instead of overflowing.
+LONG Scaled(LONG v) {
+  constexpr LONG kLimit = std::numeric_limits<LONG>::max() / kFontScale;
+  return std::clamp(v, -kLimit, kLimit) * kFontScale;
+}
 
 LOGFONT ScaledDefaultFont() {
   LOGFONT lf = CDrawDef::GetDefaultFont();
@@ -114,10 +122,10 @@ void CDrawText::Draw(CDC* dc) {
       align = TA_RIGHT;
       x = r.right;
     }
-    // The letter height comes from a measurement, which needs a view; a
-    // drawing context alone measures (0, 0).
-    const int h = MeasureText(nullptr, GetFont(), "A").cy;
-    const int y = (r.top + r.bottom + h) / 2;
+    // The reference point sits half a letter height below the middle; that
+    // height is measured through a view, which a bare context does not
+    // have, so it counts as 0 here.
+    const int y = (r.top + r.bottom) / 2;
     const UINT oldAlign = dc->SetTextAlign(align);
     dc->ExtTextOut(x, y, 0, r, m_text);
     dc->SetTextAlign(oldAlign);
@@ -159,8 +167,8 @@ bool CDrawText::GetText(CString& text) {
 }
 
 void CDrawText::SetFont(LOGFONT lf, CGraphicsView* view) {
-  lf.lfHeight *= kFontScale;
-  lf.lfWeight *= kFontScale;
+  lf.lfHeight = Scaled(lf.lfHeight);
+  lf.lfWeight = Scaled(lf.lfWeight);
   m_font = lf;
   if (m_type == GO_TEXT) UpdateSize(view);
 }

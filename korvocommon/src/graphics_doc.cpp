@@ -27,28 +27,48 @@ bool Contains(const CGraphicsObjList& list, const CGraphicsObj* obj) {
   return obj != nullptr && list.CObList::Find(obj) != nullptr;
 }
 
-// The logical area whose objects can show in the context's clip region: the
-// clip box grown by the margin the view repaints around every object (55
-// client pixels, see CGraphicsView::InvalidateGraphic). Whatever an object
-// draws lies within that margin of its display bounds, or moving it would
-// leave traces; so objects outside this area would draw nothing visible.
-CRect VisibleArea(CDC* dc) {
-  constexpr int kMargin = 56;
+// The device area a paint can change: the clip box in device pixels, grown
+// by the pixels that rounding between logical and device units may add.
+constexpr int kRoundingPixels = 2;
+
+struct PaintArea {
+  enum { kNothing, kRect, kUnknown } kind = kUnknown;
+  CRect device;
+};
+
+// Unknown on a turned context, where a logical rectangle maps to no device
+// rectangle, and when the clip cannot be read.
+PaintArea PaintedArea(CDC* dc) {
+  XFORM world;
+  if (dc->GetWorldTransform(&world) &&
+      (world.eM11 != 1.0f || world.eM12 != 0.0f || world.eM21 != 0.0f || world.eM22 != 1.0f))
+    return {};
   CRect clip;
-  dc->GetClipBox(&clip);
-  clip.NormalizeRect();
+  const int kind = dc->GetClipBox(&clip);
+  if (kind == NULLREGION) return {PaintArea::kNothing, CRect()};
+  if (kind == RGN_ERROR) return {};
   dc->LPtoDP(&clip);
   clip.NormalizeRect();
-  clip.InflateRect(kMargin, kMargin);
-  dc->DPtoLP(&clip);
-  clip.NormalizeRect();
-  return clip;
+  clip.InflateRect(kRoundingPixels, kRoundingPixels);
+  return {PaintArea::kRect, clip};
 }
 
-// Closed-interval overlap, so that lines of zero width or height count.
-bool Touches(const CRect& bounds, const CRect& area) {
-  return bounds.left <= area.right && bounds.right >= area.left && bounds.top <= area.bottom &&
-         bounds.bottom >= area.top;
+// Whether nothing the object paints can reach the area: it tells what it
+// paints, and those pixels, rounded outward, miss the area.
+bool PaintsOutside(CGraphicsObj* obj, bool selected, CDC* dc, const PaintArea& area) {
+  if (area.kind == PaintArea::kNothing) return true;
+  if (area.kind == PaintArea::kUnknown) return false;
+  CRect bounds;
+  if (!obj->GetPaintBounds(bounds, selected)) return false;
+  dc->LPtoDP(&bounds);
+  bounds.NormalizeRect();
+  // Far marks map to the ends of the int range: widen in 64 bits so that the
+  // rounding margin cannot wrap them round to the other side.
+  const CRect& a = area.device;
+  const auto lo = [](LONG v) { return static_cast<long long>(v) - kRoundingPixels; };
+  const auto hi = [](LONG v) { return static_cast<long long>(v) + kRoundingPixels; };
+  return hi(bounds.right) < a.left || lo(bounds.left) > a.right || hi(bounds.bottom) < a.top ||
+         lo(bounds.top) > a.bottom;
 }
 
 void DrawAll(const CGraphicsObjList& list, CDC* dc) {
@@ -111,9 +131,9 @@ void CGraphicsDoc::Draw(CDC* dc, CGraphicsView* view) {
   DrawAll(m_binPoints, dc);
   DrawAll(m_auxObjects, dc);
 
-  // Painting costs what is visible: objects far outside the clip region are
-  // skipped (they still count for the extent).
-  const CRect visible = VisibleArea(dc);
+  // Painting costs what is visible: objects that paint nothing in the clip
+  // region are skipped (they still count for the extent).
+  const PaintArea area = PaintedArea(dc);
   POSITION pos = m_objects.GetHeadPosition();
   while (pos != nullptr) {
     CGraphicsObj* obj = m_objects.GetNext(pos);
@@ -123,11 +143,10 @@ void CGraphicsDoc::Draw(CDC* dc, CGraphicsView* view) {
     const int cy = r.bottom / 10;
     if (cx > m_extent.cx) m_extent.cx = cx + 10;
     if (cy > m_extent.cy) m_extent.cy = cy + 10;
-    CRect bounds;
-    obj->GetDisplayBounds(bounds);
-    if (!Touches(bounds, visible)) continue;
+    const bool selected = view != nullptr && view->IsSelected(obj);
+    if (PaintsOutside(obj, selected, dc, area)) continue;
     obj->Draw(dc);
-    if (view != nullptr && view->IsSelected(obj)) obj->DrawTracker(dc, 1, m_zoom);
+    if (selected) obj->DrawTracker(dc, 1, m_zoom);
   }
 }
 

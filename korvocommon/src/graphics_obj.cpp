@@ -449,7 +449,15 @@ CRect CGraphicsObj::GetHandleRect(int handle, CGraphicsView* view) {
   view->LogicalToDevice(centre);
   CRect square(centre.x - kHandleHalfSize, centre.y - kHandleHalfSize, centre.x + kHandleHalfSize,
                centre.y + kHandleHalfSize);
+  // The last client pixel inside the square, in logical units: at a zoom
+  // above one the whole square may round to fewer logical units than it
+  // covers (to none from about 9), so the square reaches at least one unit
+  // past where its last pixel lands and every press inside it grabs.
+  CPoint last(square.right - 1, square.bottom - 1);
   view->DeviceToLogical(square);
+  view->DeviceToLogical(last);
+  square.right = std::max(square.right, last.x + 1);
+  square.bottom = std::max(square.bottom, last.y + 1);
   return square;
 }
 

@@ -1,6 +1,7 @@
 // CGraphicsView's display operations: marks built from plain numbers in
 // image coordinates and placed at the document origin, so that they sit on
 // the image however it is panned or zoomed.
+#include <mensura/korvocommon/draw_circle.h>
 #include <mensura/korvocommon/draw_poly.h>
 #include <mensura/korvocommon/draw_rect.h>
 #include <mensura/korvocommon/draw_text.h>
@@ -63,6 +64,15 @@ CGraphicsObj* CGraphicsView::DisplayEllipse(int cx, int cy, int rx, int ry, doub
   auto* obj = new CDrawRect(CRect(CPoint(cx - rx, cy - ry), CSize(2 * rx, 2 * ry)));
   obj->SetType(GO_ELLIPSE);
   obj->m_angle = angle;
+  PlaceAtOrigin(obj);
+  obj->m_pen.lopnColor = lineColor;
+  return AppendDisplayed(obj, false);
+}
+
+CGraphicsObj* CGraphicsView::DisplayCircle(int cx, int cy, int r, int ringWidth, double startAngle, double endAngle,
+                                           COLORREF lineColor) {
+  if (GetDocument() == nullptr) return nullptr;
+  auto* obj = new CDrawCircle(CRect(cx - r, cy - r, cx + r, cy + r), ringWidth, startAngle, endAngle);
   PlaceAtOrigin(obj);
   obj->m_pen.lopnColor = lineColor;
   return AppendDisplayed(obj, false);

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "draw_support.h"
+#include "mensura/korvocommon/draw_poly.h"
 #include "mensura/korvocommon/graphics_doc.h"
 #include "mensura/korvocommon/graphics_view.h"
 #include "mensura/korvocommon/show_bin_points.h"
@@ -109,6 +110,29 @@ CGraphicsObj* CGraphicsView::DisplayBinaryShape(const CBinaryShape* shape, COLOR
     centreHeight = height;
   }
   const CRect rect(CPoint(sx, sy), CSize(width, height));
+  const double c = std::cos(angle);
+  const double s = std::sin(angle);
+  if (shape->GetShapeType() == CBinaryShape::kShapePolygon) {
+    // The vertices turned and scaled about the reference point, which goes
+    // to (sx, sy); rounded half up.
+    int count = 0;
+    const double* xs = nullptr;
+    const double* ys = nullptr;
+    shape->GetPolygon(count, xs, ys);
+    double rx = 0, ry = 0;
+    shape->GetReferencePoint(rx, ry);
+    auto* poly = new CDrawPoly(rect);
+    for (int i = 0; xs != nullptr && ys != nullptr && i < count; ++i) {
+      const double dx = xs[i] - rx;
+      const double dy = ys[i] - ry;
+      poly->AddPoint(
+          CPoint(TruncToInt((c * dx + s * dy) * scale + 0.5) + sx, TruncToInt((-s * dx + c * dy) * scale + 0.5) + sy),
+          nullptr);
+    }
+    PlaceAtOrigin(poly);
+    poly->m_pen.lopnColor = lineColor;
+    return AppendDisplayed(poly, false);
+  }
   auto* points = new CShowBinPoints(rect);
   PlaceAtOrigin(points);
   points->m_pen.lopnColor = lineColor;

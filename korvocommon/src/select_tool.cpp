@@ -120,7 +120,11 @@ void CSelectTool::OnMouseMove(CGraphicsView* view, UINT nFlags, const CPoint& po
         obj->MoveTo(position, view);
       } else if (IsGrabbedHandle(s_dragHandle)) {
         if (s_dragHandle == 9 || s_dragHandle == 10) {
-          obj->RotateByHandle(local, s_downPoint, s_dragHandle);
+          // The press point goes in logical coordinates, like the pointer,
+          // so that the object compares it with its centre in one space.
+          CPoint downLogical = s_downPoint;
+          view->DeviceToLogical(downLogical);
+          obj->RotateByHandle(local, downLogical, s_dragHandle);
           view->InvalidateGraphic(obj);
         } else {
           obj->MoveHandleTo(s_dragHandle, local, view);

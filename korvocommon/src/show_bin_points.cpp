@@ -61,7 +61,10 @@ void CShowBinPoints::AppendPoint(POINT point) { Append(m_points, m_nPoints, m_nP
 void CShowBinPoints::Serialize(CArchive&) {}
 
 const std::vector<std::pair<int, int>>& CShowBinPoints::NeighbourPairs() {
-  if (m_pairsForPoints == m_nPoints) return m_pairs;
+  const auto samePoint = [](const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; };
+  if (m_pairsFrom.size() == static_cast<size_t>(m_nPoints) &&
+      std::equal(m_pairsFrom.begin(), m_pairsFrom.end(), m_points, samePoint))
+    return m_pairs;
   // Points sorted by (y, x, index); the neighbours of a point are then found
   // by search instead of a comparison with every other point.
   using Key = std::tuple<long long, long long, int>;
@@ -85,7 +88,7 @@ const std::vector<std::pair<int, int>>& CShowBinPoints::NeighbourPairs() {
     std::sort(later.begin(), later.end());
     for (int l : later) m_pairs.emplace_back(k, l);
   }
-  m_pairsForPoints = m_nPoints;
+  m_pairsFrom.assign(m_points, m_points + m_nPoints);
   return m_pairs;
 }
 

@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include <QMouseEvent>
-#include <QTableWidget>
+#include <QTableView>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -53,7 +53,7 @@ void DialogTest::ClickCell(CCalibrationDlg& dlg, int row, int col, Qt::KeyboardM
   CRect cell;
   // The bounds of sub-item 0 are the whole row; its label is its cell.
   ASSERT_TRUE(dlg.m_listRecords.GetSubItemRect(row, col, col == 0 ? LVIR_LABEL : LVIR_BOUNDS, cell));
-  auto* table = qobject_cast<QTableWidget*>(mensura::ui::WidgetOf(&dlg.m_listRecords));
+  auto* table = qobject_cast<QTableView*>(mensura::ui::WidgetOf(&dlg.m_listRecords));
   ASSERT_NE(table, nullptr);
   const QPoint inViewport =
       mensura::ui::ClientToWidget(&dlg.m_listRecords, cell.CenterPoint()) - table->viewport()->pos();

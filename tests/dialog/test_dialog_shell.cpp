@@ -120,6 +120,32 @@ TEST_F(DialogTest, CancelAfterDeletingKeepsTheDeletion) {
   EXPECT_EQ(set.GetItems()[1]->ptPixel, CPoint(2, 2));
 }
 
+// An invalid numeric value: the fields still reach the set with the old
+// value and the solver runs, but the dialog says so twice and stays open.
+TEST_F(DialogTest, AnInvalidNumericValueStoresTheRestAndKeepsTheDialogOpen) {
+  CalibrationSet set;
+  AddRecord(set, 100, 100, 10.0, -10.0);
+  AddRecord(set, 300, 100, 30.0, -10.0);
+  AddRecord(set, 100, 400, 10.0, -40.0);
+  set.m_fNumericValue = 4.0f;
+  test::MessageBoxSink boxes;
+  bool stillOpen = false;
+  Run(&set, [&](CCalibrationDlg& dlg) {
+    Control(dlg, IDC_CALIBRATION_NAME)->SetWindowText("named");
+    Control(dlg, IDC_NUMERIC_VALUE)->SetWindowText("abc");
+    Click(dlg, IDC_NUMERIC_CHECK);
+    Click(dlg, IDC_CONFIRM);
+    stillOpen = test::ActiveModalDialog() == &dlg;
+    Key(&dlg, Qt::Key_Escape);
+  });
+  EXPECT_TRUE(stillOpen);
+  EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{kDdxRealMessage, kDdxRealMessage}));
+  EXPECT_EQ(set.m_strName, "named");
+  EXPECT_TRUE(set.m_bNumeric);
+  EXPECT_EQ(set.m_fNumericValue, 4.0f);
+  EXPECT_NEAR(set.m_fPixToWorld[1], 0.1f, 1e-4);  // the solver ran: 0.1 mm per pixel
+}
+
 // A decimal-comma locale in the environment changes nothing the dialog shows or reads.
 TEST_F(DialogTest, NumbersUseTheCLocaleWhateverTheEnvironment) {
   const char* comma = nullptr;

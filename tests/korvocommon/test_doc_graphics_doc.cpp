@@ -16,8 +16,8 @@ using mensura::test::EnsureGuiEnvironment;
 // An object that records what happens to it.
 class ProbeObj : public CGraphicsObj {
  public:
-  ProbeObj(const CRect& r, std::string name, std::vector<std::string>* log)
-      : CGraphicsObj(r), m_name(std::move(name)), m_log(log) {}
+  ProbeObj(const CRect& r, std::string name, std::vector<std::string>* log, bool tellsBounds = false)
+      : CGraphicsObj(r), m_name(std::move(name)), m_log(log), m_tellsBounds(tellsBounds) {}
   ~ProbeObj() override {
     if (m_log) m_log->push_back("~" + m_name);
   }
@@ -25,10 +25,16 @@ class ProbeObj : public CGraphicsObj {
   void DrawTracker(CDC*, int state, double zoom) override {
     m_log->push_back("Tracker " + m_name + " " + std::to_string(state) + " " + std::to_string(zoom));
   }
+  // Paints its position, when it says so.
+  bool GetPaintBounds(CRect& bounds, bool) override {
+    bounds = m_position;
+    return m_tellsBounds;
+  }
 
  private:
   std::string m_name;
   std::vector<std::string>* m_log;
+  bool m_tellsBounds;
 };
 
 // A view that reports a fixed set of objects as selected, without a window.
@@ -45,8 +51,8 @@ class FixedSelectionView : public CGraphicsView {
 class GraphicsDoc : public ::testing::Test {
  protected:
   void SetUp() override { EnsureGuiEnvironment(); }
-  ProbeObj* Add(CGraphicsObjList& list, const CRect& r, const std::string& name) {
-    auto* obj = new ProbeObj(r, name, &log);
+  ProbeObj* Add(CGraphicsObjList& list, const CRect& r, const std::string& name, bool tellsBounds = false) {
+    auto* obj = new ProbeObj(r, name, &log, tellsBounds);
     list.AddTail(obj);
     return obj;
   }
@@ -130,19 +136,63 @@ TEST_F(GraphicsDoc, DrawsTheListsInOrderWithTrackersOfSelectedObjects) {
 }
 
 TEST_F(GraphicsDoc, DrawsOnlyObjectsThatCanShowInTheClipRegion) {
-  Add(doc.m_objects, CRect(5000, 5000, 5010, 5010), "far");
-  Add(doc.m_objects, CRect(1950, 10, 1960, 20), "justOutside");  // within the repaint margin
-  Add(doc.m_objects, CRect(100, 50, 200, 50), "flatLine");
-  Add(doc.m_objects, CRect(-80, -80, -70, -70), "aboveLeft");
+  Add(doc.m_objects, CRect(5000, 5000, 5010, 5010), "far", true);
+  Add(doc.m_objects, CRect(1930, 10, 1940, 20), "justOutside", true);
+  Add(doc.m_objects, CRect(100, 50, 200, 50), "flatLine", true);
+  Add(doc.m_objects, CRect(-80, -80, -70, -70), "aboveLeft", true);
+  Add(doc.m_objects, CRect(5000, 5000, 5010, 5010), "untold");  // cannot tell what it paints
   CRecordingDC dc(CSize(1920, 1080));
   doc.Draw(&dc, nullptr);
-  EXPECT_EQ(log, (std::vector<std::string>{"Draw justOutside", "Draw flatLine"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"Draw flatLine", "Draw untold"}));
   EXPECT_EQ(doc.m_extent, CSize(511, 511)) << "objects not drawn still count for the extent";
 
   log.clear();
   dc.IntersectClipRect(0, 0, 300, 300);
   doc.Draw(&dc, nullptr);
-  EXPECT_EQ(log, (std::vector<std::string>{"Draw flatLine"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"Draw flatLine", "Draw untold"}));
+  log.clear();
+  dc.IntersectClipRect(0, 0, 300, 40);
+  doc.Draw(&dc, nullptr);
+  EXPECT_EQ(log, (std::vector<std::string>{"Draw untold"}));
+}
+
+TEST_F(GraphicsDoc, RectanglesOutsideTheClipRegionCostNoDrawingCalls) {
+  const struct {
+    const char* name;
+    CRect rect;
+    int type;
+    double angle;
+    bool drawn;
+  } cases[] = {
+      {"inside", CRect(150, 150, 160, 160), GO_RECT, 0.0, true},
+      {"overlapping the edge", CRect(90, 90, 110, 110), GO_ELLIPSE, 0.0, true},
+      {"outside", CRect(300, 300, 400, 400), GO_RECT, 0.0, false},
+      {"outside before the turn, inside after it", CRect(250, 60, 270, 240), GO_ROTRECT, 1.5707963, true},
+      // Turned half round about (400, 400), off its own centre.
+      {"inside before the turn, outside after it", CRect(150, 150, 160, 160), GO_ROTRECT, 3.1415926, false},
+      {"thin line just beside the clip: the margin errs toward drawing", CRect(0, 98, 300, 98), GO_HVLINE, 0.0, true},
+      {"marker line without markers", CRect(300, 300, 400, 400), GO_MARKLINES, 0.0, false},
+      // Marker lines reach beyond their rectangle.
+      {"marker line with a marker in the clip", CRect(300, 300, 400, 400), GO_MARKLINES, 0.0, true},
+  };
+  for (const auto& c : cases) {
+    CGraphicsDoc local;
+    auto* obj = new CDrawRect(c.rect);
+    obj->m_type = c.type;
+    obj->m_angle = c.angle;
+    if (c.angle > 3) obj->m_rotateCenter = CPoint(400, 400);
+    if (std::string(c.name).find("a marker") != std::string::npos) {
+      const float xs[] = {150.0f};
+      const float ys[] = {150.0f};
+      obj->SetMarkerLines(1, xs, ys, 0.0);
+    }
+    local.m_objects.AddTail(obj);
+    CRecordingDC dc;
+    dc.SetGraphicsMode(GM_ADVANCED);
+    dc.IntersectClipRect(100, 100, 200, 200);
+    local.Draw(&dc, nullptr);
+    EXPECT_EQ(!dc.Records().empty(), c.drawn) << c.name << "\n" << dc.Dump();
+  }
 }
 
 struct ExtentCase : mensura::test::NamedRow {

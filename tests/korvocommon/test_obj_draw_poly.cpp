@@ -226,8 +226,7 @@ TEST(DrawPolyArchive, ARefusedLoadChangesNothing) {
   const int32_t huge = 1 << 30;
   std::memcpy(badVertex.data() + badVertex.size() - 4, &huge, 4);
   std::vector<std::vector<BYTE>> bad = {badVertex};
-  for (size_t n : {size_t{10}, size_t{66}, size_t{68}, good.size() - 1})
-    bad.emplace_back(good.begin(), good.begin() + n);
+  for (size_t n = 0; n < good.size(); ++n) bad.emplace_back(good.begin(), good.begin() + n);
   for (const std::vector<BYTE>& bytes : bad) {
     auto target = MakePoly({{7, 7}, {9, 9}});
     target->m_angle = 0.5;

@@ -3,11 +3,15 @@
 // lines and the archive form of every kind.
 #include <gtest/gtest.h>
 #include <mensura/korvovis/region.h>
+#include <mensura/platform/gdi_qt.h>
 #include <mensura/platform/test_seams.h>
 
+#include <QColor>
+#include <QImage>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <set>
 
 #include "obj_test_support.h"
 
@@ -176,35 +180,6 @@ TEST(DrawRectDraw, OutlineIsUnfilledAndUnturned) {
     EXPECT_EQ(r.args[0], 10);
     EXPECT_EQ(r.state.brush.lbStyle, BS_NULL) << c.call;
     EXPECT_EQ(r.state.world.eM12, 0.0f) << c.call;
-  }
-}
-
-TEST(DrawRectDraw, ShapesOutsideTheClipRegionCostNoDrawingCalls) {
-  const struct {
-    const char* name;
-    CRect rect;
-    int type;
-    double angle;
-    bool drawn;
-  } cases[] = {
-      {"inside", CRect(150, 150, 160, 160), GO_RECT, 0.0, true},
-      {"overlapping the edge", CRect(90, 90, 110, 110), GO_ELLIPSE, 0.0, true},
-      {"outside", CRect(300, 300, 400, 400), GO_RECT, 0.0, false},
-      {"outside before the turn, inside after it", CRect(250, 60, 270, 240), GO_ROTRECT, 1.5707963, true},
-      // Turned half round about (400, 400), off its own centre.
-      {"inside before the turn, outside after it", CRect(150, 150, 160, 160), GO_ROTRECT, 3.1415926, false},
-      {"thin line just beside the clip: the margin errs toward drawing", CRect(0, 98, 300, 98), GO_HVLINE, 0.0, true},
-      // Marker lines reach beyond their rectangle: never left out.
-      {"marker lines", CRect(300, 300, 400, 400), GO_MARKLINES, 0.0, true},
-  };
-  for (const auto& c : cases) {
-    auto obj = MakeRect(c.rect, c.type);
-    obj->m_angle = c.angle;
-    if (c.angle > 3) obj->m_rotateCenter = CPoint(400, 400);
-    auto dc = MakeRecordingDC();
-    dc->IntersectClipRect(100, 100, 200, 200);
-    obj->Draw(dc.get());
-    EXPECT_EQ(!dc->Records().empty(), c.drawn) << c.name << "\n" << dc->Dump();
   }
 }
 
@@ -469,6 +444,48 @@ TEST(DrawRectRegion, ATurnedShapeStaysWhereItIsDrawnWhenItsRotationCentreIsElsew
   EXPECT_GE(s.bounds.left, 79);
   EXPECT_LE(s.bounds.right, 102);
   EXPECT_NEAR(s.pixels, 200, 12);
+}
+
+// The region covers the pixels the mark paints: the shape filled on a
+// raster context, compared pixel by pixel in image coordinates. Only pixels
+// on the outline may differ between the two rasterisations.
+TEST(DrawRectRegion, TurnedShapesCoverThePixelsTheyArePaintedOn) {
+  const CPoint origin(15, 25);
+  for (int type : {GO_ROTRECT, GO_ELLIPSE}) {
+    for (const CPoint centre : {CPoint(95, 75), CPoint(140, 60)}) {  // the rectangle's centre, and off it
+      auto obj = MakeRect(CRect(55, 55, 135, 95), type);
+      obj->m_origin = origin;
+      obj->m_angle = 0.6;
+      obj->m_rotateCenter = centre;
+      obj->m_penOn = 0;
+      obj->m_brushOn = 1;
+      obj->m_brush = LOGBRUSH{BS_SOLID, RGB(0, 0, 0), 0};
+      QImage picture(260, 220, QImage::Format_RGB32);
+      picture.fill(Qt::white);
+      CDC dc;
+      mensura::gdi::AttachRaster(dc, &picture);
+      dc.SetGraphicsMode(GM_ADVANCED);
+      obj->Draw(&dc);
+      mensura::gdi::AttachRaster(dc, nullptr);
+
+      CExtRegion region;
+      ASSERT_TRUE(obj->GetRegion(region));
+      std::set<std::pair<int, int>> covered;
+      for (const Hrun& run : region.GetRL()->runs)
+        for (int x = run.colBegin; x <= run.colEnd; ++x) covered.insert({x + origin.x, run.row + origin.y});
+      int painted = 0, differing = 0;
+      for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+          const bool inPicture = QColor(picture.pixel(x, y)) == QColor(Qt::black);
+          painted += inPicture ? 1 : 0;
+          differing += inPicture != (covered.count({x, y}) != 0) ? 1 : 0;
+        }
+      }
+      ASSERT_GT(painted, 2000) << type;
+      // The outline of an 80 x 40 shape is some 240 pixels long.
+      EXPECT_LT(differing, 120) << "type " << type << ", rotation centre (" << centre.x << ", " << centre.y << ")";
+    }
+  }
 }
 
 TEST(DrawRectRegion, EllipseCoversItsInterior) {

@@ -266,7 +266,7 @@ TEST(DrawTextArchive, ARefusedLoadChangesNothing) {
   source.SetText("stored", nullptr);
   source.m_roundness = CPoint(3, 4);
   const std::vector<BYTE> good = StoreFields(source);
-  for (size_t n : {size_t{20}, size_t{70}, size_t{100}, good.size() - 1}) {
+  for (size_t n = 0; n < good.size(); ++n) {
     const std::vector<BYTE> cut(good.begin(), good.begin() + n);
     CDrawText target(CRect(1, 2, 3, 4));
     target.SetText("kept", nullptr);

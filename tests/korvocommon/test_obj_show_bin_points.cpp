@@ -91,6 +91,28 @@ TEST(ShowBinPointsDraw, NeighbouringLoosePointsAreJoinedAndLonePointsLeaveNoMark
   EXPECT_EQ(dc->Count("SetPixel"), 0);
 }
 
+// The points are open to change in place: what is drawn follows them, not
+// only their count.
+TEST(ShowBinPointsDraw, JoiningLinesFollowPointsChangedInPlace) {
+  CShowBinPoints obj(CRect(0, 0, 100, 100));
+  obj.AppendPoint(CPoint(1, 1));
+  obj.AppendPoint(CPoint(2, 2));
+  auto dc = MakeRecordingDC();
+  obj.Draw(dc.get());
+  ASSERT_TRUE(dc->HasLine(CPoint(1, 1), CPoint(2, 2))) << dc->Dump();
+
+  obj.m_points[1] = POINT{50, 50};
+  dc->ClearRecords();
+  obj.Draw(dc.get());
+  EXPECT_EQ(dc->Count("LineTo"), 0) << "the points no longer touch:\n" << dc->Dump();
+
+  obj.m_points[0] = POINT{51, 49};
+  dc->ClearRecords();
+  obj.Draw(dc.get());
+  EXPECT_TRUE(dc->HasLine(CPoint(51, 49), CPoint(50, 50))) << dc->Dump();
+  EXPECT_EQ(dc->Count("LineTo"), 1);
+}
+
 // The loose-point lines are exactly those of a pass over every pair k < l
 // whose coordinates differ by at most one on both axes, in that order.
 TEST(ShowBinPointsDraw, LoosePointLinesMatchThePassOverAllPairs) {

@@ -40,7 +40,9 @@ TEST_F(ObjectInView, HandleSquaresAreEightClientPixelsAtEveryZoom) {
       {2.0, CPoint(98, 98), 1},
       {2.0, CPoint(101, 101), 1},
       {2.0, CPoint(97, 97), 0},
-      {2.0, CPoint(102, 102), kHandleBody},
+      // The square's last client pixel, 203, lands on logical 102.
+      {2.0, CPoint(102, 102), 1},
+      {2.0, CPoint(103, 103), kHandleBody},
       {0.5, CPoint(92, 92), 1},
       {0.5, CPoint(107, 107), 1},
       {0.5, CPoint(108, 108), kHandleBody},
@@ -50,6 +52,47 @@ TEST_F(ObjectInView, HandleSquaresAreEightClientPixelsAtEveryZoom) {
     CDrawRect obj(CRect(100, 100, 300, 200));
     EXPECT_EQ(obj.HitTest(c.point, View(), TRUE), c.handle)
         << "zoom " << c.zoom << " at (" << c.point.x << ", " << c.point.y << ")";
+  }
+}
+
+// Every client pixel of the 8 x 8 square around each handle grabs it (or a
+// lower-numbered handle whose square holds the pixel too) when the pointer
+// hovers there, from the smallest zoom to the wheel's largest.
+TEST_F(ObjectInView, EveryPixelOfAHandleSquareGrabsItAtEveryZoom) {
+  for (double zoom : {0.15, 1.0, 4.0, 10.83}) {
+    host->doc->m_zoom = zoom;
+    // The same client rectangle at every zoom, room above for the rotation handle.
+    CDrawRect* obj = host->AddRect(CRect(static_cast<int>(200 / zoom), static_cast<int>(250 / zoom),
+                                         static_cast<int>(600 / zoom), static_cast<int>(450 / zoom)),
+                                   GO_ROTRECT);
+    host->view->SelectGraphic(obj, FALSE);
+    std::vector<CPoint> centres;
+    for (int i = 1; i <= obj->GetHandleCount(); ++i) {
+      CPoint c = obj->GetHandle(i);
+      View()->LogicalToDevice(c);
+      centres.push_back(c);
+    }
+    for (size_t i = 0; i < centres.size(); ++i) {
+      for (int dy = -4; dy < 4; ++dy) {
+        for (int dx = -4; dx < 4; ++dx) {
+          const CPoint p = centres[i] + CPoint(dx, dy);
+          int expected = static_cast<int>(i) + 1;
+          for (size_t k = 0; k < i; ++k) {
+            const int ddx = p.x - centres[k].x;
+            const int ddy = p.y - centres[k].y;
+            if (ddx >= -4 && ddx < 4 && ddy >= -4 && ddy < 4) {
+              expected = static_cast<int>(k) + 1;
+              break;
+            }
+          }
+          host->view->toolHandles.clear();
+          host->Move(p);
+          ASSERT_EQ(host->view->toolHandles, std::vector<int>{expected})
+              << "zoom " << zoom << ", handle " << i + 1 << " at client (" << p.x << ", " << p.y << ")";
+        }
+      }
+    }
+    host->view->RemoveGraphic(obj);
   }
 }
 

@@ -1,6 +1,8 @@
 // The view's display operations: marks placed at the document origin from
 // image coordinates, and overlays that stay at their client pixels.
 #include <gtest/gtest.h>
+#include <mensura/korvocommon/draw_text.h>
+#include <mensura/korvovis/binary_shape.h>
 #include <mensura/platform/test_seams.h>
 
 #include <functional>
@@ -222,6 +224,66 @@ TEST_F(ViewDisplay, RemovingAMarkErasesItFromTheScreen) {
   host->view->DeleteGraphic(other);
   EXPECT_EQ(host->doc->m_objects.GetCount(), 0);
   EXPECT_FALSE(host->view->RemoveGraphic(nullptr));
+}
+
+// Every kind of mark shown from plain numbers paints on the image where it
+// was put, at two zooms; the pictures are kept for a look.
+TEST_F(ViewDisplay, EveryKindOfMarkShowsWhereItWasPut) {
+  host->doc->SetOrigin(CPoint(10, 5));
+  CGraphicsView& v = *host->view;
+  const COLORREF red = RGB(255, 0, 0);
+  struct Placed {
+    const char* name;
+    CGraphicsObj* obj;
+    CRect image;  // where its pixels must show, image coordinates
+  };
+  const POINT hexagon[] = {{250, 150}, {265, 125}, {295, 125}, {310, 150}, {295, 175}, {265, 175}};
+  std::vector<BYTE> ring(21 * 21);
+  for (int y = 0; y < 21; ++y)
+    for (int x = 0; x < 21; ++x)
+      ring[static_cast<size_t>(y) * 21 + x] =
+          (x - 10) * (x - 10) + (y - 10) * (y - 10) >= 64 && (x - 10) * (x - 10) + (y - 10) * (y - 10) <= 100;
+  const CBinaryMask mask(0, 0, ring.data(), 21, 21);
+  CGraphicsObj* markLines = v.DisplayMarkLines(20, 180, 120, 120, red);
+  const float mx[] = {50, 90};
+  const float my[] = {162, 138};
+  markLines->SetMarkerLines(2, mx, my, -0.54);
+  CGraphicsObj* rake = v.DisplayRake(CRect(140, 110, 220, 170), red);
+  rake->SetResultRowCount(1);
+  const float rx[] = {150, 180, 210};
+  const float ry[] = {140, 140, 140};
+  rake->SetResultRow(0, rx, ry, 3);
+  v.SelectGraphic(rake, FALSE);
+  const Placed placed[] = {
+      {"rectangle", v.DisplayRectangle(CRect(20, 20, 80, 60), red, TRUE, RGB(255, 255, 0), FALSE),
+       CRect(20, 20, 80, 60)},
+      {"ellipse", v.DisplayEllipse(130, 40, 30, 18, 0.4, red), CRect(100, 20, 160, 60)},
+      {"line", v.DisplayLine(180, 20, 240, 60, red), CRect(180, 20, 241, 61)},
+      {"rotatable rectangle", v.DisplayRotRect(CRect(260, 25, 320, 55), red), CRect(260, 25, 320, 55)},
+      {"cross", v.DisplayCross(360, 40, 20, red), CRect(340, 20, 381, 61)},
+      {"marker lines", markLines, CRect(20, 110, 121, 181)},
+      {"rake", rake, CRect(140, 110, 220, 170)},
+      {"polygon", v.DisplayPolygon(hexagon, 6, red, 280, 150, 0.0, 1.0), CRect(250, 125, 311, 176)},
+      {"text", v.DisplayText("Mensura", CRect(330, 120, 430, 160), red, FALSE), CRect(330, 110, 440, 170)},
+      {"mask points", v.DisplayBinaryArray(&mask, red, 470, 140, 0.0), CRect(458, 128, 482, 152)},
+  };
+  for (double zoom : {1.0, 1.6}) {
+    host->doc->m_zoom = zoom;
+    const QImage picture = host->Render();
+    picture.save(QString::fromStdString(
+        mensura::test::OutputPath(zoom == 1.0 ? "every_mark_zoom1.png" : "every_mark_zoom16.png")));
+    for (const Placed& m : placed) {
+      ASSERT_NE(m.obj, nullptr) << m.name;
+      // The client pixels of the area: (image + origin) x zoom.
+      const CRect area((m.image + CPoint(10, 5)).left * zoom, (m.image + CPoint(10, 5)).top * zoom,
+                       (m.image + CPoint(10, 5)).right * zoom, (m.image + CPoint(10, 5)).bottom * zoom);
+      int marked = 0;
+      for (int y = std::max(0, area.top); y < std::min(picture.height(), area.bottom); ++y)
+        for (int x = std::max(0, area.left); x < std::min(picture.width(), area.right); ++x)
+          marked += QColor(picture.pixel(x, y)) == QColor(Qt::red) ? 1 : 0;
+      EXPECT_GT(marked, 10) << m.name << " at zoom " << zoom;
+    }
+  }
 }
 
 }  // namespace

@@ -73,6 +73,28 @@ TEST_F(ViewDisplayShapes, PolygonOffsetsAreTurnedScaledAndRoundedByTruncation) {
   EXPECT_EQ(host->view->DisplayPolygon(&one, 0, 0, 0, 0, 0.0, 1.0), nullptr) << "no points, no polygon";
 }
 
+TEST_F(ViewDisplayShapes, RingSectorIsPlacedAtTheOriginAndDrawnThereAtAnyZoom) {
+  host->doc->SetOrigin(CPoint(30, 40));
+  host->doc->m_zoom = 2.0;
+  CGraphicsObj* obj = host->view->DisplayCircle(100, 80, 50, 10, 0.0, 1.5707963267948966, RGB(255, 0, 0));
+  ASSERT_NE(obj, nullptr);
+  auto* sector = dynamic_cast<CDrawCircle*>(obj);
+  ASSERT_NE(sector, nullptr);
+  EXPECT_EQ(sector->GetType(), GO_CIRCLE);
+  EXPECT_EQ(sector->m_position, CRect(80, 70, 180, 170));
+  EXPECT_EQ(sector->GetImageRect(), CRect(50, 30, 150, 130));
+  EXPECT_EQ(sector->m_nRingWidth, 10);
+  EXPECT_EQ(sector->m_dEndAngle, 1.5707963267948966);
+  EXPECT_EQ(sector->m_pen.lopnColor, RGB(255, 0, 0));
+  EXPECT_TRUE(host->doc->ContainsObject(sector));
+  // The end line at the start angle runs from logical (180, 120) to (170, 120):
+  // client row 240, columns 340 to 360; the centre cross is at (260, 240).
+  const QImage img = host->Render();
+  EXPECT_EQ(QColor(img.pixel(350, 240)), QColor(Qt::red));
+  EXPECT_EQ(QColor(img.pixel(262, 240)), QColor(Qt::red));
+  EXPECT_NE(QColor(img.pixel(200, 240)), QColor(Qt::red)) << "nothing on the left half";
+}
+
 // The bounding box of the pixels of one colour, empty when there are none.
 CRect InkBounds(const QImage& img, QColor colour) {
   CRect box(INT_MAX, INT_MAX, INT_MIN, INT_MIN);

@@ -2,6 +2,7 @@
 // region's contour, mask pixels as points turned about the mask, and the
 // placement of both at the document origin.
 #include <gtest/gtest.h>
+#include <mensura/korvocommon/draw_poly.h>
 #include <mensura/korvocommon/show_bin_points.h>
 #include <mensura/korvovis/binary_shape.h>
 #include <mensura/korvovis/region.h>
@@ -181,6 +182,52 @@ INSTANTIATE_TEST_SUITE_P(
         // Plain truncation: -1.7 becomes -1 and 2 x sin(turn) = 1.05 becomes 1.
         MaskCase{"ShapeTruncates", false, {"#...."}, 1, 1, kTurn, 1.0, CRect(1, 1, 6, 2), {{-1, 1}}}),
     CaseName());
+
+struct PolygonCase {
+  const char* name;
+  std::vector<double> xs, ys;
+  bool reference;  // SetReferencePoint(10, 20) before showing
+  int x, y;
+  double angle, scale;
+  Points vertices;  // image coordinates
+};
+
+TEST_F(RegionDisplay, PolygonShapesAreShownAsPolygonsTurnedAboutTheirReference) {
+  const PolygonCase cases[] = {
+      {"in place", {10, 40, 40}, {20, 20, 50}, false, 0, 0, 0.0, 1.0, {{10, 20}, {40, 20}, {40, 50}}},
+      {"at a position", {10, 40, 40}, {20, 20, 50}, false, 100, 200, 0.0, 1.0, {{100, 200}, {130, 200}, {130, 230}}},
+      {"scaled", {10, 40, 40}, {20, 20, 50}, false, 0, 0, 0.0, 2.0, {{10, 20}, {70, 20}, {70, 80}}},
+      // Offsets (-1.7, 1.7) from the reference round half up to (-1, 2); the
+      // mask starts at (8, 20).
+      {"rounded", {10, 8.3, 12}, {20, 21.7, 25}, true, 0, 0, 0.0, 1.0, {{8, 20}, {7, 22}, {10, 25}}},
+      // (10, 0) and (10, 10) turned a quarter are (0, -10) and (10, -10):
+      // -10 + 0.5 truncates to -9.
+      {"quarter turn",
+       {10, 20, 20},
+       {20, 20, 30},
+       false,
+       0,
+       0,
+       1.5707963267948966,
+       1.0,
+       {{10, 20}, {10, 11}, {20, 11}}},
+  };
+  host->doc->SetOrigin(CPoint(5, -5));
+  for (const PolygonCase& c : cases) {
+    CPolygonShape shape(c.xs.data(), c.ys.data(), static_cast<int>(c.xs.size()));
+    if (c.reference) shape.SetReferencePoint(10, 20);
+    CGraphicsObj* obj = host->view->DisplayBinaryShape(&shape, RGB(255, 0, 255), c.x, c.y, c.angle, c.scale);
+    auto* poly = dynamic_cast<CDrawPoly*>(obj);
+    ASSERT_NE(poly, nullptr) << c.name;
+    Points vertices;
+    for (int i = 0; i < poly->m_vertexCount; ++i) vertices.push_back(CPoint(poly->m_vertices[i]) + CSize(-5, 5));
+    EXPECT_EQ(vertices, c.vertices) << c.name;
+    EXPECT_EQ(poly->GetType(), GO_POLY);
+    EXPECT_EQ(poly->GetOrigin(), CPoint(5, -5));
+    EXPECT_EQ(poly->m_pen.lopnColor, RGB(255, 0, 255));
+    EXPECT_TRUE(host->doc->ContainsObject(poly));
+  }
+}
 
 TEST_F(RegionDisplay, MaskPointsAreDrawnWhereTheyJoinNeighbours) {
   // A 3-pixel diagonal run and one lone pixel, shown from the corner.

@@ -221,4 +221,30 @@ TEST(ViewPicture, AnImageWithSelectedMarks) {
   EXPECT_EQ(shot.pixel(460, 100) | 0xFF000000, kGrey);
 }
 
+// Marks reaching far beyond the screen, with coordinates the document archive
+// accepts, at the wheel's largest zoom and selected: the view shows the part
+// of them it covers, and no device coordinate overflows on the way.
+TEST(ViewPicture, MarksFarBeyondTheScreenAtTheLargestZoom) {
+  constexpr int k = 1 << 28;
+  constexpr QRgb kGreen = 0xFF00C800;
+  ViewHost host(CSize(320, 240));
+  host.doc->m_zoom = 9.85;
+  // Its left edge at logical 10, device 98.5; the rest reaches 2^28 away.
+  CDrawRect* rect = host.AddRect(CRect(10, -k, k, k));
+  rect->m_brushOn = 1;
+  rect->m_brush.lbStyle = BS_SOLID;
+  rect->SetFillColor(RGB(0, 200, 0));
+  CDrawRect* whole = host.AddRect(CRect(-k, -k, k, k));
+  CDrawRect* turned = host.AddRect(CRect(-k / 2, -k / 2, k / 2, k / 2), GO_ROTRECT);
+  turned->SetAngle(0.5);
+  for (CDrawRect* r : {rect, whole, turned}) host.view->SelectGraphic(r, TRUE);
+  const QImage shot = host.Render();
+  // The outlines and trackers of the two squares lie millions of pixels away.
+  for (int y = 0; y < shot.height(); y += 7) {
+    EXPECT_EQ(shot.pixel(40, y) | 0xFF000000, kGrey) << "row " << y;
+    EXPECT_EQ(shot.pixel(200, y) | 0xFF000000, kGreen) << "row " << y;
+  }
+  EXPECT_NE(shot.pixel(99, 120) | 0xFF000000, kGrey) << "the edge of the first mark";
+}
+
 }  // namespace

@@ -6,15 +6,14 @@
 #include <gtest/gtest.h>
 #include <mensura/calibration.h>
 #include <mensura/platform/image_file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "../tools/run_command.h"
 #include "sample_target.h"
 #include "set_file.h"
 
@@ -22,21 +21,8 @@ namespace {
 
 using namespace mensura::sample;
 
-struct Result {
-  int status;
-  std::string out;
-};
-
-Result RunCommand(const std::string& command) {
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return {-1, ""};
-  std::string out;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) out.append(buf.data(), n);
-  const int raw = pclose(pipe);
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out};
-}
+using mensura::test::RunCommand;
+using Result = mensura::test::CommandResult;
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
@@ -84,7 +70,12 @@ TEST_F(HostSession, CalibratesTheSampleAndWritesTheSetBack) {
   const Result r =
       Host(Quote(set) + " --screenshot " + Quote(shot) + " --expect " + Quote(File("target_transform.txt")));
   ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find("Dialog ran on the Qt platform " + Platform() + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Dialog ran on the Qt platform " + Platform() + ";"), std::string::npos) << r.out;
+  // On a real display the dialog is active and its first tab stop, the
+  // default button, has the keyboard focus, as a desktop user finds it.
+  if (Platform() == "xcb") {
+    EXPECT_NE(r.out.find("keyboard focus control 1003 of the dialog"), std::string::npos) << r.out;
+  }
   EXPECT_NE(r.out.find("recovers the known transform"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("World-to-pixel matrix"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("RMS pixel->world"), std::string::npos) << r.out;

@@ -1,31 +1,20 @@
 // The command-line tool as an integrator runs it: commands, output and exit statuses.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdio>
 #include <fstream>
 #include <string>
 
+#include "run_command.h"
+
 namespace {
 
-struct Result {
-  int status;
-  std::string out;
-};
+using Result = mensura::test::CommandResult;
 
 // Runs the tool with a shell-quoted argument string; stderr is captured with stdout.
 Result RunTool(const std::string& args) {
-  const std::string cmd = std::string("'") + MENSURA_CLI + "' " + args + " 2>&1";
-  FILE* pipe = popen(cmd.c_str(), "r");
-  if (!pipe) return {-1, ""};
-  std::string out;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) out.append(buf.data(), n);
-  const int raw = pclose(pipe);
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out};
+  return mensura::test::RunCommand(std::string("'") + MENSURA_CLI + "' " + args);
 }
 
 // ctest runs every case as its own process, in parallel: each process keeps

@@ -2,7 +2,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 
 #include "ui_test_support.h"
 
@@ -139,7 +139,7 @@ TEST_F(ControlTest, ClickingTheListWhileEditingKillsTheEditorFocusFirst) {
 
   CRect cell;
   ASSERT_TRUE(list.GetSubItemRect(1, 2, LVIR_BOUNDS, cell));
-  auto* table = qobject_cast<QTableWidget*>(mensura::ui::WidgetOf(&list));
+  auto* table = qobject_cast<QTableView*>(mensura::ui::WidgetOf(&list));
   const QPoint at = mensura::ui::ClientToWidget(&list, cell.CenterPoint()) - table->viewport()->pos();
   QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
   EXPECT_EQ(parent.events, (std::vector<std::string>{"killfocus 1042", "nmclick 1021 1,2"}));

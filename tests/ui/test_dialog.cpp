@@ -444,3 +444,46 @@ TEST_F(DialogTest, Template355HostsAViewInItsFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a test of a dialog it cannot reach by pointer needs: the running
+// modal dialog, its controls by id and in order, windows from widgets, and
+// the queued answers it did not use taken back.
+TEST_F(DialogTest, SeamsFindTheModalDialogAndItsControls) {
+  TestDialog d;
+  EXPECT_EQ(test::ActiveModalDialog(), nullptr);
+  std::vector<int> ids;
+  CWnd* found = nullptr;
+  CWnd* fromWidget = nullptr;
+  CWnd* fromHandle = nullptr;
+  test::RunInNextModalLoop([&] {
+    found = test::ActiveModalDialog();
+    for (CWnd* c : test::ChildWindows(found)) ids.push_back(c->GetDlgCtrlID());
+    CWnd* other = test::ChildById(found, 102);
+    fromWidget = test::WindowFromWidget(mensura::ui::WidgetOf(other));
+    fromHandle = test::WindowFromHandle(other->m_hWnd);
+    EXPECT_EQ(fromWidget, other);
+    EXPECT_EQ(fromHandle, other);
+    EXPECT_EQ(test::ChildById(found, 4711), nullptr);
+    QTest::mouseClick(mensura::ui::WidgetOf(test::ChildById(found, 2)), Qt::LeftButton);
+  });
+  test::RunInNextModalLoop([] {});
+  EXPECT_EQ(test::PendingModalActions(), 2);
+  EXPECT_EQ(d.DoModal(), IDCANCEL);
+  EXPECT_EQ(found, &d);
+  EXPECT_EQ(ids, (std::vector<int>{100, 101, 1, 2, 102}));
+  EXPECT_NE(fromWidget, nullptr);
+  EXPECT_EQ(test::ActiveModalDialog(), nullptr);
+  // One action was not used: it is still there until withdrawn.
+  EXPECT_EQ(test::PendingModalActions(), 1);
+  test::WithdrawModalActions();
+  EXPECT_EQ(test::PendingModalActions(), 0);
+
+  test::AnswerNextFileDialog(std::string("/tmp/x.txt"));
+  EXPECT_TRUE(test::FileDialogAnswerPending());
+  test::WithdrawFileDialogAnswer();
+  EXPECT_FALSE(test::FileDialogAnswerPending());
+}
+
+}  // namespace

@@ -1,6 +1,8 @@
 // The report list: columns, rows, texts, selection, geometry and clicks.
 #include <QHeaderView>
-#include <QTableWidget>
+#include <QTableView>
+#include <functional>
+#include <string>
 
 #include "ui_test_support.h"
 
@@ -48,7 +50,7 @@ class ListTest : public UiTest {
       list.SetItemText(r, 3, "1.500000");
     }
   }
-  QTableWidget* Table() { return qobject_cast<QTableWidget*>(mensura::ui::WidgetOf(&list)); }
+  QTableView* Table() { return qobject_cast<QTableView*>(mensura::ui::WidgetOf(&list)); }
 
   ListParent parent;
   CListCtrl list;
@@ -60,7 +62,7 @@ TEST_F(ListTest, ColumnsKeepTheirWidthsHeadingsAndStyles) {
   EXPECT_EQ(list.GetColumnWidth(0), w);
   for (int c = 1; c < 5; ++c) EXPECT_EQ(list.GetColumnWidth(c), 2 * w);
   EXPECT_EQ(list.GetColumnWidth(5), 0);
-  EXPECT_EQ(Table()->horizontalHeaderItem(1)->text(), QString::fromUtf8("像素X"));
+  EXPECT_EQ(Table()->model()->headerData(1, Qt::Horizontal).toString(), QString::fromUtf8("像素X"));
   EXPECT_EQ(list.GetExtendedStyle(), LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
   EXPECT_TRUE(Table()->showGrid());
   EXPECT_EQ(Table()->selectionBehavior(), QAbstractItemView::SelectRows);
@@ -82,7 +84,7 @@ TEST_F(ListTest, ClientRectangleStartsAtTheHeaderInsideTheBorder) {
 
 TEST_F(ListTest, SubItemRectanglesFollowTheColumnsAndRows) {
   const int header = Table()->horizontalHeader()->height();
-  const int rowHeight = Table()->rowHeight(0);
+  const int rowHeight = Table()->verticalHeader()->defaultSectionSize();
   struct Row {
     int item, sub, area;
     CRect expected;
@@ -157,14 +159,14 @@ TEST_F(ListTest, SelectedRowsIterateInAscendingOrder) {
 }
 
 TEST_F(ListTest, ClicksNotifyTheParentWithTheCellUnderTheMouse) {
-  QTableWidget* table = Table();
+  QTableView* table = Table();
   struct Click {
     CPoint client;  // list client coordinates
     int item, sub;
   };
   CRect cell;
   ASSERT_TRUE(list.GetSubItemRect(1, 3, LVIR_BOUNDS, cell));
-  const int belowRows = cell.bottom + 3 * table->rowHeight(0);
+  const int belowRows = cell.bottom + 3 * table->verticalHeader()->defaultSectionSize();
   const std::vector<Click> clicks = {
       {CPoint(cell.left + 2, belowRows), -1, -1},  // below the last row
       {CPoint(2, cell.top + 1), 1, 0},
@@ -229,6 +231,72 @@ TEST_F(ListTest, AttachedObjectsShareTheControl) {
   EXPECT_EQ(CWnd::FromHandle(h), &other);
   other.DestroyWindow();
   EXPECT_EQ(other.m_hWnd, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A box drawn on the list's client DC stays until the list's content
+// changes: then it would cover text it was not drawn for.
+TEST_F(ListTest, WhatWasDrawnOverTheListGoesWhenItsContentChanges) {
+  struct Change {
+    const char* name;
+    std::function<void(CListCtrl&)> apply;
+  };
+  const Change changes[] = {
+      {"cell text", [](CListCtrl& l) { l.SetItemText(0, 3, "3.7500"); }},
+      {"new row", [](CListCtrl& l) { l.InsertItem(3, "3"); }},
+      {"row deleted", [](CListCtrl& l) { l.DeleteItem(2); }},
+      {"all rows deleted", [](CListCtrl& l) { l.DeleteAllItems(); }},
+      {"column width", [](CListCtrl& l) { l.SetColumnWidth(1, 40); }},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    CRect cell;
+    ASSERT_TRUE(list.GetSubItemRect(0, 3, LVIR_BOUNDS, cell));
+    CDC* dc = list.GetDC();
+    ASSERT_NE(dc, nullptr);
+    dc->Rectangle(cell.left, cell.top - 1, cell.right, cell.bottom);
+    list.ReleaseDC(dc);
+    const QImage* overlay = mensura::ui::test::ControlOverlay(&list);
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(QColor(overlay->pixel(cell.left + 5, cell.top + 3)), QColor(Qt::white));  // the default brush
+    // Reading the list changes nothing.
+    list.GetItemText(0, 3);
+    list.GetSelectedCount();
+    EXPECT_NE(mensura::ui::test::ControlOverlay(&list), nullptr);
+    c.apply(list);
+    EXPECT_EQ(mensura::ui::test::ControlOverlay(&list), nullptr);
+    if (list.GetItemCount() == 0) list.InsertItem(0, "0");
+  }
+}
+
+// Appended rows read back as written; the view learns of
+// them before anything asks it about rows.
+TEST_F(ListTest, ManyAppendedRowsReadBackAndReachTheView) {
+  list.DeleteAllItems();
+  constexpr int kRows = 200000;
+  for (int r = 0; r < kRows; ++r) {
+    list.InsertItem(r, std::to_string(r).c_str());
+    list.SetItemText(r, 2, "y");
+  }
+  list.SetItemText(kRows - 1, 1, "x");
+  EXPECT_EQ(list.GetItemCount(), kRows);
+  EXPECT_EQ(list.GetItemText(kRows - 1, 0), "199999");
+  EXPECT_EQ(list.GetItemText(kRows - 1, 1), "x");
+  EXPECT_EQ(list.GetItemText(kRows - 1, 2), "y");
+  EXPECT_EQ(list.GetItemText(kRows - 2, 1), "");
+  EXPECT_TRUE(list.SetItemState(kRows - 1, LVIS_SELECTED, LVIS_SELECTED));
+  EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), kRows - 1);
+  EXPECT_EQ(Table()->model()->rowCount(), kRows);
+  EXPECT_EQ(Table()->model()->index(kRows - 1, 1).data().toString(), "x");
+  // A column inserted in front moves every stored cell one to the right.
+  list.InsertColumn(0, "new", LVCFMT_LEFT, 20);
+  EXPECT_EQ(list.GetItemText(kRows - 1, 2), "x");
+  EXPECT_EQ(list.GetItemText(kRows - 1, 0), "");
+  list.DeleteColumn(0);
+  EXPECT_EQ(list.GetItemText(kRows - 1, 1), "x");
 }
 
 }  // namespace

@@ -1,17 +1,20 @@
 // circle_center_extrt on small rendered circles: accuracy with named
-// tolerances, no bias that depends on the sub-pixel position, image
-// coordinates of clipped and offset rectangles, and refusal of everything
-// that is not one circle inside the rectangle.
+// tolerances on circles of two independent renderers, no bias that depends on
+// the sub-pixel position, image coordinates of clipped and offset rectangles,
+// colour images through their grey conversion, circles cut by the rectangle,
+// and refusal of everything that is not one circle inside the rectangle.
 #include <gtest/gtest.h>
 #include <mensura/korvovis/circle_center.h>
 #include <mensura/korvovis/image.h>
 
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "area_disc.h"
 #include "synthetic_circle.h"
 
 namespace {
@@ -87,6 +90,142 @@ INSTANTIATE_TEST_SUITE_P(Rendered, CircleAccuracy,
                                            AccuracyCase{"LightR12UnevenNoisy", 12, 1.0, 5, false, true, 2},
                                            AccuracyCase{"DarkR15UnevenNoFilter", 15, 1.2, 3, true, true, 0}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// Circles of the area renderer (exact pixel areas, discrete blur, lighting
+// on the target before the blur, 8-bit rounding), at sub-pixel centres spread
+// over the whole pixel: without noise the centre has no bias beyond what the
+// rounding leaves. Sharp focus, strong blur and uneven lighting are the
+// cases where an edge model that is not the image's shows.
+struct AreaCase {
+  const char* name;
+  double radius, blur, contrast, shade;
+  bool dark;
+};
+
+class AreaRendered : public ::testing::TestWithParam<AreaCase> {};
+
+TEST_P(AreaRendered, NoiseFreeCentreHasNoBias) {
+  constexpr double kTolerance = 0.003;
+  const AreaCase& c = GetParam();
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  double sum = 0;
+  constexpr int kCircles = 16;
+  for (int i = 0; i < kCircles; ++i) {
+    areadisc::Scene sc;
+    sc.width = sc.height = static_cast<int>(std::ceil(2 * c.radius + 20 + 6 * c.blur));
+    sc.cx = sc.width / 2 + (i % 4 + unit(rng)) / 4;
+    sc.cy = sc.height / 2 + (i / 4 + unit(rng)) / 4;
+    sc.radius = c.radius;
+    sc.blur = c.blur;
+    sc.ground = 118 + (c.dark ? 0.5 : -0.5) * c.contrast;
+    sc.disc = 118 + (c.dark ? -0.5 : 0.5) * c.contrast;
+    const double phi = 2 * std::numbers::pi * unit(rng);
+    sc.shadeX = c.shade * std::cos(phi);
+    sc.shadeY = c.shade * std::sin(phi);
+    const auto image = GrayImage(areadisc::Render(sc, rng), sc.width, sc.height);
+    const Found f = Search(image.get(), 0, 0, sc.width, sc.height);
+    ASSERT_EQ(f.ok, 1) << "circle " << i;
+    sum += std::pow(f.cx - sc.cx, 2) + std::pow(f.cy - sc.cy, 2);
+    EXPECT_NEAR(f.r, c.radius, kRadiusTolerance) << "circle " << i;
+  }
+  EXPECT_LT(std::sqrt(sum / kCircles), kTolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, AreaRendered,
+                         ::testing::Values(AreaCase{"SharpR6", 6, 0.0, 160, 0, true},
+                                           AreaCase{"SharpR30Light", 30, 0.0, 120, 0, false},
+                                           AreaCase{"Blur1R10Uneven", 10, 1.0, 180, 0.004, true},
+                                           AreaCase{"Blur2p5R20Uneven", 20, 2.5, 150, 0.003, false},
+                                           AreaCase{"Blur0p3R45LowContrast", 45, 0.3, 50, 0, true}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// The search rectangle cuts the disc, from just clear of its blurred edge to
+// past its centre, from each side in turn; the disc also runs off the image.
+// The call may refuse, but what it returns is the disc's centre.
+TEST(CircleCenter, CutDiscIsRefusedOrFoundNeverMisplaced) {
+  constexpr double kCutTolerance = 0.1;
+  areadisc::Scene sc;
+  sc.width = sc.height = 80;
+  sc.cx = 40.3;
+  sc.cy = 39.6;
+  sc.radius = 10;
+  sc.noise = 2;
+  for (double blur : {0.0, 1.5}) {
+    sc.blur = blur;
+    std::mt19937_64 rng(21);
+    const auto image = GrayImage(areadisc::Render(sc, rng), sc.width, sc.height);
+    for (int side = 0; side < 4; ++side) {
+      for (int depth = -3; depth <= 12; ++depth) {
+        SCOPED_TRACE("blur " + std::to_string(blur) + ", side " + std::to_string(side) + ", depth " +
+                     std::to_string(depth));
+        int left = 14, top = 14, right = 66, bottom = 66;
+        const int near = static_cast<int>(std::floor(sc.cx - sc.radius)) + depth;
+        const int far = static_cast<int>(std::ceil(sc.cx + sc.radius)) - depth + 1;
+        if (side == 0) left = near;
+        if (side == 1) right = far;
+        if (side == 2) top = static_cast<int>(std::floor(sc.cy - sc.radius)) + depth;
+        if (side == 3) bottom = static_cast<int>(std::ceil(sc.cy + sc.radius)) - depth + 1;
+        const Found f = Search(image.get(), left, top, right, bottom);
+        if (f.ok) {
+          EXPECT_LT(std::hypot(f.cx - sc.cx, f.cy - sc.cy), kCutTolerance);
+        }
+      }
+    }
+  }
+  // The disc runs off the image's left and top edges; the rectangle reaches
+  // beyond them and is clipped.
+  for (double shift : {6.0, 9.0, 12.0}) {
+    SCOPED_TRACE("centre " + std::to_string(shift) + " px from the edges");
+    areadisc::Scene edge = sc;
+    edge.cx = shift + 0.3;
+    edge.cy = shift - 0.4;
+    std::mt19937_64 rng(22);
+    const auto image = GrayImage(areadisc::Render(edge, rng), edge.width, edge.height);
+    const Found f = Search(image.get(), -20, -20, 40, 40);
+    if (f.ok) {
+      EXPECT_LT(std::hypot(f.cx - edge.cx, f.cy - edge.cy), kCutTolerance);
+    }
+  }
+}
+
+// A colour target whose channels differ, searched as the dialog does, in its
+// grey conversion: the centre is as good as that of a grey image of the same
+// luma, the conversion's rounding aside.
+TEST(CircleCenter, ColourTargetThroughItsGreyConversionKeepsTheAccuracy) {
+  constexpr double kTolerance = 0.003;
+  std::mt19937_64 rng(31);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  // Ground and disc levels of the blue, green and red channels.
+  const double ground[3] = {40, 210, 180}, disc[3] = {200, 30, 60};
+  double sumColour = 0;
+  constexpr int kCircles = 12;
+  for (int i = 0; i < kCircles; ++i) {
+    areadisc::Scene sc;
+    sc.width = sc.height = 48;
+    sc.cx = 23.5 + unit(rng);
+    sc.cy = 23.5 + unit(rng);
+    sc.radius = 9;
+    sc.blur = 0.7;
+    std::vector<std::vector<std::uint8_t>> channel(3);
+    for (int k = 0; k < 3; ++k) {
+      sc.ground = ground[k];
+      sc.disc = disc[k];
+      channel[static_cast<size_t>(k)] = areadisc::Render(sc, rng);
+    }
+    std::vector<BYTE> bgr;
+    for (size_t p = 0; p < channel[0].size(); ++p) bgr.insert(bgr.end(), {channel[0][p], channel[1][p], channel[2][p]});
+    VisImage colour;
+    ASSERT_EQ(colour.SetRGBData(bgr.data(), sc.height, sc.width), 1);
+    const std::unique_ptr<VisImage> grey(create_gray_image(&colour));
+    ASSERT_NE(grey, nullptr);
+    ASSERT_EQ(grey->ImageBitCount(), 8);
+    const Found f = Search(grey.get(), 0, 0, sc.width, sc.height);
+    ASSERT_EQ(f.ok, 1) << "circle " << i;
+    sumColour += std::pow(f.cx - sc.cx, 2) + std::pow(f.cy - sc.cy, 2);
+  }
+  EXPECT_LT(std::sqrt(sumColour / kCircles), kTolerance);
+}
 
 // A noise-free circle moved across one pixel in small steps: the error does
 // not follow the sub-pixel position.

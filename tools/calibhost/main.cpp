@@ -11,7 +11,8 @@
 // Without a display (QT_QPA_PLATFORM=offscreen or minimal, or neither
 // DISPLAY nor WAYLAND_DISPLAY set) or with --auto the session runs by
 // itself: the dialog opens, finds the circle centres of the set's regions,
-// a screenshot of it is written (--screenshot) and "确定" is pressed.
+// a screenshot of it is written (--screenshot; ignored when an operator
+// works in the dialog) and "确定" is pressed.
 // --expect compares the estimated pixel-to-world parameters with a known
 // transform (targetgen's target_transform.txt) and fails when they disagree
 // by more than the whole-pixel records allow.
@@ -26,8 +27,13 @@
 #include <mensura/platform/test_seams.h>
 #include <mensura/platform/ui_qt.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
 #include <QWidget>
+#include <QWindow>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +56,9 @@ constexpr int kStatusCancelled = 3;
 constexpr int kConfirmButton = 1003;  // "确定"
 // An automatic session that has not ended after this long is cancelled.
 constexpr int kAutoTimeoutMs = 120000;
+// How long a picture of the dialog waits for the window system to show it.
+constexpr int kExposeTimeoutMs = 5000;
+constexpr int kSettleMs = 300;
 // Whole-pixel records put each point up to half a pixel off; over 35 records
 // the fitted mapping stays well inside half a pixel everywhere in the image.
 constexpr double kExpectedPixels = 0.5;
@@ -109,24 +118,36 @@ bool HaveDisplay() {
   return (x && *x) || (wayland && *wayland);
 }
 
-// The dialog whose modal loop is running: the top-level window above the
-// control that has the focus.
-CWnd* RunningDialog() {
-  CWnd* w = CWnd::GetFocus();
-  while (w && (w->GetStyle() & WS_CHILD) && w->GetParent()) w = w->GetParent();
-  return w;
-}
-
 // What the automatic session saw from inside the dialog.
 struct AutoSession {
   std::string error;
   std::string platform;  // the Qt platform the dialog ran on
+  std::string focus;     // where the keyboard focus was when "确定" was pressed
   bool confirmed = false;
 };
 
+// What the screen shows of the dialog. On a real display that is read back
+// from the window system once the window is shown and painted; off screen
+// there is no screen to read, and the widget is rendered instead.
+QPixmap Picture(QWidget* widget) {
+  QWindow* window = widget->windowHandle();
+  if (QGuiApplication::platformName() == "offscreen" || !window || !widget->screen()) return widget->grab();
+  QElapsedTimer waited;
+  waited.start();
+  while (!window->isExposed() && waited.elapsed() < kExposeTimeoutMs)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  // Let the window system deliver what the showing asked for (activation,
+  // focus, the paint of the exposed area) before reading the screen back.
+  QElapsedTimer settle;
+  settle.start();
+  while (settle.elapsed() < kSettleMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  widget->repaint();
+  return widget->screen()->grabWindow(widget->winId());
+}
+
 void ConfirmFromInside(const Options& o, AutoSession& session) {
   session.platform = QGuiApplication::platformName().toStdString();
-  CWnd* dialog = RunningDialog();
+  CWnd* dialog = seams::ActiveModalDialog();
   if (!dialog) {
     session.error = "the running dialog could not be found";
     return;  // the modal timeout ends the loop
@@ -135,10 +156,16 @@ void ConfirmFromInside(const Options& o, AutoSession& session) {
   // regions with a red circle on every centre found.
   if (o.screenshotPath) {
     QWidget* widget = mensura::ui::WidgetOf(dialog);
-    if (!widget || !widget->grab().save(QString::fromLocal8Bit(o.screenshotPath->c_str()), "PNG"))
+    if (!widget || !Picture(widget).save(QString::fromLocal8Bit(o.screenshotPath->c_str()), "PNG"))
       session.error = "cannot write the screenshot " + *o.screenshotPath;
   }
-  CWnd* ok = dialog->GetDlgItem(kConfirmButton);
+  CWnd* focused = CWnd::GetFocus();
+  CWnd* top = focused;
+  while (top && top != dialog) top = top->GetParent();
+  session.focus = !focused ? "nowhere"
+                  : top    ? "control " + std::to_string(focused->GetDlgCtrlID()) + " of the dialog"
+                           : "outside the dialog";
+  CWnd* ok = seams::ChildById(dialog, kConfirmButton);
   if (!ok) {
     session.error = "the dialog has no button \"确定\"";
     return;
@@ -191,7 +218,8 @@ int main(int argc, char** argv) {
   // The window layer runs off screen on a machine without a display.
   if (headless && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   const bool automatic = o.automatic || headless;
-  if (o.screenshotPath && !automatic) return Fail("--screenshot is for the automatic session (--auto)");
+  // An operator's session has no moment to take the picture at.
+  if (!automatic) o.screenshotPath.reset();
 
   std::optional<mensura::sample::Transform> known;
   if (o.expectPath) {
@@ -224,7 +252,9 @@ int main(int argc, char** argv) {
   if (boxes)
     for (const std::string& text : boxes->Texts())
       std::fprintf(stderr, "calibhost: the dialog said \"%s\"\n", text.c_str());
-  if (!session.platform.empty()) std::printf("Dialog ran on the Qt platform %s\n", session.platform.c_str());
+  if (!session.platform.empty())
+    std::printf("Dialog ran on the Qt platform %s; keyboard focus %s\n", session.platform.c_str(),
+                session.focus.c_str());
   if (!session.error.empty()) return Fail(session.error);
   if (result != 1) {
     std::printf("Not confirmed: nothing written.\n");

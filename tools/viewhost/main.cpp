@@ -88,9 +88,13 @@ int main(int argc, char** argv) {
   HostWindow host;
   host.CreateEx(0, AfxRegisterWndClass(0, AfxGetApp()->LoadStandardCursor(IDC_ARROW)), "Mensura view host",
                 WS_OVERLAPPEDWINDOW, 80, 60, 900, 700, nullptr, nullptr);
+  // The frame fills the host's client area (the window size given above
+  // includes the host's frame and caption).
+  CRect hostClient;
+  host.GetClientRect(&hostClient);
   CWnd frame;
-  frame.CreateEx(0, "Static", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 8, 8, 884, 684, host.m_hWnd,
-                 reinterpret_cast<HMENU>(static_cast<ULONG_PTR>(kFrameId)));
+  frame.CreateEx(0, "Static", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 8, 8, hostClient.Width() - 16,
+                 hostClient.Height() - 16, host.m_hWnd, reinterpret_cast<HMENU>(static_cast<ULONG_PTR>(kFrameId)));
 
   // The document and the view, created the way the calibration dialog does.
   auto* doc = new CGraphicsDoc;

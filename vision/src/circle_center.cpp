@@ -16,7 +16,9 @@ using korvovis::detail::DiscModel;
 
 constexpr int kMinSide = 8;
 constexpr double kMinRadius = 2.0;
-constexpr double kMinContrastToNoise = 5.0;
+// A disc whose contrast is three times the noise is still found reliably (its
+// whole edge takes part); regions of pure noise fit far less than that.
+constexpr double kMinContrastToNoise = 3.0;
 // A start edge width between the sharpest and the most blurred edges met.
 constexpr double kStartEdgeWidth = 1.0;
 

@@ -368,6 +368,18 @@ constexpr float kBoxAsGaussian = 0.02f, kBoxAsGaussianPerBlur = 0.4f;
 // Smallest Gaussian width evaluated: keeps z finite at v = 0.
 constexpr float kMinGaussian = 0.005f;
 
+// How the edge of a block of samples is evaluated: as one Gaussian of the
+// whole spread (blur and pixel, the coarse stage, which only needs to come
+// close), or exactly, with the narrower box as a Gaussian in every lane
+// (kBoxGaussian, two distribution functions per sample) or with both boxes
+// where a lane needs them (kTwoBoxes, four).
+enum class EdgeForm { kGaussian, kBoxGaussian, kTwoBoxes };
+
+// Whether a lane's narrower box B = min(|nx|, |ny|) is replaced by a Gaussian.
+[[gnu::always_inline]] inline float AsGaussianBelow(const DiscModel& m) {
+  return kBoxAsGaussian + kBoxAsGaussianPerBlur * static_cast<float>(std::sqrt(m.v));
+}
+
 // Jacobian and residuals of the samples first .. first + valid - 1 under the
 // model m; lanes from `valid` on get zeros.
 //
@@ -378,12 +390,14 @@ constexpr float kMinGaussian = 0.005f;
 // F2(t) = ((t^2 + v) Phi(t / sg) + t sg phi(t / sg)) / 2, whose derivatives
 // are F1(t) = t Phi + sg phi and Phi. E is evaluated at -|u| and reflected,
 // E(u) = 1 - E(-u), so that the terms stay small and cancel little.
+template <EdgeForm kForm>
 [[gnu::always_inline]] inline void Columnise(const DiscModel& m, const Scratch& s, int first, int valid, Block& out) {
+  constexpr int kTerms = kForm == EdgeForm::kGaussian ? 1 : kForm == EdgeForm::kBoxGaussian ? 2 : 4;
   const float cx = static_cast<float>(m.cx), cy = static_cast<float>(m.cy);
   const float r = static_cast<float>(m.r), v = static_cast<float>(m.v);
   const float b0 = static_cast<float>(m.b0), a = static_cast<float>(m.a);
   const float kx = static_cast<float>(m.kx), ky = static_cast<float>(m.ky);
-  const float asGaussian = kBoxAsGaussian + kBoxAsGaussianPerBlur * static_cast<float>(std::sqrt(m.v));
+  const float asGaussian = AsGaussianBelow(m);
   const float* X = s.x.data() + first;
   const float* Y = s.y.data() + first;
   const float* V = s.v.data() + first;
@@ -393,32 +407,58 @@ constexpr float kMinGaussian = 0.005f;
     const float invD = 1.0f / (d > 1e-6f ? d : 1e-6f);  // the centre pixel itself gets no direction
     const float nx = dx * invD, ny = dy * invD;
     const float ax = nx < 0 ? -nx : nx, ay = ny < 0 ? -ny : ny;
-    const float A = ax > ay ? ax : ay, B = ax > ay ? ay : ax;
-    const bool single = B < asGaussian;
-    const float var = single ? v + B * B * (1.0f / 12.0f) : v;
+    // A >= 1 / sqrt 2 for any direction; the centre pixel, which has none,
+    // gets the narrowest box so that it stays finite.
+    const float A = std::max(0.70710678f, ax > ay ? ax : ay), B = ax > ay ? ay : ax;
+    const bool single = kForm == EdgeForm::kBoxGaussian || (kForm == EdgeForm::kTwoBoxes && B < asGaussian);
+    float var = v;
+    if constexpr (kForm == EdgeForm::kGaussian) var = v + 1.0f / 12.0f;
+    if (single) var = v + B * B * (1.0f / 12.0f);
     const float sg = std::sqrt(var) > kMinGaussian ? std::sqrt(var) : kMinGaussian;
     const float invSg = 1.0f / sg, sg2 = sg * sg;
     const float u = r - d;
     const float w = u > 0 ? -u : u;  // -|u|
     const float hA = 0.5f * A, hB = single ? 0.0f : 0.5f * B;
-    const float t[4] = {w + hA + hB, w + hA - hB, w - hA + hB, w - hA - hB};
-    float P[4], p[4], F1[4], F2[4];
-    for (int k = 0; k < 4; ++k) {
+    float t[kTerms];
+    if constexpr (kTerms == 1) {
+      t[0] = w;
+    } else if constexpr (kTerms == 2) {
+      t[0] = w + hA;
+      t[1] = w - hA;
+    } else {
+      t[0] = w + hA + hB;
+      t[1] = w + hA - hB;
+      t[2] = w - hA + hB;
+      t[3] = w - hA - hB;
+    }
+    float P[kTerms], p[kTerms], F1[kTerms], F2[kTerms];
+    for (int k = 0; k < kTerms; ++k) {
       NormalCdfPdf(t[k] * invSg, P[k], p[k]);
       F1[k] = t[k] * P[k] + sg * p[k];
       F2[k] = 0.5f * ((t[k] * t[k] + sg2) * P[k] + t[k] * sg * p[k]);
     }
     float E, E1, E2;  // E and its first two derivatives in u, at -|u|
-    if (single) {
+    if constexpr (kTerms == 1) {
+      E = P[0];
+      E1 = p[0] * invSg;
+      E2 = -w * p[0] * invSg * invSg * invSg;
+    } else if constexpr (kTerms == 2) {
       const float invA = 1.0f / A;
-      E = (F1[0] - F1[2]) * invA;
-      E1 = (P[0] - P[2]) * invA;
-      E2 = (p[0] - p[2]) * invA * invSg;
+      E = (F1[0] - F1[1]) * invA;
+      E1 = (P[0] - P[1]) * invA;
+      E2 = (p[0] - p[1]) * invA * invSg;
     } else {
-      const float invAB = 1.0f / (A * B);
-      E = (F2[0] - F2[1] - F2[2] + F2[3]) * invAB;
-      E1 = (F1[0] - F1[1] - F1[2] + F1[3]) * invAB;
-      E2 = (P[0] - P[1] - P[2] + P[3]) * invAB;
+      if (single) {  // t[0] = t[1] and t[2] = t[3]
+        const float invA = 1.0f / A;
+        E = (F1[0] - F1[2]) * invA;
+        E1 = (P[0] - P[2]) * invA;
+        E2 = (p[0] - p[2]) * invA * invSg;
+      } else {
+        const float invAB = 1.0f / (A * B);
+        E = (F2[0] - F2[1] - F2[2] + F2[3]) * invAB;
+        E1 = (F1[0] - F1[1] - F1[2] + F1[3]) * invAB;
+        E2 = (P[0] - P[1] - P[2] + P[3]) * invAB;
+      }
     }
     if (u > 0) {
       E = 1.0f - E;
@@ -439,6 +479,23 @@ constexpr float kMinGaussian = 0.005f;
     out.c[7][l] = mask * (light * E - v * E1 * kn);
     out.c[8][l] = mask * (V[l] - light * level + v * a * E1 * kn);
   }
+}
+
+// True when a lane of the block needs both boxes of the exact edge.
+[[gnu::always_inline]] inline bool NeedsTwoBoxes(const DiscModel& m, const Scratch& s, int first) {
+  const float cx = static_cast<float>(m.cx), cy = static_cast<float>(m.cy);
+  const float asGaussian = AsGaussianBelow(m);
+  const float* X = s.x.data() + first;
+  const float* Y = s.y.data() + first;
+  int two = 0;
+  for (int l = 0; l < kLanes; ++l) {
+    const float dx = X[l] - cx, dy = Y[l] - cy;
+    const float ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
+    // min(|nx|, |ny|) >= asGaussian, without the division by d.
+    const float lo = ax < ay ? ax : ay;
+    two |= lo * lo >= asGaussian * asGaussian * (dx * dx + dy * dy);
+  }
+  return two != 0;
 }
 
 // Adds the products of the columns P0 .. P0 + 2 with Q0 .. Q0 + 2 (only
@@ -488,14 +545,21 @@ template <int P0, int Q0>
 // Residuals and normal equations of the whole region for the model m: the
 // annulus block by block, a chunk of blocks at a time, then the flat sets.
 [[gnu::always_inline]] inline void EvaluateBody(const DiscModel& m, const Partition& part, const Scratch& s,
-                                                Pass& out) {
+                                                bool coarse, Pass& out) {
   alignas(32) Block blocks[kChunkBlocks];
   alignas(32) double acc[kProducts][kLanes] = {};
   for (int first = 0; first < part.samples; first += kChunkBlocks * kLanes) {
     const int count = std::min(kChunkBlocks, (part.samples - first + kLanes - 1) / kLanes);
     for (int b = 0; b < count; ++b) {
       const int start = first + b * kLanes;
-      Columnise(m, s, start, std::min(kLanes, part.samples - start), blocks[b]);
+      const int valid = std::min(kLanes, part.samples - start);
+      if (coarse) {
+        Columnise<EdgeForm::kGaussian>(m, s, start, valid, blocks[b]);
+      } else if (NeedsTwoBoxes(m, s, start)) {
+        Columnise<EdgeForm::kTwoBoxes>(m, s, start, valid, blocks[b]);
+      } else {
+        Columnise<EdgeForm::kBoxGaussian>(m, s, start, valid, blocks[b]);
+      }
     }
     AccumulateTile<0, 0>(blocks, count, acc);
     AccumulateTile<3, 0>(blocks, count, acc);
@@ -522,23 +586,24 @@ template <int P0, int Q0>
 
 #if defined(__x86_64__)
 // The same, compiled for AVX2 and FMA: twice the lanes of the baseline.
-[[gnu::target("avx2,fma")]] void EvaluateAvx2(const DiscModel& m, const Partition& part, const Scratch& s, Pass& out) {
-  EvaluateBody(m, part, s, out);
+[[gnu::target("avx2,fma")]] void EvaluateAvx2(const DiscModel& m, const Partition& part, const Scratch& s, bool coarse,
+                                              Pass& out) {
+  EvaluateBody(m, part, s, coarse, out);
 }
 #endif
 
-void Evaluate(const DiscModel& m, const Partition& part, const Scratch& s, Pass& out) {
+void Evaluate(const DiscModel& m, const Partition& part, const Scratch& s, bool coarse, Pass& out) {
 #if defined(__x86_64__)
   static const bool avx2 = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
   }();
   if (avx2) {
-    EvaluateAvx2(m, part, s, out);
+    EvaluateAvx2(m, part, s, coarse, out);
     return;
   }
 #endif
-  EvaluateBody(m, part, s, out);
+  EvaluateBody(m, part, s, coarse, out);
 }
 
 DiscModel Stepped(const DiscModel& m, const Vector8& d) {
@@ -600,16 +665,17 @@ bool SolveCholesky(const Matrix8& A, const Vector8& b, Vector8& x) {
 // step moves the centre by less than centreTol and the radius by less than
 // 2 * centreTol; that last, small step is taken without another pass.
 //
-// With guessedWidth the edge width of m is a guess. The slope of the model's
+// `coarse` is the first stage: the edge is a Gaussian of the whole spread,
+// and the edge width of m is a guess. The slope of the model's
 // edge, and with it the centre and radius parts of a step, scales with
 // 1 / s: from too narrow a start the first step falls short by the ratio of
 // the widths (two thirds for the most blurred edges), from too wide a one it
 // overshoots. That first step is therefore scaled by the ratio of the new
 // width to the old, which saves a pass.
-bool Refine(DiscModel& m, const Partition& part, const Scratch& s, double extent, double centreTol, bool guessedWidth,
+bool Refine(DiscModel& m, const Partition& part, const Scratch& s, double extent, double centreTol, bool coarse,
             double& cost) {
   Pass cur, next;
-  Evaluate(m, part, s, cur);
+  Evaluate(m, part, s, coarse, cur);
   double lambda = 1e-6;
   for (int it = 0; it < kMaxIterations; ++it) {
     Matrix8 A = cur.jtj;
@@ -617,7 +683,7 @@ bool Refine(DiscModel& m, const Partition& part, const Scratch& s, double extent
     Vector8 delta;
     if (!SolveCholesky(A, cur.jtr, delta)) delta = A.ldlt().solve(cur.jtr);  // semi-definite: pivot
     if (!delta.allFinite()) return false;
-    if (it == 0 && guessedWidth) {
+    if (it == 0 && coarse) {
       const double scale = EdgeWidth(Stepped(m, delta)) / EdgeWidth(m);
       for (int k = 0; k < 3; ++k) delta[k] *= scale;
     }
@@ -628,7 +694,7 @@ bool Refine(DiscModel& m, const Partition& part, const Scratch& s, double extent
       cost = cur.cost;
       return true;
     }
-    Evaluate(trial, part, s, next);
+    Evaluate(trial, part, s, coarse, next);
     if (next.cost <= cur.cost) {
       m = trial;
       std::swap(cur, next);

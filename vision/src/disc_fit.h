@@ -24,7 +24,9 @@
 // round the edge: it moves r and v, not the centre.
 //
 // The fit runs in two stages: damped Gauss-Newton on a sparse grid of a wide
-// annulus until the centre moves by less than 0.05 px, then Gauss-Newton over
+// annulus, with the edge taken as one Gaussian of the whole spread (a fourth
+// of the cost, and close enough to start from), until the centre moves by
+// less than 0.05 px; then Gauss-Newton with the exact edge over
 // the whole region until a step moves the centre by less than 0.001 px (one
 // or two passes on sharp, well-lit discs, more on small blurred noisy ones,
 // where a single pass leaves errors of a tenth of a pixel).

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "korvocommon/draw_bitmap.h"
+#include "korvocommon/draw_circle.h"
 #include "korvocommon/draw_poly.h"
 #include "korvocommon/draw_rect.h"
 #include "korvocommon/draw_text.h"

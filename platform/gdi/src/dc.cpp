@@ -96,7 +96,6 @@ BOOL CDC::CreateCompatibleDC(CDC* dc) {
   d.ResetState();
   d.temporaries.clear();
   d.memory = true;
-  d.SetTarget(nullptr);
   d.bitmap = StockData(kStockBitmap);
   d.SetTarget(&d.bitmap->image);
   d.log.reset();
@@ -341,8 +340,8 @@ int CDC::IntersectClipRect(int left, int top, int right, int bottom) {
     r = QRegion(DeviceRect(d, left, top, right, bottom));
   } else {
     // A turned rectangle clips to the pixels it covers.
-    const QPolygonF poly = DeviceTransform(d).map(QPolygonF(QRectF(left, top, right - left, bottom - top)));
-    r = QRegion(poly.toPolygon(), Qt::OddEvenFill);
+    const QPolygonF poly = DeviceTransform(d).map(QPolygonF(LogicalRectF(left, top, right, bottom)));
+    r = QRegion(CutToDeviceRange(poly).toPolygon(), Qt::OddEvenFill);
   }
   d.ownClip = d.hasOwnClip ? d.ownClip & r : r;
   d.hasOwnClip = true;
@@ -468,12 +467,11 @@ CGdiObject* CDC::SelectStockObject(int index) {
 
 namespace {
 
-const DrawBackend* const kBackends[] = {&RecordingBackend(), &RasterBackend()};
-
 template <class Call>
 bool EachBackend(DcImpl& d, Call&& call) {
+  static const DrawBackend* const backends[] = {&RecordingBackend(), &RasterBackend()};
   bool done = false;
-  for (const DrawBackend* b : kBackends)
+  for (const DrawBackend* b : backends)
     if (b->Serves(d)) done = call(*b) || done;
   return done;
 }

@@ -1,5 +1,6 @@
 #include "mapping.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -115,10 +116,50 @@ double ScaleY(const DcImpl& dc) {
   return std::hypot(t.m21(), t.m22());
 }
 
+namespace {
+
+// The device span lo .. hi-1 as a first pixel and a size, cut to the limit
+// before the size is taken. An empty span stays empty; a span beyond the
+// limit keeps one pixel at it, as cutting its pixels there does.
+void CutSpan(int lo, int hi, int& first, int& size) {
+  first = ClampDevice(lo);
+  const int end = lo == hi ? first : std::clamp(hi, -kMaxDeviceCoord + 1, kMaxDeviceCoord + 1);
+  size = end - first;
+}
+
+constexpr double kCutRange = 2.0 * kMaxDeviceCoord;
+
+bool InCutRange(const QRectF& r) {
+  return r.left() >= -kCutRange && r.right() <= kCutRange && r.top() >= -kCutRange && r.bottom() <= kCutRange;
+}
+
+}  // namespace
+
+QRect ClampDevice(const QRect& r) {
+  return QRect(QPoint(ClampDevice(r.left()), ClampDevice(r.top())),
+               QPoint(ClampDevice(r.right()), ClampDevice(r.bottom())));
+}
+
+QRect AlignedDeviceRect(const QRectF& r) {
+  const QRectF n = r.normalized();
+  if (InCutRange(n)) return n.toAlignedRect();
+  auto cut = [](double v) { return std::isnan(v) ? 0.0 : std::clamp(v, -kCutRange, kCutRange); };
+  return QRectF(QPointF(cut(n.left()), cut(n.top())), QPointF(cut(n.right()), cut(n.bottom()))).toAlignedRect();
+}
+
+QPolygonF CutToDeviceRange(const QPolygonF& poly) {
+  if (InCutRange(poly.boundingRect())) return poly;
+  // Clipping, not clamping the corners: the part inside the range keeps its edges.
+  return poly.intersected(QPolygonF(QRectF(QPointF(-kCutRange, -kCutRange), QPointF(kCutRange, kCutRange))));
+}
+
 QRect DeviceRect(const DcImpl& dc, int left, int top, int right, int bottom) {
   const POINT a = ToDevice(dc, {left, top});
   const POINT b = ToDevice(dc, {right, bottom});
-  return PixelRect(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
+  int x, y, w, h;
+  CutSpan(std::min(a.x, b.x), std::max(a.x, b.x), x, w);
+  CutSpan(std::min(a.y, b.y), std::max(a.y, b.y), y, h);
+  return QRect(x, y, w, h);
 }
 
 }  // namespace mensura::gdi::detail

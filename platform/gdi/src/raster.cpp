@@ -12,17 +12,7 @@
 namespace mensura::gdi::detail::raster {
 namespace {
 
-// Device coordinates handed to Qt stay within this range; shapes that reach
-// beyond it are far outside any device anyway.
-constexpr int kMaxCoord = 1 << 23;
-
-int ClampCoord(int v) { return std::clamp(v, -kMaxCoord, kMaxCoord); }
-QPoint ClampPoint(POINT p) { return QPoint(ClampCoord(p.x), ClampCoord(p.y)); }
-
-QRect ClampRect(const QRect& r) {
-  return QRect(QPoint(ClampCoord(r.left()), ClampCoord(r.top())),
-               QPoint(ClampCoord(r.right()), ClampCoord(r.bottom())));
-}
+QPoint ClampPoint(POINT p) { return QPoint(ClampDevice(p.x), ClampDevice(p.y)); }
 
 // Cuts the segment a-b to box (Liang-Barsky); false when nothing of it is inside.
 bool ClipSegment(QPointF& a, QPointF& b, const QRectF& box) {
@@ -80,7 +70,7 @@ bool Line(DcImpl& dc, POINT from, POINT to) {
   const QRectF box = QRectF(dc.Bounds()).adjusted(-m, -m, m, m);
   QPointF fa(a.x, a.y), fb(b.x, b.y);
   if (!ClipSegment(fa, fb, box)) return true;
-  const QRect bounds = QRectF(fa, fb).normalized().toAlignedRect().adjusted(-m, -m, m, m);
+  const QRect bounds = AlignedDeviceRect(QRectF(fa, fb)).adjusted(-m, -m, m, m);
   return Paint(dc, bounds, dc.rop2, [&](QPainter& p) {
     if (pen.width == 1) {
       // Integer ends and a flat cap: the end pixel is left out, as LineTo does.
@@ -104,20 +94,20 @@ bool Rectangle(DcImpl& dc, int left, int top, int right, int bottom) {
   if (!AxisAligned(dc)) {
     // Turned by the world transform: the outline runs through the corner pixels.
     double inset = pen.visible && pen.insideFrame ? dc.pen->pen.lopnWidth.x / 2.0 : 0.0;
-    const QRectF r = QRectF(left, top, right - left, bottom - top).normalized().adjusted(inset, inset, -inset, -inset);
+    const QRectF r = LogicalRectF(left, top, right, bottom).normalized().adjusted(inset, inset, -inset, -inset);
     const QPolygonF poly = DeviceTransform(dc).map(QPolygonF(r));
     QPainterPath path;
     path.addPolygon(poly);
     path.closeSubpath();
     const QRect bounds =
-        poly.boundingRect().toAlignedRect().adjusted(-pen.width - 1, -pen.width - 1, pen.width + 1, pen.width + 1);
-    return Paint(dc, ClampRect(bounds), dc.rop2, [&](QPainter& p) {
+        AlignedDeviceRect(poly.boundingRect()).adjusted(-pen.width - 1, -pen.width - 1, pen.width + 1, pen.width + 1);
+    return Paint(dc, ClampDevice(bounds), dc.rop2, [&](QPainter& p) {
       Fill(p, dc, brush, path);
       Stroke(p, dc, pen, path);
     });
   }
   const int w = pen.width;
-  const QRect device = ClampRect(DeviceRect(dc, left, top, right, bottom));
+  const QRect device = DeviceRect(dc, left, top, right, bottom);
   if (device.isEmpty()) return true;
   return Paint(dc, device.adjusted(-w, -w, w, w), dc.rop2, [&](QPainter& p) {
     if (!pen.visible) {
@@ -157,16 +147,16 @@ bool ClosedShape(DcImpl& dc, int left, int top, int right, int bottom, MakePath 
   const DeviceBrush brush = RealiseBrush(dc.brush->brush);
   if (!AxisAligned(dc)) {
     const double inset = pen.visible && pen.insideFrame ? dc.pen->pen.lopnWidth.x / 2.0 : 0.0;
-    const QRectF r = QRectF(left, top, right - left, bottom - top).normalized().adjusted(inset, inset, -inset, -inset);
+    const QRectF r = LogicalRectF(left, top, right, bottom).normalized().adjusted(inset, inset, -inset, -inset);
     const QPainterPath path = DeviceTransform(dc).map(make(r, 1.0, 1.0));
     const QRect bounds =
-        path.boundingRect().toAlignedRect().adjusted(-pen.width - 1, -pen.width - 1, pen.width + 1, pen.width + 1);
-    return Paint(dc, ClampRect(bounds), dc.rop2, [&](QPainter& p) {
+        AlignedDeviceRect(path.boundingRect()).adjusted(-pen.width - 1, -pen.width - 1, pen.width + 1, pen.width + 1);
+    return Paint(dc, ClampDevice(bounds), dc.rop2, [&](QPainter& p) {
       Fill(p, dc, brush, path);
       Stroke(p, dc, pen, path);
     });
   }
-  const QRect R = ClampRect(DeviceRect(dc, left, top, right, bottom));
+  const QRect R = DeviceRect(dc, left, top, right, bottom);
   if (R.isEmpty()) return true;
   const double sx = ScaleX(dc), sy = ScaleY(dc);
   const int w = pen.width;
@@ -233,7 +223,7 @@ bool Arc(DcImpl& dc, int left, int top, int right, int bottom, POINT start, POIN
   QPainterPath path;
   QRect bounds;
   if (AxisAligned(dc)) {
-    const QRect R = ClampRect(DeviceRect(dc, left, top, right, bottom));
+    const QRect R = DeviceRect(dc, left, top, right, bottom);
     if (R.isEmpty()) return true;
     const QRectF r(R.left() + 0.5, R.top() + 0.5, R.width() - 1, R.height() - 1);
     const POINT s = ToDevice(dc, start), e = ToDevice(dc, end);
@@ -249,7 +239,7 @@ bool Arc(DcImpl& dc, int left, int top, int right, int bottom, POINT start, POIN
     path.arcTo(r, a0, sweep);
     bounds = R;
   } else {
-    const QRectF r = QRectF(left, top, right - left, bottom - top).normalized();
+    const QRectF r = LogicalRectF(left, top, right, bottom).normalized();
     const QPointF c = r.center();
     const double rx = r.width() / 2, ry = r.height() / 2;
     const double a0 = ParametricAngle(start.x - c.x(), start.y - c.y(), rx, ry);
@@ -258,7 +248,7 @@ bool Arc(DcImpl& dc, int left, int top, int right, int bottom, POINT start, POIN
     logical.arcMoveTo(r, a0);
     logical.arcTo(r, a0, CcwSweep(a0, a1));
     path = DeviceTransform(dc).map(logical);
-    bounds = ClampRect(path.boundingRect().toAlignedRect());
+    bounds = ClampDevice(AlignedDeviceRect(path.boundingRect()));
   }
   const int m = pen.width + 1;
   if (pen.width > 1) path.translate(0.5, 0.5);
@@ -270,11 +260,11 @@ bool FillRect(DcImpl& dc, const RECT& rect, const LOGBRUSH& lb) {
   if (!brush.visible) return true;
   if (!AxisAligned(dc)) {
     const QPolygonF poly =
-        DeviceTransform(dc).map(QPolygonF(QRectF(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top)));
+        DeviceTransform(dc).map(QPolygonF(LogicalRectF(rect.left, rect.top, rect.right, rect.bottom)));
     QPainterPath path;
     path.addPolygon(poly);
     path.closeSubpath();
-    return Paint(dc, ClampRect(poly.boundingRect().toAlignedRect()), R2_COPYPEN,
+    return Paint(dc, ClampDevice(AlignedDeviceRect(poly.boundingRect())), R2_COPYPEN,
                  [&](QPainter& p) { Fill(p, dc, brush, path); });
   }
   const QRect R = DeviceRect(dc, rect.left, rect.top, rect.right, rect.bottom) & dc.Bounds();
@@ -327,8 +317,8 @@ bool DrawFocusRect(DcImpl& dc, const RECT& rect) {
 }
 
 bool BitBlt(DcImpl& dc, int x, int y, int width, int height, const DcImpl& src, int xSrc, int ySrc) {
-  QRect dst = DeviceRect(dc, x, y, x + width, y + height);
-  QRect from = DeviceRect(src, xSrc, ySrc, xSrc + width, ySrc + height);
+  QRect dst = DeviceRect(dc, x, y, SaturatedSum(x, width), SaturatedSum(y, height));
+  QRect from = DeviceRect(src, xSrc, ySrc, SaturatedSum(xSrc, width), SaturatedSum(ySrc, height));
   if (dst.isEmpty() || from.isEmpty()) return true;
   const QRect srcBounds = src.target->rect();
   if (dst.size() == from.size()) {
@@ -338,7 +328,7 @@ bool BitBlt(DcImpl& dc, int x, int y, int width, int height, const DcImpl& src, 
     dst = QRect(dst.topLeft() + (kept.topLeft() - from.topLeft()), kept.size());
     from = kept;
   }
-  dst = ClampRect(dst);
+  dst = ClampDevice(dst);
   // Copying within one image needs the source first.
   const QImage copy = src.target == dc.target ? src.target->copy(from) : QImage();
   return Paint(dc, dst, R2_COPYPEN, [&](QPainter& p) {

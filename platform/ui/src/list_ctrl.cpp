@@ -1,10 +1,22 @@
-// The report list on a QTableWidget, and CListCtrl over its messages.
+// The report list on a QTableView over a model of our own, and CListCtrl
+// over its messages.
+//
+// The model keeps the cell texts as UTF-8 strings, converting only what a
+// view asks to show. Rows appended at the end are told to the view in one
+// batch - before anything asks the view about rows (geometry, selection, hit
+// tests, scrolling) and on the next pass of the event loop - so that filling
+// a list of a million rows costs no per-row view work.
+#include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollBar>
-#include <QTableWidget>
+#include <QTableView>
+#include <QTimer>
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "control_common.h"
@@ -16,9 +28,177 @@ namespace {
 
 constexpr int kDefaultColumnWidth = 50;
 
+Qt::Alignment AlignmentOf(int fmt) {
+  const int a = fmt & 0x3;
+  return (a == LVCFMT_RIGHT    ? Qt::AlignRight
+          : a == LVCFMT_CENTER ? Qt::AlignHCenter
+                               : Qt::AlignLeft) |
+         Qt::AlignVCenter;
+}
+
+// Rows of cell texts. Views know the first `shown` rows; rows appended after
+// them wait in storage until Flush tells the views.
+class ListModel : public QAbstractTableModel {
+ public:
+  // A row's cell texts one after the other, each ended by a NUL (texts come
+  // from C strings and hold none); cells past the last one stored are empty.
+  // One allocation per row keeps a list of a million rows small.
+  struct Row {
+    std::string cells;
+    qlonglong param = 0;
+    int stored = 0;  // cells in `cells`
+  };
+
+  explicit ListModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : m_shown; }
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : Columns(); }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || index.row() >= static_cast<int>(m_rows.size())) return {};
+    if (role == Qt::DisplayRole) {
+      const std::string_view text = Text(index.row(), index.column());
+      return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    }
+    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(AlignmentOf(m_formats[Col(index.column())]));
+    return {};
+  }
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (orientation != Qt::Horizontal || section < 0 || section >= Columns()) return {};
+    if (role == Qt::DisplayRole) return m_headers[Col(section)];
+    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(AlignmentOf(m_formats[Col(section)]));
+    return {};
+  }
+
+  int Rows() const { return static_cast<int>(m_rows.size()); }
+  int Columns() const { return static_cast<int>(m_headers.size()); }
+  int Format(int col) const { return m_formats[Col(col)]; }
+  const QString& Header(int col) const { return m_headers[Col(col)]; }
+  std::string_view Text(int row, int col) const {
+    const std::string& cells = m_rows[static_cast<size_t>(row)].cells;
+    size_t begin = 0;
+    for (int c = 0; c < col; ++c) {
+      const size_t end = cells.find('\0', begin);
+      if (end == std::string::npos) return {};
+      begin = end + 1;
+    }
+    const size_t end = cells.find('\0', begin);
+    if (end == std::string::npos) return {};
+    return std::string_view(cells).substr(begin, end - begin);
+  }
+  qlonglong Param(int row) const { return m_rows[static_cast<size_t>(row)].param; }
+
+  // Tells the views about rows appended since the last flush.
+  void Flush() {
+    m_flushQueued = false;
+    if (m_shown >= Rows()) return;
+    beginInsertRows(QModelIndex(), m_shown, Rows() - 1);
+    m_shown = Rows();
+    endInsertRows();
+  }
+
+  void InsertRow(int row) {
+    if (row == Rows()) {
+      // Appended: told to the views in one batch.
+      m_rows.emplace_back();
+      if (!m_flushQueued) {
+        m_flushQueued = true;
+        QTimer::singleShot(0, this, [this] { Flush(); });
+      }
+      return;
+    }
+    Flush();
+    beginInsertRows(QModelIndex(), row, row);
+    m_rows.insert(m_rows.begin() + row, Row());
+    ++m_shown;
+    endInsertRows();
+  }
+  void RemoveRow(int row) {
+    Flush();
+    beginRemoveRows(QModelIndex(), row, row);
+    m_rows.erase(m_rows.begin() + row);
+    --m_shown;
+    endRemoveRows();
+  }
+  void RemoveAllRows() {
+    beginResetModel();
+    m_rows.clear();
+    m_shown = 0;
+    endResetModel();
+  }
+  void InsertColumn(int col, const QString& header, int format) {
+    Flush();
+    beginInsertColumns(QModelIndex(), col, col);
+    m_headers.insert(m_headers.begin() + col, header);
+    m_formats.insert(m_formats.begin() + col, format);
+    for (Row& r : m_rows)
+      if (StoredCells(r) > col) {
+        r.cells.insert(Offset(r, col), 1, '\0');
+        ++r.stored;
+      }
+    endInsertColumns();
+  }
+  void RemoveColumn(int col) {
+    Flush();
+    beginRemoveColumns(QModelIndex(), col, col);
+    m_headers.erase(m_headers.begin() + col);
+    m_formats.erase(m_formats.begin() + col);
+    for (Row& r : m_rows)
+      if (StoredCells(r) > col) {
+        const size_t begin = Offset(r, col);
+        r.cells.erase(begin, r.cells.find('\0', begin) + 1 - begin);
+        --r.stored;
+      }
+    endRemoveColumns();
+  }
+  void SetText(int row, int col, const char* text) {
+    Row& r = m_rows[static_cast<size_t>(row)];
+    const std::string_view value = text ? text : "";
+    const int stored = StoredCells(r);
+    if (stored <= col) {
+      // Filling a row left to right, the common case, only appends: room for
+      // a row of short numbers comes in one allocation.
+      if (r.cells.capacity() < 16 * static_cast<size_t>(Columns()))
+        r.cells.reserve(16 * static_cast<size_t>(Columns()));
+      r.cells.append(static_cast<size_t>(col - stored), '\0');
+      r.cells.append(value);
+      r.cells.push_back('\0');
+      r.stored = col + 1;
+    } else {
+      const size_t begin = Offset(r, col);
+      r.cells.replace(begin, r.cells.find('\0', begin) - begin, value);
+    }
+    if (row < m_shown) {
+      const QModelIndex i = index(row, col);
+      emit dataChanged(i, i, {Qt::DisplayRole});
+    }
+  }
+  void Reserve(int rows) {
+    if (rows > 0) m_rows.reserve(static_cast<size_t>(rows));
+  }
+  void SetParam(int row, qlonglong param) { m_rows[static_cast<size_t>(row)].param = param; }
+
+ private:
+  static size_t Col(int col) { return static_cast<size_t>(col); }
+  static int StoredCells(const Row& r) { return r.stored; }
+  // Where cell col (< StoredCells) begins.
+  static size_t Offset(const Row& r, int col) {
+    size_t begin = 0;
+    for (int c = 0; c < col; ++c) begin = r.cells.find('\0', begin) + 1;
+    return begin;
+  }
+
+  std::vector<Row> m_rows;
+  int m_shown = 0;
+  bool m_flushQueued = false;
+  std::vector<QString> m_headers;
+  std::vector<int> m_formats;
+};
+
 class ListBackend : public ControlBackend {
  public:
-  ListBackend(WindowState& s, QWidget* parent) : m_table(new QTableWidget(parent)), m_hwnd(s.Handle()) {
+  ListBackend(WindowState& s, QWidget* parent)
+      : m_table(new QTableView(parent)), m_model(new ListModel(m_table)), m_hwnd(s.Handle()) {
+    m_table->setModel(m_model);
     SetUpControlWidget(s, m_table, true);
     m_table->verticalHeader()->hide();
     QHeaderView* header = m_table->horizontalHeader();
@@ -85,6 +265,19 @@ class ListBackend : public ControlBackend {
         break;
     }
     switch (message) {
+      case LVM_INSERTITEM:
+      case LVM_SETITEM:
+      case LVM_SETITEMTEXT:
+      case LVM_GETITEM:
+      case LVM_GETITEMTEXT:
+      case LVM_GETITEMCOUNT:
+      case LVM_SETITEMCOUNT:
+        break;  // the rows' texts: no need for the views to know every row yet
+      default:
+        m_model->Flush();
+        break;
+    }
+    switch (message) {
       case WM_SETFOCUS:
       case WM_KILLFOCUS: {
         NMHDR header{};
@@ -124,7 +317,11 @@ class ListBackend : public ControlBackend {
         *result = GetColumn(static_cast<int>(wParam), reinterpret_cast<LVCOLUMN*>(lParam));
         return true;
       case LVM_GETITEMCOUNT:
-        *result = m_table->rowCount();
+        *result = m_model->Rows();
+        return true;
+      case LVM_SETITEMCOUNT:
+        m_model->Reserve(static_cast<int>(wParam));
+        *result = TRUE;
         return true;
       case LVM_INSERTITEM:
         *result = InsertItem(reinterpret_cast<const LVITEM*>(lParam));
@@ -132,12 +329,12 @@ class ListBackend : public ControlBackend {
       case LVM_DELETEITEM: {
         const int r = static_cast<int>(wParam);
         if (!ValidRow(r)) return true;
-        m_table->removeRow(r);
+        m_model->RemoveRow(r);
         *result = TRUE;
         return true;
       }
       case LVM_DELETEALLITEMS:
-        m_table->setRowCount(0);
+        m_model->RemoveAllRows();
         *result = TRUE;
         return true;
       case LVM_SETITEM:
@@ -197,8 +394,8 @@ class ListBackend : public ControlBackend {
       }
       case LVM_ENSUREVISIBLE: {
         const int r = static_cast<int>(wParam);
-        if (!ValidRow(r) || m_table->columnCount() == 0) return true;
-        m_table->scrollTo(m_table->model()->index(r, 0));
+        if (!ValidRow(r) || m_model->Columns() == 0) return true;
+        m_table->scrollTo(m_model->index(r, 0));
         *result = TRUE;
         return true;
       }
@@ -211,6 +408,7 @@ class ListBackend : public ControlBackend {
   void Clicked(QMouseEvent* e, UINT code) {
     WindowState* s = StateOf(m_hwnd);
     if (!s) return;
+    m_model->Flush();
     NMITEMACTIVATE n{};
     const QPoint client = e->position().toPoint() + QPoint(0, HeaderHeight());
     LVHITTESTINFO hit{};
@@ -244,111 +442,94 @@ class ListBackend : public ControlBackend {
     ListBackend* m_list;
   };
 
-  bool ValidRow(int r) const { return r >= 0 && r < m_table->rowCount(); }
-  bool ValidColumn(int c) const { return c >= 0 && c < m_table->columnCount(); }
-
-  static Qt::Alignment AlignmentOf(int fmt) {
-    const int a = fmt & 0x3;
-    return (a == LVCFMT_RIGHT    ? Qt::AlignRight
-            : a == LVCFMT_CENTER ? Qt::AlignHCenter
-                                 : Qt::AlignLeft) |
-           Qt::AlignVCenter;
-  }
+  bool ValidRow(int r) const { return r >= 0 && r < m_model->Rows(); }
+  bool ValidColumn(int c) const { return c >= 0 && c < m_model->Columns(); }
 
   int InsertColumn(int col, const LVCOLUMN* c) {
     if (!c || col < 0) return -1;
-    col = std::min(col, m_table->columnCount());
-    m_table->insertColumn(col);
-    m_formats.insert(m_formats.begin() + col, (c->mask & LVCF_FMT) ? c->fmt : LVCFMT_LEFT);
-    auto* header = new QTableWidgetItem((c->mask & LVCF_TEXT) ? ToQ(c->pszText) : QString());
-    header->setTextAlignment(AlignmentOf(m_formats[static_cast<std::size_t>(col)]));
-    m_table->setHorizontalHeaderItem(col, header);
+    col = std::min(col, m_model->Columns());
+    m_model->InsertColumn(col, (c->mask & LVCF_TEXT) ? ToQ(c->pszText) : QString(),
+                          (c->mask & LVCF_FMT) ? c->fmt : LVCFMT_LEFT);
     m_table->setColumnWidth(col, (c->mask & LVCF_WIDTH) ? std::max(c->cx, 0) : kDefaultColumnWidth);
     return col;
   }
 
   BOOL DeleteColumn(int col) {
     if (!ValidColumn(col)) return FALSE;
-    m_table->removeColumn(col);
-    m_formats.erase(m_formats.begin() + col);
+    m_model->RemoveColumn(col);
     return TRUE;
   }
 
   BOOL GetColumn(int col, LVCOLUMN* c) const {
     if (!c || !ValidColumn(col)) return FALSE;
-    if (c->mask & LVCF_FMT) c->fmt = m_formats[static_cast<std::size_t>(col)];
+    if (c->mask & LVCF_FMT) c->fmt = m_model->Format(col);
     if (c->mask & LVCF_WIDTH) c->cx = m_table->columnWidth(col);
-    if ((c->mask & LVCF_TEXT) && c->pszText && c->cchTextMax > 0) {
-      const QTableWidgetItem* h = m_table->horizontalHeaderItem(col);
-      CopyText(h ? FromQ(h->text()) : CString(), c->pszText, c->cchTextMax);
-    }
+    if ((c->mask & LVCF_TEXT) && c->pszText && c->cchTextMax > 0)
+      CopyText(FromQ(m_model->Header(col)), c->pszText, c->cchTextMax);
     if (c->mask & LVCF_SUBITEM) c->iSubItem = col;
     return TRUE;
   }
 
   int InsertItem(const LVITEM* item) {
     if (!item || item->iItem < 0) return -1;
-    const int row = std::min(item->iItem, m_table->rowCount());
-    m_table->insertRow(row);
+    const int row = std::min(item->iItem, m_model->Rows());
+    m_model->InsertRow(row);
     if (item->mask & LVIF_TEXT) SetCellText(row, 0, item->pszText);
-    if (item->mask & LVIF_PARAM) Cell(row, 0)->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(item->lParam));
-    if (item->mask & LVIF_STATE) SetState(row, item->state, item->stateMask);
-    return row;
-  }
-
-  QTableWidgetItem* Cell(int row, int col) {
-    QTableWidgetItem* cell = m_table->item(row, col);
-    if (!cell) {
-      cell = new QTableWidgetItem;
-      cell->setTextAlignment(AlignmentOf(ValidColumn(col) ? m_formats[static_cast<std::size_t>(col)] : 0));
-      m_table->setItem(row, col, cell);
+    if (item->mask & LVIF_PARAM) m_model->SetParam(row, item->lParam);
+    if (item->mask & LVIF_STATE) {
+      m_model->Flush();
+      SetState(row, item->state, item->stateMask);
     }
-    return cell;
+    return row;
   }
 
   BOOL SetCellText(int row, int col, LPCTSTR text) {
     if (!ValidRow(row)) return FALSE;
     // Sub-item 0 exists even before the first column does.
     if (col != 0 && !ValidColumn(col)) return FALSE;
-    if (m_table->columnCount() == 0) m_table->setColumnCount(1), m_formats.assign(1, LVCFMT_LEFT);
-    Cell(row, col)->setText(ToQ(text));
+    if (m_model->Columns() == 0) {
+      m_model->InsertColumn(0, QString(), LVCFMT_LEFT);
+      m_table->setColumnWidth(0, kDefaultColumnWidth);
+    }
+    m_model->SetText(row, col, text);
     return TRUE;
   }
 
-  static int CopyText(const CString& text, LPTSTR buffer, int size) {
+  static int CopyText(const CString& text, LPTSTR buffer, int size) { return CopyBytes(text.str(), buffer, size); }
+  static int CopyBytes(std::string_view text, LPTSTR buffer, int size) {
     if (!buffer || size <= 0) return 0;
     // Byte-wise, as a narrow list does: a caller that sees size - 1 bytes
     // copied grows its buffer and asks again.
-    const int n = std::min(text.GetLength(), size - 1);
-    std::memcpy(buffer, text.GetString(), static_cast<std::size_t>(n));
+    const int n = std::min(static_cast<int>(text.size()), size - 1);
+    std::memcpy(buffer, text.data(), static_cast<std::size_t>(n));
     buffer[n] = '\0';
     return n;
   }
 
   int CopyCellText(int row, int col, LPTSTR buffer, int size) const {
-    CString text;
-    if (ValidRow(row) && ValidColumn(col))
-      if (const QTableWidgetItem* cell = m_table->item(row, col)) text = FromQ(cell->text());
-    return CopyText(text, buffer, size);
+    return CopyBytes(ValidRow(row) && ValidColumn(col) ? m_model->Text(row, col) : std::string_view(), buffer, size);
   }
 
   BOOL SetItem(const LVITEM* item) {
     if (!item || !ValidRow(item->iItem)) return FALSE;
     if ((item->mask & LVIF_TEXT) && !SetCellText(item->iItem, item->iSubItem, item->pszText)) return FALSE;
-    if ((item->mask & LVIF_PARAM) && item->iSubItem == 0)
-      Cell(item->iItem, 0)->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(item->lParam));
-    if (item->mask & LVIF_STATE) SetState(item->iItem, item->state, item->stateMask);
+    if ((item->mask & LVIF_PARAM) && item->iSubItem == 0) m_model->SetParam(item->iItem, item->lParam);
+    if (item->mask & LVIF_STATE) {
+      m_model->Flush();
+      SetState(item->iItem, item->state, item->stateMask);
+    }
     return TRUE;
   }
 
   BOOL GetItem(LVITEM* item) {
     if (!item || !ValidRow(item->iItem)) return FALSE;
     if (item->mask & LVIF_TEXT) CopyCellText(item->iItem, item->iSubItem, item->pszText, item->cchTextMax);
-    if (item->mask & LVIF_PARAM) {
-      const QTableWidgetItem* cell = m_table->columnCount() ? m_table->item(item->iItem, 0) : nullptr;
-      item->lParam = cell ? static_cast<LPARAM>(cell->data(Qt::UserRole).toLongLong()) : 0;
+    if (item->mask & LVIF_PARAM)
+      item->lParam = m_model->Columns() ? static_cast<LPARAM>(m_model->Param(item->iItem)) : 0;
+    if (item->mask & LVIF_STATE) {
+      m_model->Flush();
+      item->state = GetState(item->iItem, item->stateMask);
     }
-    if (item->mask & LVIF_STATE) item->state = GetState(item->iItem, item->stateMask);
     return TRUE;
   }
 
@@ -359,22 +540,27 @@ class ListBackend : public ControlBackend {
     return rows;
   }
 
+  int CurrentRow() const {
+    const QModelIndex current = m_table->currentIndex();
+    return current.isValid() ? current.row() : -1;
+  }
+
   UINT GetState(int row, UINT mask) const {
     if (!ValidRow(row)) return 0;
     UINT state = 0;
     if (m_table->selectionModel()->isRowSelected(row, QModelIndex())) state |= LVIS_SELECTED;
-    if (m_table->currentRow() == row) state |= LVIS_FOCUSED;
+    if (CurrentRow() == row) state |= LVIS_FOCUSED;
     return state & mask;
   }
 
   BOOL SetState(int row, UINT state, UINT mask) {
     if (row != -1 && !ValidRow(row)) return FALSE;
-    if (m_table->columnCount() == 0) return FALSE;
+    if (m_model->Columns() == 0) return FALSE;
     QItemSelectionModel* sel = m_table->selectionModel();
     const int first = row == -1 ? 0 : row;
-    const int last = row == -1 ? m_table->rowCount() - 1 : row;
+    const int last = row == -1 ? m_model->Rows() - 1 : row;
     for (int r = first; r <= last; ++r) {
-      const QModelIndex index = m_table->model()->index(r, 0);
+      const QModelIndex index = m_model->index(r, 0);
       if (mask & LVIS_SELECTED)
         sel->select(index, ((state & LVIS_SELECTED) ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
                                QItemSelectionModel::Rows);
@@ -384,10 +570,11 @@ class ListBackend : public ControlBackend {
   }
 
   int NextItem(int start, int flags) const {
-    const int count = m_table->rowCount();
+    const int count = m_model->Rows();
+    const int current = CurrentRow();
     for (int r = std::max(start + 1, 0); r < count; ++r) {
       if ((flags & LVNI_SELECTED) && !m_table->selectionModel()->isRowSelected(r, QModelIndex())) continue;
-      if ((flags & LVNI_FOCUSED) && m_table->currentRow() != r) continue;
+      if ((flags & LVNI_FOCUSED) && current != r) continue;
       return r;
     }
     return -1;
@@ -403,7 +590,7 @@ class ListBackend : public ControlBackend {
     int left = m_table->columnViewportPosition(col);
     int right = left + m_table->columnWidth(col);
     if (col == 0 && area == LVIR_BOUNDS) {
-      for (int c = 0; c < m_table->columnCount(); ++c) {
+      for (int c = 0; c < m_model->Columns(); ++c) {
         left = std::min(left, m_table->columnViewportPosition(c));
         right = std::max(right, m_table->columnViewportPosition(c) + m_table->columnWidth(c));
       }
@@ -430,10 +617,10 @@ class ListBackend : public ControlBackend {
     }
   }
 
-  QTableWidget* m_table;
+  QTableView* m_table;
+  ListModel* m_model;
   HWND m_hwnd;
   DWORD m_exStyle = 0;
-  std::vector<int> m_formats;
 };
 
 }  // namespace
@@ -513,6 +700,7 @@ BOOL CListCtrl::DeleteItem(int nItem) {
   return static_cast<BOOL>(SendMessage(LVM_DELETEITEM, static_cast<WPARAM>(nItem)));
 }
 BOOL CListCtrl::DeleteAllItems() { return static_cast<BOOL>(SendMessage(LVM_DELETEALLITEMS)); }
+void CListCtrl::SetItemCount(int nItems) { SendMessage(LVM_SETITEMCOUNT, static_cast<WPARAM>(nItems)); }
 int CListCtrl::GetItemCount() const {
   return static_cast<int>(const_cast<CListCtrl*>(this)->SendMessage(LVM_GETITEMCOUNT));
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <unordered_set>
 
 #include "control_common.h"
 #include "mensura/platform/controls.h"
@@ -14,6 +15,8 @@ namespace {
 // Registry of live windows. States are owned here until destroyed.
 struct Registry {
   std::vector<WindowState*> order;
+  std::unordered_set<const WindowState*> live;  // the same states, for StateOf's look-up
+  const WindowState* lastFound = nullptr;       // messages come in runs to one window
   std::vector<std::unique_ptr<WindowState>> owned;
 };
 Registry& TheRegistry() {
@@ -33,8 +36,11 @@ const char kHandleProperty[] = "mensuraHwnd";
 WindowState* StateOf(HWND hWnd) {
   if (!hWnd) return nullptr;
   auto* s = reinterpret_cast<WindowState*>(hWnd);
-  const auto& order = TheRegistry().order;
-  return std::find(order.begin(), order.end(), s) != order.end() ? s : nullptr;
+  Registry& r = TheRegistry();
+  if (s == r.lastFound) return s;
+  if (r.live.count(s) == 0) return nullptr;
+  r.lastFound = s;
+  return s;
 }
 
 WindowState* StateOf(const CWnd* wnd) { return wnd ? StateOf(wnd->m_hWnd) : nullptr; }
@@ -55,6 +61,7 @@ WindowState* NewWindow() {
   r.owned.push_back(std::make_unique<WindowState>());
   r.owned.back()->serial = ++next;
   r.order.push_back(r.owned.back().get());
+  r.live.insert(r.owned.back().get());
   return r.owned.back().get();
 }
 
@@ -131,6 +138,8 @@ void DestroyWindowTree(WindowState* s) {
   s->dcs.clear();
   auto& r = TheRegistry();
   r.order.erase(std::find(r.order.begin(), r.order.end(), s));
+  r.live.erase(s);
+  if (r.lastFound == s) r.lastFound = nullptr;
   auto it = std::find_if(r.owned.begin(), r.owned.end(), [s](const auto& p) { return p.get() == s; });
   std::unique_ptr<WindowState> doomed = std::move(*it);
   r.owned.erase(it);

@@ -30,6 +30,8 @@ class CDrawBitMap : public CDrawRect {
   // The image scaled into the normalised position (never rotated), then the
   // marker when m_showMarker is set.
   void Draw(CDC* dc) override;
+  // The picture and its marker; a bitmap draws no tracker.
+  bool GetPaintBounds(CRect& bounds, bool selected) override;
   // A bitmap shows no tracker when selected.
   void DrawTracker(CDC* dc, int state, double zoom) override;
   // Replaces the image with a copy of image; a null image changes nothing.

@@ -28,6 +28,9 @@ class CDrawRect : public CGraphicsObj {
   // The shape by type, rotated by m_angle; nothing when the pen or the brush
   // cannot be created.
   void Draw(CDC* dc) override;
+  // The shape, its markers, arrowhead and rake axis, and the tracker; false
+  // for the types this class does not draw itself.
+  bool GetPaintBounds(CRect& bounds, bool selected) override;
   // Outline only (no fill, no rotation): ellipse, rounded rectangle or rectangle.
   virtual void DrawOutline(CDC* dc);
 

@@ -83,6 +83,14 @@ class CGraphicsObj : public CObject {
   virtual void SetFont(LOGFONT font, CGraphicsView* view);
   virtual void SetPair(int, int);
 
+  // Painting bounds
+  // Sets bounds to a logical rectangle holding every pixel that Draw paints,
+  // and DrawTracker as well when selected, and returns true; a kind that
+  // cannot tell returns false and is then always drawn. The document skips
+  // only objects whose bounds lie outside what is repainted. The base cannot
+  // tell.
+  virtual bool GetPaintBounds(CRect& bounds, bool selected);
+
   // Placement and attributes
   void SetOrigin(const POINT& origin) { m_origin = origin; }
   CPoint GetOrigin() const { return m_origin; }
@@ -134,4 +142,10 @@ class CGraphicsObj : public CObject {
   int m_resultRowCount = 0;
   int* m_resultCounts = nullptr;
   POINT** m_resultRows = nullptr;
+
+ protected:
+  // Grows bounds (unrotated frame) by what the base tracker draws: handle
+  // squares, the rotation handle and, for rakes, the search lines, arrows
+  // and result points.
+  void AddTrackerBounds(CRect& bounds);
 };

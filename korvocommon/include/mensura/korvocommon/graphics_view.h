@@ -108,6 +108,10 @@ class CGraphicsView : public CScrollView {
   CGraphicsObj* DisplayRectangle(CRect rect, COLORREF lineColor, BOOL fill, COLORREF fillColor, BOOL overlay);
   // An ellipse of half sizes rx, ry about (cx, cy), turned by angle (radians).
   CGraphicsObj* DisplayEllipse(int cx, int cy, int rx, int ry, double angle, COLORREF lineColor);
+  // A ring sector of outer radius r about (cx, cy), ringWidth wide, from
+  // startAngle to endAngle (radians, counter-clockwise on the screen).
+  CGraphicsObj* DisplayCircle(int cx, int cy, int r, int ringWidth, double startAngle, double endAngle,
+                              COLORREF lineColor);
   // A polygon through count points (count >= 1; null for fewer or a null
   // array), each turned by angle (radians) about (cx, cy) and scaled about it
   // by scale; the offsets are rounded by trunc(v + 0.5), so -1.7 gives -1.
@@ -160,9 +164,10 @@ class CGraphicsView : public CScrollView {
   // null shape or without a document.
   CGraphicsObj* DisplayBinaryArray(const CBinaryShape* shape, COLORREF lineColor, int x, int y, double angle);
   // A polygon shape as a polygon of its vertices turned by angle and scaled
-  // about its reference point, any other shape as loose points turned and
-  // scaled about the mask's top-left, or its centre when (x, y) is given.
-  // With (x, y) not (0, 0) it takes the mask's place. In m_objects.
+  // about its reference point, which goes to the mask's start; any other
+  // shape as loose points turned and scaled about the mask's top-left. A
+  // position (x, y) other than (0, 0) takes the start's place, and the loose
+  // points turn about the mask's centre there. In m_objects.
   CGraphicsObj* DisplayBinaryShape(const CBinaryShape* shape, COLORREF lineColor, int x, int y, double angle,
                                    double scale);
   // The region's contour as up to 30 chains of points, traced pixel by

@@ -59,9 +59,10 @@ class CShowBinPoints : public CGraphicsObj {
 
  private:
   // Pairs (k, l), k < l, of neighbouring loose points in the order a pass
-  // over all pairs meets them; rebuilt when points were added.
+  // over all pairs meets them; rebuilt whenever the points differ from
+  // those the pairs were built from (m_points is open to everyone).
   const std::vector<std::pair<int, int>>& NeighbourPairs();
 
   std::vector<std::pair<int, int>> m_pairs;
-  int m_pairsForPoints = 0;  // m_nPoints when m_pairs was built
+  std::vector<POINT> m_pairsFrom;  // the loose points when m_pairs was built
 };

@@ -12,12 +12,15 @@
 // and is clipped to the image. A colour image is searched in its BT.601 grey.
 //
 // Method: a coarse blob search, then a least-squares fit to the unsmoothed
-// grey values of every pixel of the rectangle of a blurred disc: centre,
-// radius, edge width, ground and disc levels, and a linear fall-off of the
-// lighting that scales ground and disc alike (uneven illumination). With
-// Gaussian sensor noise this reaches the Cramer-Rao bound of the centre. The
-// radius is that of the sharp disc (the half-level contour of a blurred
-// curved edge lies s^2 / (2 r) further in; s is the fitted edge width).
+// grey values of every pixel of the rectangle of a disc integrated over the
+// square pixel and blurred by a Gaussian: centre, radius, blur, ground and
+// disc levels, and a linear fall-off of the illumination on the target that
+// scales ground and disc alike (uneven lighting). The edge model holds from
+// sharp focus (no blur: the pixel-area ramp alone) to strong blur, and the
+// fit iterates to convergence. With Gaussian sensor noise the centre comes
+// close to its Cramer-Rao bound. The radius is that of the sharp disc (the
+// half-level contour of a blurred curved edge lies s^2 / (2 r) further in; s
+// is the fitted edge spread, blur and pixel together).
 //
 // `filter` is the radius in pixels of the box filter that smooths the image
 // for the coarse search only: the blob is thresholded on the image averaged
@@ -32,7 +35,7 @@
 // rectangle holds no blob of at least 12 pixels that stays clear of its
 // border (a blank region, pure noise, or a circle cut by the border); or the
 // fit does not converge to a disc of radius >= 2 px, of the blob's polarity,
-// whose contrast is at least 5 times the residual noise and which lies inside
+// whose contrast is at least 3 times the residual noise and which lies inside
 // the rectangle. Writes only through cx, cy and radius; reentrant; uses
 // per-thread scratch buffers that grow with the rectangle, no allocation per
 // pixel.

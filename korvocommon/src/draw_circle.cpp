@@ -1,0 +1,331 @@
+#include "mensura/korvocommon/draw_circle.h"
+
+#include <mensura/korvovis/region.h>
+#include <mensura/platform_ui.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "archive_rollback.h"
+#include "draw_support.h"
+#include "mensura/korvocommon/graphics_view.h"
+
+IMPLEMENT_SERIAL(CDrawCircle, CGraphicsObj, 0)
+
+using mensura::drawobj::ScopedDcState;
+using mensura::drawobj::ScopedObjectRotation;
+using mensura::drawobj::TruncToInt;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kHandleCount = 10;
+// Half length of the centre cross, logical units.
+constexpr int kCrossHalf = 5;
+// The ring is never narrower than this.
+constexpr int kMinRingWidth = 5;
+constexpr COLORREF kDivisionColor = 0x00FFFF;  // yellow
+constexpr COLORREF kTrackerColor = 0x0080FF;   // orange
+constexpr COLORREF kTrackerFill = 0x000000;
+
+// Cursor resources of the handles.
+constexpr UINT kCursorMove = 252;
+constexpr UINT kCursorVertical = 255;
+constexpr UINT kCursorHorizontal = 256;
+constexpr UINT kCursorRotate = 257;
+
+// Half size of a handle mark, logical units: larger when zoomed out, so that
+// the marks stay visible.
+int HandleHalfSize(double zoom) {
+  if (zoom < 0.15) return 14;
+  if (zoom < 0.3) return 10;
+  if (zoom < 0.6) return 6;
+  if (zoom < 0.9) return 5;
+  if (zoom < 1.5) return 4;
+  return 3;
+}
+
+// The point at angle a on the circle of radius r about c, in doubles.
+struct PointD {
+  double x;
+  double y;
+};
+PointD OnCircle(const CPoint& c, double r, double a) { return {c.x + r * std::cos(a), c.y - r * std::sin(a)}; }
+CPoint Truncated(const PointD& p) { return CPoint(TruncToInt(p.x), TruncToInt(p.y)); }
+
+// The integer average of two points, truncated.
+CPoint Midpoint(const CPoint& a, const CPoint& b) { return CPoint((a.x + b.x) / 2, (a.y + b.y) / 2); }
+
+}  // namespace
+
+// Construction
+
+CDrawCircle::CDrawCircle() { m_type = GO_CIRCLE; }
+
+CDrawCircle::CDrawCircle(const RECT& position, int ringWidth, double startAngle, double endAngle)
+    : CGraphicsObj(position), m_nRingWidth(ringWidth), m_dStartAngle(startAngle), m_dEndAngle(endAngle) {
+  m_type = GO_CIRCLE;
+}
+
+// Archive
+
+void CDrawCircle::Serialize(CArchive& ar) {
+  if (ar.IsStoring()) {
+    CGraphicsObj::Serialize(ar);
+    ar << static_cast<WORD>(m_type & 0xFFFF);
+    return;
+  }
+  mensura::drawobj::ArchiveRollback rollback(*this);
+  CGraphicsObj::Serialize(ar);
+  WORD type = 0;
+  ar >> type;
+  rollback.Commit();
+  m_type = type;
+}
+
+// Drawing
+
+void CDrawCircle::Draw(CDC* dc) {
+  if (dc == nullptr) return;
+  CBrush brush;
+  CPen pen;
+  CPen divisionPen;
+  if (!brush.CreateBrushIndirect(&m_brush) || !pen.CreatePenIndirect(&m_pen) ||
+      !divisionPen.CreatePen(PS_SOLID, 0, kDivisionColor))
+    return;
+  ScopedDcState saved(dc);
+  saved.SelectBrush(&brush, m_brushOn != 0);
+  saved.SelectPen(&pen, m_penOn != 0);
+  ScopedObjectRotation rotation(dc, *this, m_angle != 0.0);
+
+  const CRect& p = m_position;
+  const CPoint c = p.CenterPoint();
+  const int outer = p.Width() / 2;
+  const int inner = outer - m_nRingWidth;
+  const bool ring = 2 * static_cast<long long>(m_nRingWidth) < p.Width();
+
+  const CPoint p0 = Truncated(OnCircle(c, outer, m_dStartAngle));
+  const CPoint p1 = Truncated(OnCircle(c, outer, m_dEndAngle));
+  dc->Arc(p, p0, p1);
+  if (ring) {
+    const CPoint q0 = Truncated(OnCircle(c, inner, m_dStartAngle));
+    const CPoint q1 = Truncated(OnCircle(c, inner, m_dEndAngle));
+    dc->Arc(CRect(c.x - inner, c.y - inner, c.x + inner, c.y + inner), q0, q1);
+    dc->MoveTo(p0);
+    dc->LineTo(q0);
+    dc->MoveTo(p1);
+    dc->LineTo(q1);
+  }
+  dc->MoveTo(c.x - kCrossHalf, c.y);
+  dc->LineTo(c.x + kCrossHalf, c.y);
+  dc->MoveTo(c.x, c.y - kCrossHalf);
+  dc->LineTo(c.x, c.y + kCrossHalf);
+
+  // Division lines run to the inner circle, or to the centre when the ring
+  // fills the whole circle.
+  if (m_nDivisions <= 0) return;
+  saved.SelectPen(&divisionPen);
+  const double step = (m_dEndAngle - m_dStartAngle) / m_nDivisions;
+  for (int i = 1; i < m_nDivisions; ++i) {
+    const double a = m_dStartAngle + i * step;
+    dc->MoveTo(Truncated(OnCircle(c, outer, a)));
+    dc->LineTo(outer > m_nRingWidth ? Truncated(OnCircle(c, inner, a)) : c);
+  }
+}
+
+void CDrawCircle::DrawTracker(CDC* dc, int state, double zoom) {
+  if (dc == nullptr || state != 1) return;
+  CPen pen;
+  CBrush brush;
+  if (!pen.CreatePen(PS_SOLID, 0, kTrackerColor) || !brush.CreateSolidBrush(kTrackerFill)) return;
+  ScopedDcState saved(dc);
+  saved.SelectPen(&pen);
+  saved.SelectBrush(&brush);
+  saved.SetROP2(R2_COPYPEN);
+  ScopedObjectRotation rotation(dc, *this);
+  const int h = HandleHalfSize(zoom);
+  for (int n = 1; n <= kHandleCount; ++n) {
+    const CPoint q = GetHandle(n);
+    if (n >= 9)
+      dc->Ellipse(q.x - h, q.y - h, q.x + h, q.y + h);
+    else
+      dc->Rectangle(q.x - h, q.y - h, q.x + h, q.y + h);
+  }
+}
+
+// Handles
+
+int CDrawCircle::GetHandleCount() { return kHandleCount; }
+
+CPoint CDrawCircle::GetHandle(int handle) {
+  const CRect& p = m_position;
+  const int mx = p.left + p.Width() / 2;
+  const int my = p.top + p.Height() / 2;
+  const int w = m_nRingWidth;
+  switch (handle) {
+    case 2:
+      return CPoint(p.right, my);
+    case 3:
+      return CPoint(mx, p.bottom);
+    case 4:
+      return CPoint(p.left, my);
+    case 5:
+      return CPoint(mx, p.top + w);
+    case 6:
+      return CPoint(p.right - w, my);
+    case 7:
+      return CPoint(mx, p.bottom - w);
+    case 8:
+      return CPoint(p.left + w, my);
+    case 9:
+    case 10: {
+      // Handle 9 sits a quarter ring width inside the outer circle, handle 10
+      // half a ring width: between the outer circle and the circle of radius
+      // R - w/2 (9) or R - w (10) at their angles.
+      const CPoint c = p.CenterPoint();
+      const int outer = p.Width() / 2;
+      const double a = handle == 9 ? m_dStartAngle : m_dEndAngle;
+      const int other = handle == 9 ? outer - w / 2 : outer - w;
+      return Midpoint(Truncated(OnCircle(c, outer, a)), Truncated(OnCircle(c, other, a)));
+    }
+    case 1:
+      return CPoint(mx, p.top);
+    default:
+      TRACE("CDrawCircle::GetHandle: no handle %d, using handle 1\n", handle);
+      return CPoint(mx, p.top);
+  }
+}
+
+HCURSOR CDrawCircle::GetHandleCursor(int handle) {
+  UINT id = kCursorMove;
+  switch (handle) {
+    case 1:
+    case 3:
+    case 5:
+    case 7:
+      id = kCursorVertical;
+      break;
+    case 2:
+    case 4:
+    case 6:
+    case 8:
+      id = kCursorHorizontal;
+      break;
+    case 9:
+    case 10:
+      id = kCursorRotate;
+      break;
+    default:
+      break;
+  }
+  return AfxGetApp()->LoadCursor(id);
+}
+
+void CDrawCircle::MoveHandleTo(int handle, POINT point, CGraphicsView* view) {
+  const CPoint q = ToObjectFrame(point);
+  CRect r = m_position;
+  r.NormalizeRect();
+  const CPoint c = r.CenterPoint();
+  // The centre line across the drag direction, taken before the change.
+  const double mx = r.left + r.Width() / 2.0;
+  const double my = r.top + r.Height() / 2.0;
+  if (handle < 1 || handle > kHandleCount) handle = 1;
+  switch (handle) {
+    case 1:
+    case 3: {
+      (handle == 1 ? r.top : r.bottom) = q.y;
+      const double half = r.Height() / 2.0;
+      r.left = TruncToInt(mx - half);
+      r.right = TruncToInt(mx + half);
+      break;
+    }
+    case 2:
+    case 4: {
+      (handle == 2 ? r.right : r.left) = q.x;
+      const double half = r.Width() / 2.0;
+      r.top = TruncToInt(my - half);
+      r.bottom = TruncToInt(my + half);
+      break;
+    }
+    case 5:
+      if (q.y - r.top >= kMinRingWidth && q.y < c.y) m_nRingWidth = q.y - r.top;
+      break;
+    case 6:
+      if (r.right - q.x >= kMinRingWidth && q.x > c.x) m_nRingWidth = r.right - q.x;
+      break;
+    case 7:
+      if (r.bottom - q.y >= kMinRingWidth && q.y > c.y) m_nRingWidth = r.bottom - q.y;
+      break;
+    case 8:
+      if (q.x - r.left >= kMinRingWidth && q.x < c.x) m_nRingWidth = q.x - r.left;
+      break;
+    default:
+      break;  // 9 and 10 turn the sector through RotateByHandle
+  }
+  // The old area is repainted too: a shrinking circle leaves it.
+  if (view != nullptr) view->InvalidateGraphic(this);
+  m_position = r;
+  if (view != nullptr) view->InvalidateGraphic(this);
+}
+
+void CDrawCircle::RotateByHandle(const POINT& point, const POINT& ref, int handle) {
+  if (handle != 9 && handle != 10) return;
+  m_rotateCenter = m_position.CenterPoint();
+  const CPoint c = m_rotateCenter;
+  if (point.x == c.x || ref.x == c.x) return;
+  const double dx = static_cast<double>(point.x) - c.x;
+  const double dy = static_cast<double>(point.y) - c.y;
+  // Counter-clockwise on the screen, between -pi/2 and 3pi/2.
+  double a = 0.0;
+  if (dy == 0)
+    a = dx > 0 ? 0.0 : kPi;
+  else
+    a = dx > 0 ? -std::atan(dy / dx) : kPi - std::atan(dy / dx);
+  TRACE("\n(     %f     )", a);
+  if (handle == 9) {
+    const double span = m_dEndAngle - m_dStartAngle;
+    m_dStartAngle = a;
+    m_dEndAngle = a + span;
+  } else {
+    m_dEndAngle = a;
+  }
+}
+
+// Hit test
+
+BOOL CDrawCircle::Intersects(const RECT& rect) {
+  const double angle = m_angle;
+  m_angle = -angle;
+  CRect query = GetRotatedBounds(rect);
+  m_angle = angle;
+  query.NormalizeRect();
+  query.InflateRect(1, 1);
+  CRect frame = m_position;
+  frame.NormalizeRect();
+  // A circle squeezed to a line can still be hit.
+  if (frame.Width() < 3 || frame.Height() < 3) {
+    const int wx = std::clamp<LONG>(m_pen.lopnWidth.x, 0, mensura::drawobj::kMaxArchivedCoordinate);
+    const int wy = std::clamp<LONG>(m_pen.lopnWidth.y, 0, mensura::drawobj::kMaxArchivedCoordinate);
+    frame.InflateRect(wx + 2, wy + 2);
+  }
+  CRect common;
+  return common.IntersectRect(query, frame) ? TRUE : FALSE;
+}
+
+BOOL CDrawCircle::GetRegion(CExtRegion& region) {
+  CRect r = GetImageRect();
+  r.NormalizeRect();
+  // The centre as drawn: the bounds' centre turned about the rotation
+  // centre, the same point unless a handle moved the bounds since the
+  // rotation centre was last reset. The object turns clockwise on the screen
+  // for a positive angle, the library's shapes counter-clockwise.
+  const double cx = (r.left + r.right) / 2.0;
+  const double cy = (r.top + r.bottom) / 2.0;
+  const double rx = static_cast<double>(m_rotateCenter.x) - m_origin.x;
+  const double ry = static_cast<double>(m_rotateCenter.y) - m_origin.y;
+  const double c = std::cos(m_angle);
+  const double s = std::sin(m_angle);
+  const CPoint2D centre(rx + (cx - rx) * c - (cy - ry) * s, ry + (cx - rx) * s + (cy - ry) * c);
+  region = CExtRegion(CEllipse(centre, r.Width(), r.Height(), -m_angle));
+  return TRUE;
+}
