@@ -131,6 +131,16 @@ const FarCase kCases[] = {
        dc.BitBlt(0, 0, f, f, &source.dc, -f, -f, SRCCOPY);
      },
      Expect::Blank, Expect::Blank},
+    // A square from -f/2 to f/2 stretched from a blue 2 x 2 picture: its
+    // device ends lie at opposite ends of the int range.
+    {"StretchDIBits",
+     [](CDC& dc, int f) {
+       BITMAPINFO info{};
+       info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 2, 2, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+       const BYTE bits[16] = {255, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0, 0, 0};
+       dc.StretchDIBits(-(f / 2), -(f / 2), f, f, 0, 0, 2, 2, bits, &info, DIB_RGB_COLORS, SRCCOPY);
+     },
+     Expect::Covered, Expect::Inked},
     {"Text",
      [](CDC& dc, int f) {
        RECT r{-f, -f, f, f};

@@ -184,7 +184,8 @@ void StretchAligned(DcImpl& dc, const Source& s, QPoint p0, QPoint p1, int xSrc,
   const QRegion visible = (dc.Unclipped() ? QRegion(dc.Bounds()) : dc.EffectiveClip()) & dest;
   static thread_local std::vector<std::int32_t> cols;
   QImage& img = *dc.target;
-  const bool identityX = srcWidth == p1.x() - p0.x();
+  // In 64 bits: the two ends may lie at opposite ends of the int range.
+  const bool identityX = srcWidth == static_cast<std::int64_t>(p1.x()) - p0.x();
   for (const QRect& r : visible) {
     // Columns of the span that land inside the source; they form one run.
     int x0 = r.left(), x1 = r.right() + 1;
