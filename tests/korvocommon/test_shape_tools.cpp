@@ -205,6 +205,18 @@ TEST_P(ShapeTools, RingSectorCreationAndItsHandles) {
   EXPECT_GT(sector->m_dEndAngle, M_PI / 2 + 0.1);
 }
 
+TEST_P(ShapeTools, TextIsPlacedUnderThePointer) {
+  CDrawTool::s_currentKind = 7;
+  host.Press(CPoint(240, 160));
+  host.Release(CPoint(240, 160));
+  auto* tool = static_cast<CTextTool*>(CDrawTool::FindTool(7));
+  ASSERT_NE(tool->m_pText, nullptr);
+  EXPECT_EQ(tool->m_pText->m_position.TopLeft(), Logical(CPoint(240, 160)));
+  EXPECT_EQ(tool->m_pText->GetImageRect().TopLeft(), Image(CPoint(240, 160)));
+  ReleaseCapture();
+  tool->m_pText = nullptr;
+}
+
 INSTANTIATE_TEST_SUITE_P(Views, ShapeTools,
                          ::testing::Values(ViewSetting{"Zoom1", false}, ViewSetting{"Zoom2Panned", true}),
                          [](const ::testing::TestParamInfo<ViewSetting>& p) { return std::string(p.param.name); });
