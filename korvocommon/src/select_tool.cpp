@@ -5,31 +5,9 @@
 #include "mensura/korvocommon/graphics_doc.h"
 #include "mensura/korvocommon/graphics_obj.h"
 #include "mensura/korvocommon/graphics_view.h"
+#include "select_support.h"
 
-namespace {
-
-// The rubber band between two client points, as the focus rectangle draws it.
-CRect BandRect(const CPoint& a, const CPoint& b) {
-  CRect r(a, b);
-  r.NormalizeRect();
-  return r;
-}
-
-// Rubber-band frames are XOR drawings: drawing one again erases it.
-void DrawBand(CGraphicsView* view, const CRect& rect) {
-  CClientDC dc(view);
-  dc.DrawFocusRect(rect);
-}
-
-bool IsCapturing(CGraphicsView* view) { return CWnd::GetCapture() == view; }
-
-void SendHandle(CGraphicsView* view, int handle) {
-  ::SendMessageA(view->GetSafeHwnd(), WM_TOOL_HANDLE, static_cast<WPARAM>(handle), 0);
-}
-
-constexpr bool IsGrabbedHandle(int handle) { return handle != 0 && handle != kHandleBody; }
-
-}  // namespace
+using namespace mensura::tools;
 
 CSelectTool::CSelectTool() : CDrawTool(0) {}
 
@@ -80,11 +58,16 @@ void CSelectTool::OnLButtonUp(CGraphicsView* view, UINT nFlags, const CPoint& po
 }
 
 void CSelectTool::OnMouseMove(CGraphicsView* view, UINT nFlags, const CPoint& point) {
+  SelectionMouseMove(view, nFlags, point, RotationRule::selection);
+}
+
+void mensura::tools::SelectionMouseMove(CGraphicsView* view, UINT nFlags, const CPoint& point, RotationRule rule) {
+  CDrawTool& base = SelectionTool();
   CGraphicsDoc* doc = view->GetDocument();
   CGraphicsObjList& selection = doc->m_selection;
 
   if (!IsCapturing(view)) {
-    if (s_currentKind == 0 && selection.GetCount() == 1) {
+    if (CDrawTool::s_currentKind == 0 && selection.GetCount() == 1) {
       CPoint local = point;
       view->DeviceToLogical(local);
       CGraphicsObj* obj = selection.GetHead();
@@ -95,51 +78,54 @@ void CSelectTool::OnMouseMove(CGraphicsView* view, UINT nFlags, const CPoint& po
         return;
       }
     }
-    if (s_currentKind == 0) CDrawTool::OnMouseMove(view, nFlags, point);
+    if (CDrawTool::s_currentKind == 0) base.CDrawTool::OnMouseMove(view, nFlags, point);
     return;
   }
 
-  if (s_selectMode == netSelect) {
-    DrawBand(view, BandRect(s_downPoint, s_lastPoint));
-    DrawBand(view, BandRect(s_downPoint, point));
-    CDrawTool::OnMouseMove(view, nFlags, point);
+  if (CDrawTool::s_selectMode == CDrawTool::netSelect) {
+    DrawBand(view, BandRect(CDrawTool::s_downPoint, CDrawTool::s_lastPoint));
+    DrawBand(view, BandRect(CDrawTool::s_downPoint, point));
+    base.CDrawTool::OnMouseMove(view, nFlags, point);
     return;
   }
 
   CPoint local = point;
   view->DeviceToLogical(local);
-  const CSize delta = local - s_lastLogical;
+  const CSize delta = local - CDrawTool::s_lastLogical;
 
-  if (s_selectMode == move || s_selectMode == size) {
+  if (CDrawTool::s_selectMode == CDrawTool::move || CDrawTool::s_selectMode == CDrawTool::size) {
     POSITION pos = selection.GetHeadPosition();
     while (pos != nullptr) {
       CGraphicsObj* obj = selection.GetNext(pos);
-      if (s_selectMode == move) {
+      if (CDrawTool::s_selectMode == CDrawTool::move) {
         CRect position = obj->m_position;
         position.OffsetRect(delta);
         obj->MoveTo(position, view);
-      } else if (IsGrabbedHandle(s_dragHandle)) {
-        if (s_dragHandle == 9 || s_dragHandle == 10) {
+      } else if (IsGrabbedHandle(CDrawTool::s_dragHandle)) {
+        const bool turns = rule == RotationRule::selection
+                               ? (CDrawTool::s_dragHandle == 9 || CDrawTool::s_dragHandle == 10)
+                               : CDrawTool::s_dragHandle == 9;
+        if (turns) {
           // The press point goes in logical coordinates, like the pointer,
           // so that the object compares it with its centre in one space.
-          CPoint downLogical = s_downPoint;
+          CPoint downLogical = CDrawTool::s_downPoint;
           view->DeviceToLogical(downLogical);
-          obj->RotateByHandle(local, downLogical, s_dragHandle);
+          obj->RotateByHandle(local, downLogical, rule == RotationRule::selection ? CDrawTool::s_dragHandle : 0);
           view->InvalidateGraphic(obj);
         } else {
-          obj->MoveHandleTo(s_dragHandle, local, view);
+          obj->MoveHandleTo(CDrawTool::s_dragHandle, local, view);
         }
       }
     }
   }
-  s_lastLogical = local;
-  s_lastPoint = point;
+  CDrawTool::s_lastLogical = local;
+  CDrawTool::s_lastPoint = point;
 
-  if (s_selectMode == size && s_currentKind == 0 && !selection.IsEmpty()) {
-    SetCursor(selection.GetHead()->GetHandleCursor(s_dragHandle));
-    SendHandle(view, s_dragHandle);
-  } else if (s_currentKind == 0) {
-    CDrawTool::OnMouseMove(view, nFlags, point);
+  if (CDrawTool::s_selectMode == CDrawTool::size && CDrawTool::s_currentKind == 0 && !selection.IsEmpty()) {
+    SetCursor(selection.GetHead()->GetHandleCursor(CDrawTool::s_dragHandle));
+    SendHandle(view, CDrawTool::s_dragHandle);
+  } else if (CDrawTool::s_currentKind == 0) {
+    base.CDrawTool::OnMouseMove(view, nFlags, point);
   }
 }
 

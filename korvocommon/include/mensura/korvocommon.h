@@ -2,6 +2,7 @@
 // the interactive tools.
 #pragma once
 
+#include "korvocommon/circle_tool.h"
 #include "korvocommon/draw_bitmap.h"
 #include "korvocommon/draw_circle.h"
 #include "korvocommon/draw_poly.h"
@@ -12,5 +13,9 @@
 #include "korvocommon/graphics_doc.h"
 #include "korvocommon/graphics_obj.h"
 #include "korvocommon/graphics_view.h"
+#include "korvocommon/poly_tool.h"
+#include "korvocommon/rect_tool.h"
 #include "korvocommon/select_tool.h"
+#include "korvocommon/shape_region.h"
 #include "korvocommon/show_bin_points.h"
+#include "korvocommon/text_tool.h"

@@ -1,0 +1,40 @@
+// CRectTool: draws the rectangle-like shapes of CDrawRect (kinds 1, 2, 3, 4,
+// 5, 9 and 10), and CBitMapTool (kind 8), which creates nothing.
+//
+// A press creates a zero-size shape at the pointer, selects it and leaves the
+// drag to the selection tool, which sizes it by handle 1. A release within 8
+// client pixels of the press is a click: the new shape goes again and the
+// click selects what lies under it.
+#pragma once
+
+#include "draw_tool.h"
+
+class CGraphicsObj;
+
+class CRectTool : public CDrawTool {
+ public:
+  explicit CRectTool(int kind);
+
+  void OnLButtonDown(CGraphicsView* view, UINT nFlags, const CPoint& point) override;
+  void OnLButtonUp(CGraphicsView* view, UINT nFlags, const CPoint& point) override;
+  // The cross cursor, then the selection tool's drag.
+  void OnMouseMove(CGraphicsView* view, UINT nFlags, const CPoint& point) override;
+
+  // The type code the shapes of a tool kind get; 0 for a kind that draws no
+  // rectangle-like shape.
+  static int TypeForKind(int kind);
+
+  // Shared with the ring-sector tool. StartShape puts a shape just created
+  // at the logical point into the main list, selects it alone and starts the
+  // selection tool's resize by handle 1. FinishShape ends the gesture: a
+  // click removes that shape again and selects by the press instead.
+  static void StartShape(CGraphicsView* view, CGraphicsObj* shape, const CPoint& logical);
+  static void FinishShape(CGraphicsView* view, UINT nFlags, const CPoint& point);
+};
+
+class CBitMapTool : public CRectTool {
+ public:
+  CBitMapTool();
+  // The base press, then the selection kind takes the rest of the gesture.
+  void OnLButtonDown(CGraphicsView* view, UINT nFlags, const CPoint& point) override;
+};
