@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <mensura/korvovis/circle_center.h>
 #include <mensura/korvovis/image.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -333,22 +334,28 @@ void RegisterBenchmarks() {
   }
 }
 
-// Collects the time per iteration of every run of every benchmark.
+// Collects the real and the CPU time per iteration of every run of every
+// benchmark. On a shared machine the real time also counts the time the
+// process waited for a processor, which the CPU time leaves out.
 class TableReporter : public benchmark::ConsoleReporter {
  public:
+  // Colour codes only on a terminal (the flag --benchmark_color does not
+  // reach a reporter of one's own).
+  TableReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       if (r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
-      times[r.run_name.function_name].push_back(r.GetAdjustedRealTime());  // ns
+      real[r.run_name.function_name].push_back(r.GetAdjustedRealTime());  // ns
+      cpu[r.run_name.function_name].push_back(r.GetAdjustedCPUTime());
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, std::vector<double>> times;
+  std::map<std::string, std::vector<double>> real, cpu;
 };
 
-double MedianUs(const TableReporter& rep, const std::string& name) {
-  const auto it = rep.times.find(name);
-  if (it == rep.times.end() || it->second.empty()) return NAN;
+double MedianUs(const std::map<std::string, std::vector<double>>& times, const std::string& name) {
+  const auto it = times.find(name);
+  if (it == times.end() || it->second.empty()) return NAN;
   std::vector<double> t = it->second;
   std::nth_element(t.begin(), t.begin() + static_cast<long>(t.size() / 2), t.end());
   return t[t.size() / 2] / 1000.0;
@@ -444,13 +451,18 @@ void PrintConditionTable() {
 
 void PrintTimes(const TableReporter& rep) {
   std::printf("\nTime per region, median of %d repetitions, regions mixed over every cell of the band\n", kRepetitions);
-  std::printf("%-7s %9s %9s %7s\n", "band", "us ours", "us cv", "ratio");
+  std::printf("%-7s %9s %9s %7s | %9s %9s %7s\n", "band", "us ours", "us cv", "ratio", "cpu ours", "cpu cv", "ratio");
   for (const Band& b : kBands) {
-    const double ours = MedianUs(rep, "BM_CircleCenterExtrt/" + std::string(b.name));
-    const double cv = MedianUs(rep, "BM_OpenCvThresholdContourEllipse/" + std::string(b.name));
-    std::printf("%-7s %9.2f %9.2f %7.2f\n", b.name, ours, cv, ours / cv);
+    const std::string ours = "BM_CircleCenterExtrt/" + std::string(b.name);
+    const std::string cv = "BM_OpenCvThresholdContourEllipse/" + std::string(b.name);
+    const double oursReal = MedianUs(rep.real, ours), cvReal = MedianUs(rep.real, cv);
+    const double oursCpu = MedianUs(rep.cpu, ours), cvCpu = MedianUs(rep.cpu, cv);
+    std::printf("%-7s %9.2f %9.2f %7.2f | %9.2f %9.2f %7.2f\n", b.name, oursReal, cvReal, oursReal / cvReal, oursCpu,
+                cvCpu, oursCpu / cvCpu);
   }
-  std::printf("cv: Otsu + contour + fitEllipse; ratio: ours / cv (goal <= 1).\n");
+  std::printf(
+      "cv: Otsu + contour + fitEllipse; ratio: ours / cv (goal <= 1); us: real time, cpu: CPU time of the process\n"
+      "(on a loaded machine the CPU time leaves out the waits for a processor).\n");
 }
 
 }  // namespace
