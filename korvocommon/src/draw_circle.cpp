@@ -8,13 +8,14 @@
 
 #include "archive_rollback.h"
 #include "draw_support.h"
+#include "mensura/korvocommon/draw_tool.h"
 #include "mensura/korvocommon/graphics_view.h"
 
 IMPLEMENT_SERIAL(CDrawCircle, CGraphicsObj, 0)
 
 using mensura::drawobj::ScopedDcState;
 using mensura::drawobj::ScopedObjectRotation;
-using mensura::drawobj::TruncToInt;
+using mensura::view::TruncToInt;
 
 namespace {
 
@@ -29,7 +30,6 @@ constexpr COLORREF kTrackerColor = 0x0080FF;   // orange
 constexpr COLORREF kTrackerFill = 0x000000;
 
 // Cursor resources of the handles.
-constexpr UINT kCursorMove = 252;
 constexpr UINT kCursorVertical = 255;
 constexpr UINT kCursorHorizontal = 256;
 constexpr UINT kCursorRotate = 257;
@@ -197,7 +197,7 @@ CPoint CDrawCircle::GetHandle(int handle) {
 }
 
 HCURSOR CDrawCircle::GetHandleCursor(int handle) {
-  UINT id = kCursorMove;
+  UINT id = IDC_MOVE4WAY_CURSOR;
   switch (handle) {
     case 1:
     case 3:

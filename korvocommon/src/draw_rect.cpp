@@ -14,13 +14,14 @@
 IMPLEMENT_SERIAL(CDrawRect, CGraphicsObj, 0)
 
 using mensura::drawobj::ArchiveRollback;
+using mensura::drawobj::kHalfPi;
+using mensura::drawobj::Normalized;
 using mensura::drawobj::ScopedDcState;
 using mensura::drawobj::ScopedObjectRotation;
-using mensura::drawobj::TruncToInt;
+using mensura::view::TruncToInt;
 
 namespace {
 
-constexpr double kHalfPi = 1.5707963;
 // Open arrowhead of GO_MARKLINES: side length and half opening angle.
 constexpr double kArrowLength = 20.0;
 constexpr double kArrowHalfAngle = 0.34906584444444444;
@@ -32,12 +33,6 @@ constexpr UINT kCursorRotate = 257;
 bool IsLineType(int type) { return type == GO_LINE || type == GO_HVLINE || type == GO_MARKLINES; }
 
 bool HasRotationHandle(int type) { return type == GO_RAKE || type == GO_ROTRECT || type == GO_ELLIPSE; }
-
-CRect Normalized(const RECT& r) {
-  CRect n(r);
-  n.NormalizeRect();
-  return n;
-}
 
 // A pen width kept in the range an object can hold, so that the margins
 // computed from it cannot overflow.

@@ -7,13 +7,6 @@
 
 namespace mensura::drawobj {
 
-int TruncToInt(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
-  if (v <= static_cast<double>(INT_MIN)) return INT_MIN;
-  return static_cast<int>(v);
-}
-
 void ThrowBadArchivedValue(const char* what, long long value) {
   CString detail;
   detail.Format("graphic object: %s out of range (%lld)", what, value);

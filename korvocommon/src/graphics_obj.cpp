@@ -8,17 +8,19 @@
 
 #include "draw_support.h"
 #include "mensura/korvocommon/draw_rect.h"
+#include "mensura/korvocommon/draw_tool.h"
 #include "mensura/korvocommon/drawdef.h"
 #include "mensura/korvocommon/graphics_view.h"
 
 IMPLEMENT_SERIAL(CGraphicsObj, CObject, 0)
 
-using mensura::drawobj::TruncToInt;
+using mensura::drawobj::kHalfPi;
+using mensura::drawobj::Normalized;
+using mensura::view::TruncToInt;
 
 namespace {
 
 // The literal constants the rotation handle works with.
-constexpr double kHalfPi = 1.5707963;
 constexpr double kPi = 3.1415926;
 
 // Half size of a handle's sensitive square, client pixels.
@@ -27,15 +29,8 @@ constexpr int kHandleHalfSize = 4;
 // Cursor resources of the handles.
 constexpr UINT kCursorDiagonalDown = 249;  // top-left / bottom-right
 constexpr UINT kCursorDiagonalUp = 250;    // top-right / bottom-left
-constexpr UINT kCursorMove = 252;
 constexpr UINT kCursorVertical = 255;
 constexpr UINT kCursorHorizontal = 256;
-
-CRect Normalized(const RECT& r) {
-  CRect n(r);
-  n.NormalizeRect();
-  return n;
-}
 
 // The rotation of (angle, centre) as a world transform; see GetXForm.
 XFORM MakeRotation(double angle, const POINT& centre) {
@@ -261,7 +256,7 @@ HCURSOR CGraphicsObj::GetHandleCursor(int handle) {
   // Exactly one reversed axis mirrors the diagonal cursors; a zero width or
   // height counts as in order.
   const bool mirrored = (r.left > r.right && r.top < r.bottom) || (r.left < r.right && r.top > r.bottom);
-  UINT id = kCursorMove;
+  UINT id = IDC_MOVE4WAY_CURSOR;
   switch (handle) {
     case 1:
     case 5:

@@ -6,7 +6,7 @@
 
 using mensura::drawobj::ScopedDcState;
 using mensura::drawobj::ScopedObjectRotation;
-using mensura::drawobj::TruncToInt;
+using mensura::view::TruncToInt;
 
 namespace {
 
