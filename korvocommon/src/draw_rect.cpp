@@ -13,12 +13,12 @@
 
 IMPLEMENT_SERIAL(CDrawRect, CGraphicsObj, 0)
 
-using mensura::drawobj::ArchiveRollback;
-using mensura::drawobj::kHalfPi;
-using mensura::drawobj::Normalized;
-using mensura::drawobj::ScopedDcState;
-using mensura::drawobj::ScopedObjectRotation;
-using mensura::view::TruncToInt;
+using mensura::korvocommon::detail::ArchiveRollback;
+using mensura::korvocommon::detail::kHalfPi;
+using mensura::korvocommon::detail::Normalized;
+using mensura::korvocommon::detail::ScopedDcState;
+using mensura::korvocommon::detail::ScopedObjectRotation;
+using mensura::korvocommon::detail::TruncToInt;
 
 namespace {
 
@@ -36,7 +36,7 @@ bool HasRotationHandle(int type) { return type == GO_RAKE || type == GO_ROTRECT 
 
 // A pen width kept in the range an object can hold, so that the margins
 // computed from it cannot overflow.
-int PenWidth(LONG width) { return std::clamp<LONG>(width, 0, mensura::drawobj::kMaxArchivedCoordinate); }
+int PenWidth(LONG width) { return std::clamp<LONG>(width, 0, mensura::korvocommon::detail::kMaxArchivedCoordinate); }
 
 // Moves both ends of a line inward by half the pen width, so that a wide pen
 // ends where the rectangle does.
@@ -121,7 +121,7 @@ void CDrawRect::Serialize(CArchive& ar) {
   WORD type = 0;
   POINT roundness;
   ar >> type >> roundness;
-  mensura::drawobj::CheckArchivedPoint(roundness, "roundness");
+  mensura::korvocommon::detail::CheckArchivedPoint(roundness, "roundness");
   rollback.Commit();
   m_type = type;
   m_roundness = roundness;

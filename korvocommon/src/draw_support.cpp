@@ -5,7 +5,7 @@
 
 #include "mensura/korvocommon/graphics_obj.h"
 
-namespace mensura::drawobj {
+namespace mensura::korvocommon::detail {
 
 void ThrowBadArchivedValue(const char* what, long long value) {
   CString detail;
@@ -82,4 +82,4 @@ void ScopedDcState::SetROP2(int rop) {
   }
 }
 
-}  // namespace mensura::drawobj
+}  // namespace mensura::korvocommon::detail

@@ -9,7 +9,7 @@
 class CArchive;
 class CGraphicsObj;
 
-namespace mensura::drawobj {
+namespace mensura::korvocommon::detail {
 
 // The quarter turn in the literal precision the rotation handles and the
 // mark lines have always used; archived angles depend on it.
@@ -83,4 +83,4 @@ class ScopedDcState {
   bool m_ropSaved = false;
 };
 
-}  // namespace mensura::drawobj
+}  // namespace mensura::korvocommon::detail

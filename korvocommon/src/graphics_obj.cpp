@@ -14,9 +14,9 @@
 
 IMPLEMENT_SERIAL(CGraphicsObj, CObject, 0)
 
-using mensura::drawobj::kHalfPi;
-using mensura::drawobj::Normalized;
-using mensura::view::TruncToInt;
+using mensura::korvocommon::detail::kHalfPi;
+using mensura::korvocommon::detail::Normalized;
+using mensura::korvocommon::detail::TruncToInt;
 
 namespace {
 
@@ -102,7 +102,7 @@ CGraphicsObj::~CGraphicsObj() { SetResultRowCount(0); }
 // Archive
 
 void CGraphicsObj::Serialize(CArchive& ar) {
-  using namespace mensura::drawobj;
+  using namespace mensura::korvocommon::detail;
   CObject::Serialize(ar);
   if (ar.IsStoring()) {
     ar << static_cast<const RECT&>(m_position) << m_angle << static_cast<const POINT&>(m_rotateCenter);
@@ -398,8 +398,9 @@ void CGraphicsObj::SetFillColor(COLORREF color) {
 void CGraphicsObj::SetLineWidth(int width) {
   m_penOn = width > 0 ? 1 : 0;
   if (width > 0) {
-    const int scaled =
-        width > mensura::drawobj::kMaxArchivedCoordinate / 10 ? mensura::drawobj::kMaxArchivedCoordinate : width * 10;
+    const int scaled = width > mensura::korvocommon::detail::kMaxArchivedCoordinate / 10
+                           ? mensura::korvocommon::detail::kMaxArchivedCoordinate
+                           : width * 10;
     m_pen.lopnWidth.x = scaled;
     m_pen.lopnWidth.y = scaled;
   }

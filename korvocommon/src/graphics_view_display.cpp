@@ -13,7 +13,7 @@
 
 #include "draw_support.h"
 
-using mensura::view::TruncToInt;
+using mensura::korvocommon::detail::TruncToInt;
 
 namespace {
 

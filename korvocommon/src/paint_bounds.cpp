@@ -11,7 +11,7 @@
 #include "mensura/korvocommon/draw_rect.h"
 #include "mensura/korvocommon/show_bin_points.h"
 
-using mensura::drawobj::Normalized;
+using mensura::korvocommon::detail::Normalized;
 
 namespace {
 
@@ -37,7 +37,7 @@ bool HasRotationHandle(int type) { return type == GO_RAKE || type == GO_ROTRECT 
 int PenReach(const CGraphicsObj& obj) {
   if (obj.m_penOn == 0) return 1;
   const LONG width = std::max(std::abs(obj.m_pen.lopnWidth.x), std::abs(obj.m_pen.lopnWidth.y));
-  return static_cast<int>(std::min<LONG>(width, mensura::drawobj::kMaxArchivedCoordinate)) + 1;
+  return static_cast<int>(std::min<LONG>(width, mensura::korvocommon::detail::kMaxArchivedCoordinate)) + 1;
 }
 
 }  // namespace
@@ -86,8 +86,8 @@ bool CDrawRect::GetPaintBounds(CRect& bounds, bool selected) {
       // The arrowhead about the line's start, the marker lines about their points.
       AddSquare(b, m_position.TopLeft(), kArrowheadReach);
       for (int i = 0; i < m_markCount; ++i) {
-        const CPoint centre(mensura::view::TruncToInt(m_origin.x + static_cast<double>(m_markXs[i])),
-                            mensura::view::TruncToInt(m_origin.y + static_cast<double>(m_markYs[i])));
+        const CPoint centre(mensura::korvocommon::detail::TruncToInt(m_origin.x + static_cast<double>(m_markXs[i])),
+                            mensura::korvocommon::detail::TruncToInt(m_origin.y + static_cast<double>(m_markYs[i])));
         AddSquare(b, centre, m_markLength + 2);
       }
       break;
