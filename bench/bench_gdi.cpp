@@ -1,9 +1,11 @@
 // Drawing speed of the raster device context.
 //
-// StretchDIBits of a 20-megapixel 8-bit camera image into the view's 800 × 600
-// off-screen bitmap at zoom 0.15, 1 and 4 (image centred), against its peer:
-// QPainter drawing the same visible part of an image already converted to
-// 32 bits. 200 marks drawn through the context against one QPainter drawing
+// StretchDIBits of a 20-megapixel camera image (8 bits with a grey table, 24
+// bits, or 32 bits as the vision library keeps colour) into the view's
+// 800 × 600 off-screen bitmap at zoom 0.15, 1 and 4 (image centred), against
+// its peer: QPainter drawing the same visible part of an image already
+// converted to 32 bits; differs_pct counts the pixels that differ from the
+// peer's. 200 marks drawn through the context against one QPainter drawing
 // the same rectangles. And the view's coordinate conversions, which must not
 // allocate.
 #include <benchmark/benchmark.h>
@@ -40,37 +42,56 @@ constexpr int kViewHeight = 600;
 constexpr int kScreenWidth = 1920;
 constexpr int kScreenHeight = 1080;
 
-// The camera image: 8 bits with a grey colour table, bottom-up rows as a DIB.
+// The camera image as a bottom-up DIB: 8 bits with a grey colour table, or
+// 24 or 32 bits of a colour picture.
 struct CameraImage {
   std::vector<BYTE> header;
   std::vector<BYTE> bits;
   QImage converted;  // the peer's input: converted once, outside the timing
 
-  CameraImage() {
+  explicit CameraImage(int bpp) {
     header.resize(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
     auto* h = reinterpret_cast<BITMAPINFOHEADER*>(header.data());
-    *h = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), kImageWidth, kImageHeight, 1, 8, BI_RGB, 0, 0, 0, 256, 0};
+    *h = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER),
+                          kImageWidth,
+                          kImageHeight,
+                          1,
+                          static_cast<WORD>(bpp),
+                          BI_RGB,
+                          0,
+                          0,
+                          0,
+                          bpp == 8 ? 256u : 0u,
+                          0};
     auto* table = reinterpret_cast<RGBQUAD*>(header.data() + sizeof(BITMAPINFOHEADER));
     for (int i = 0; i < 256; ++i) table[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
-    const int stride = (kImageWidth + 3) & ~3;
+    const int stride = ((kImageWidth * bpp + 31) / 32) * 4;
     bits.resize(static_cast<size_t>(stride) * kImageHeight);
-    QImage indexed(kImageWidth, kImageHeight, QImage::Format_Indexed8);
-    QVector<QRgb> grey(256);
-    for (int i = 0; i < 256; ++i) grey[i] = qRgb(i, i, i);
-    indexed.setColorTable(grey);
+    converted = QImage(kImageWidth, kImageHeight, QImage::Format_RGB32);
     for (int y = 0; y < kImageHeight; ++y) {
-      uchar* line = indexed.scanLine(y);
+      QRgb* line = reinterpret_cast<QRgb*>(converted.scanLine(y));
       BYTE* row = bits.data() + static_cast<size_t>(kImageHeight - 1 - y) * stride;
-      for (int x = 0; x < kImageWidth; ++x) row[x] = line[x] = static_cast<BYTE>((x * 7 + y * 3 + (x * y >> 6)) & 0xFF);
+      for (int x = 0; x < kImageWidth; ++x) {
+        const BYTE g = static_cast<BYTE>((x * 7 + y * 3 + (x * y >> 6)) & 0xFF);
+        if (bpp == 8) {
+          row[x] = g;
+          line[x] = qRgb(g, g, g);
+        } else {
+          BYTE* p = row + static_cast<size_t>(x) * (bpp / 8);
+          p[0] = g;
+          p[1] = static_cast<BYTE>(x ^ y);
+          p[2] = static_cast<BYTE>(y * 5);
+          line[x] = qRgb(p[2], p[1], p[0]);
+        }
+      }
     }
-    converted = indexed.convertToFormat(QImage::Format_RGB32);
   }
   const BITMAPINFO* Info() const { return reinterpret_cast<const BITMAPINFO*>(header.data()); }
 };
 
-const CameraImage& Camera() {
-  static const CameraImage image;
-  return image;
+const CameraImage& Camera(int bpp) {
+  static const CameraImage grey(8), colour24(24), colour32(32);
+  return bpp == 8 ? grey : bpp == 24 ? colour24 : colour32;
 }
 
 // The view's off-screen bitmap.
@@ -118,7 +139,7 @@ struct ViewMapping {
 };
 
 void StretchDIBitsIntoView(benchmark::State& state) {
-  const CameraImage& camera = Camera();
+  const CameraImage& camera = Camera(static_cast<int>(state.range(1)));
   const ViewMapping view(state.range(0) / 100.0);
   OffScreen target;
   view.Apply(target.dc);
@@ -147,7 +168,7 @@ void StretchDIBitsIntoView(benchmark::State& state) {
 }
 
 void QPainterDrawImageIntoView(benchmark::State& state) {
-  const CameraImage& camera = Camera();
+  const CameraImage& camera = Camera(static_cast<int>(state.range(1)));
   const ViewMapping view(state.range(0) / 100.0);
   QImage target(kViewWidth, kViewHeight, QImage::Format_RGB32);
   const QRectF dest(view.DeviceVisible());
@@ -160,9 +181,9 @@ void QPainterDrawImageIntoView(benchmark::State& state) {
   }
 }
 
-// Zoom in per cent.
+// Zoom in per cent; bits per pixel of the source.
 void Zooms(benchmark::internal::Benchmark* b) {
-  b->ArgName("zoom_pct")->Arg(15)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond);
+  b->ArgNames({"zoom_pct", "bpp"})->ArgsProduct({{15, 100, 400}, {8, 24, 32}})->Unit(benchmark::kMicrosecond);
 }
 
 BENCHMARK(StretchDIBitsIntoView)->Apply(Zooms);

@@ -1,15 +1,17 @@
 // Speed of the graphics view.
 //
 // A full repaint of an 800 x 600 view (WM_PAINT: background, image object,
-// 200 rectangle objects with the trackers of five selected ones, and the copy
-// to the window) over a 20-megapixel 8-bit camera image at zoom 0.15 (the
-// whole image visible), 1 and 4 with the image centred, against its peer:
-// QPainter drawing the same visible part of the image, already converted to
-// 32 bits, into an 800 x 600 picture. The same with 200 marks of every kind
-// the view shows (texts, polygons, ring sectors, point sets, rakes with their
-// results ...),
-// against QPainter drawing the image and like shapes for the same marks. And
-// one mouse-move step of a drag of one object among 1000.
+// 200 rectangle objects with the trackers of five selected ones, or none, and
+// the copy to the window) over an 8-bit or 24-bit camera image of 1, 5, 20 or
+// 50 megapixels at zoom 0.15, 1 and 4 with the image centred, against its
+// peer: QPainter filling the background, drawing the same visible part of the
+// image, already converted to 32 bits, and the same 200 rectangles into an
+// 800 x 600 picture. The view's picture of the image alone is compared with
+// the peer's (differs_px). The same over the 20-megapixel 8-bit image with
+// 200 marks of every kind displayed through the view (texts, polygons, ring
+// sectors, point sets, rakes with their results ...), against QPainter
+// drawing the image and like shapes for the same marks. And one mouse-move
+// step of a drag of one object among 1000.
 #include <benchmark/benchmark.h>
 #include <mensura/korvocommon/draw_text.h>
 
@@ -18,31 +20,37 @@
 #include <QPolygon>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "test_support.h"
 
 namespace {
 
-constexpr int kImageWidth = 5472;
-constexpr int kImageHeight = 3648;
 constexpr int kViewWidth = 800;
 constexpr int kViewHeight = 600;
+constexpr int kDragImageMp = 20;
+
+// Width and height of a 3:2 camera image of about mp megapixels.
+struct Size {
+  int width, height;
+};
+Size SizeOf(int mp) {
+  switch (mp) {
+    case 1:
+      return {1224, 816};
+    case 5:
+      return {2736, 1824};
+    case 20:
+      return {5472, 3648};
+    default:
+      return {8660, 5774};
+  }
+}
 
 BYTE Grey(int x, int y) { return static_cast<BYTE>((x * 7 + y * 3 + (x * y >> 6)) & 0xFF); }
-
-const VisImage& Camera() {
-  static const std::unique_ptr<VisImage> image = [] {
-    std::vector<BYTE> grey(static_cast<size_t>(kImageWidth) * kImageHeight);
-    for (int y = 0; y < kImageHeight; ++y)
-      for (int x = 0; x < kImageWidth; ++x) grey[static_cast<size_t>(y) * kImageWidth + x] = Grey(x, y);
-    std::unique_ptr<VisImage> img(create_image(nullptr));
-    img->SetGrayData(grey.data(), kImageHeight, kImageWidth);
-    return img;
-  }();
-  return *image;
-}
 
 // Without a display the view paints offscreen, as under the tests.
 const bool kPlatformChosen = [] {
@@ -50,10 +58,60 @@ const bool kPlatformChosen = [] {
   return true;
 }();
 
-// The view as the tests host it, without a caption, so that its client area
-// is 800 x 600.
+// The camera image of a depth and size, and the peer's copy of it in 32 bits.
+struct CameraImage {
+  std::unique_ptr<VisImage> image;
+  QImage converted;
+};
+
+const CameraImage& Camera(int bpp, int mp) {
+  static std::map<std::pair<int, int>, CameraImage> images;
+  CameraImage& c = images[{bpp, mp}];
+  if (c.image) return c;
+  const Size s = SizeOf(mp);
+  c.image.reset(create_image(nullptr));
+  if (bpp == 8) {
+    std::vector<BYTE> grey(static_cast<size_t>(s.width) * s.height);
+    for (int y = 0; y < s.height; ++y)
+      for (int x = 0; x < s.width; ++x) grey[static_cast<size_t>(y) * s.width + x] = Grey(x, y);
+    c.image->SetGrayData(grey.data(), s.height, s.width);
+    QImage indexed(c.image->ImageBits(), s.width, s.height, c.image->RowStride(), QImage::Format_Indexed8);
+    QVector<QRgb> table(256);
+    for (int i = 0; i < 256; ++i) table[i] = qRgb(i, i, i);
+    indexed.setColorTable(table);
+    c.converted = indexed.convertToFormat(QImage::Format_RGB32);
+  } else {
+    std::vector<BYTE> bgr(static_cast<size_t>(s.width) * s.height * 3);
+    for (int y = 0; y < s.height; ++y)
+      for (int x = 0; x < s.width; ++x) {
+        BYTE* p = bgr.data() + (static_cast<size_t>(y) * s.width + x) * 3;
+        p[0] = Grey(x, y);
+        p[1] = Grey(y, x);
+        p[2] = static_cast<BYTE>(x ^ y);
+      }
+    c.image->SetRGBData(bgr.data(), s.height, s.width);
+    c.converted = QImage(s.width, s.height, QImage::Format_RGB32);
+    for (int y = 0; y < s.height; ++y) {
+      QRgb* line = reinterpret_cast<QRgb*>(c.converted.scanLine(y));
+      for (int x = 0; x < s.width; ++x) {
+        const BYTE* p = bgr.data() + (static_cast<size_t>(y) * s.width + x) * 3;
+        line[x] = qRgb(p[2], p[1], p[0]);
+      }
+    }
+  }
+  return c;
+}
+
+// The view as the tests host it, with an 800 x 600 client area.
 struct BenchView : mensura::test::ViewHost {
-  BenchView() : ViewHost(CSize(kViewWidth, kViewHeight), false) {}
+  BenchView() : ViewHost(CSize(kViewWidth, kViewHeight)) {
+    // The view's border takes from its client area: grow the window by it.
+    CRect window, client;
+    view->GetWindowRect(&window);
+    view->GetClientRect(&client);
+    view->MoveWindow(0, 0, kViewWidth + window.Width() - client.Width(),
+                     kViewHeight + window.Height() - client.Height());
+  }
 
   bool RightSize() const {
     CRect client;
@@ -66,59 +124,99 @@ struct BenchView : mensura::test::ViewHost {
   }
 };
 
-// The origin that centres the image in the view at zoom.
-CPoint CentredOrigin(double zoom) {
-  return CPoint(static_cast<int>(kViewWidth / 2 / zoom) - kImageWidth / 2,
-                static_cast<int>(kViewHeight / 2 / zoom) - kImageHeight / 2);
+// The origin that centres an image in the view at zoom.
+CPoint CentredOrigin(double zoom, const Size& s) {
+  return CPoint(static_cast<int>(kViewWidth / 2 / zoom) - s.width / 2,
+                static_cast<int>(kViewHeight / 2 / zoom) - s.height / 2);
 }
 
-double ZoomOf(const benchmark::State& state) { return static_cast<double>(state.range(0)) / 100.0; }
+// The arguments: megapixels, depth, zoom in per cent, marks.
+struct PaintArgs {
+  int mp, bpp;
+  double zoom;
+  int marks;
+  explicit PaintArgs(const benchmark::State& state)
+      : mp(static_cast<int>(state.range(0))),
+        bpp(static_cast<int>(state.range(1))),
+        zoom(static_cast<double>(state.range(2)) / 100.0),
+        marks(static_cast<int>(state.range(3))) {}
+  std::string Label() const {
+    const Size s = SizeOf(mp);
+    return std::to_string(bpp) + "-bit " + std::to_string(s.width) + " x " + std::to_string(s.height) + ", zoom " +
+           std::to_string(zoom) + ", " + std::to_string(marks) + " marks";
+  }
+};
+
+// Mark i of 200, in image coordinates: spread over the image.
+CRect Mark(int i, const Size& s) {
+  const int x = (i % 20) * (s.width / 20) + 40;
+  const int y = (i / 20) * (s.height / 10) + 40;
+  return CRect(x, y, x + 120, y + 90);
+}
+
+// The peer's picture: the grey background, the visible part of the image and
+// the marks (image coordinates), drawn by one QPainter. Positions are rounded
+// to device pixels as the view's mapping (the screen's 1920 x 1080 to its
+// zoomed size) rounds them, so that the image lands where the view puts it.
+void PeerPaint(QImage& screen, const QImage& converted, const Size& s, double zoom, int marks) {
+  const CPoint origin = CentredOrigin(zoom, s);
+  const double sx = static_cast<int>(1920 * zoom) / 1920.0, sy = static_cast<int>(1080 * zoom) / 1080.0;
+  auto device = [&](int x, int y) {
+    return QPoint(static_cast<int>(std::lround((x + origin.x) * sx)),
+                  static_cast<int>(std::lround((y + origin.y) * sy)));
+  };
+  const QRect image(device(0, 0), device(s.width, s.height) - QPoint(1, 1));
+  const QRect visible = image & QRect(0, 0, kViewWidth, kViewHeight);
+  const double px = static_cast<double>(image.width()) / s.width, py = static_cast<double>(image.height()) / s.height;
+  const QRectF source((visible.left() - image.left()) / px, (visible.top() - image.top()) / py, visible.width() / px,
+                      visible.height() / py);
+  QPainter p(&screen);
+  p.fillRect(screen.rect(), QColor(0x80, 0x80, 0x80));
+  p.drawImage(QRectF(visible), converted, source);
+  if (marks > 0) {
+    p.setPen(QPen(QColor(255, 0, 0), 0));
+    p.setBrush(Qt::NoBrush);
+    for (int i = 0; i < marks; ++i) {
+      const CRect r = Mark(i, s);
+      p.drawRect(QRect(device(r.left, r.top), device(r.right, r.bottom) - QPoint(1, 1)));
+    }
+  }
+}
 
 void BM_ViewPaint(benchmark::State& state) {
-  const double zoom = ZoomOf(state);
+  const PaintArgs a(state);
+  const Size s = SizeOf(a.mp);
+  const CameraImage& camera = Camera(a.bpp, a.mp);
   BenchView bench;
   if (!bench.RightSize()) state.SkipWithError("the view's client area is not 800 x 600");
-  bench.doc->m_zoom = zoom;
-  bench.doc->SetOrigin(CentredOrigin(zoom));
-  bench.view->AddImageObject(CRect(), const_cast<VisImage*>(&Camera()), 0, 0, 0, 0);
-  // 200 marks spread over the image; five of them selected.
-  for (int i = 0; i < 200; ++i) {
-    const int x = (i % 20) * (kImageWidth / 20) + 40;
-    const int y = (i / 20) * (kImageHeight / 10) + 40;
-    CDrawRect* r = bench.AddRect(CRect(x, y, x + 120, y + 90));
+  bench.doc->m_zoom = a.zoom;
+  bench.doc->SetOrigin(CentredOrigin(a.zoom, s));
+  bench.view->AddImageObject(CRect(), camera.image.get(), 0, 0, 0, 0);
+
+  // The image alone against the peer's picture of it.
+  const QImage shown = bench.Render().convertToFormat(QImage::Format_RGB32);
+  QImage peer(kViewWidth, kViewHeight, QImage::Format_RGB32);
+  PeerPaint(peer, camera.converted, s, a.zoom, 0);
+  long differ = shown.size() == peer.size() ? 0 : -1;
+  for (int y = 0; differ >= 0 && y < kViewHeight; ++y)
+    for (int x = 0; x < kViewWidth; ++x) differ += shown.pixel(x, y) != peer.pixel(x, y);
+  state.counters["differs_px"] = static_cast<double>(differ);
+
+  // Marks spread over the image; five of them selected.
+  for (int i = 0; i < a.marks; ++i) {
+    CDrawRect* r = bench.AddRect(Mark(i, s));
     if (i % 40 == 0) bench.view->SelectGraphic(r, TRUE);
   }
   bench.PaintAll();
   for (auto _ : state) bench.PaintAll();
-  state.SetLabel("zoom " + std::to_string(zoom));
+  state.SetLabel(a.Label());
 }
 
-void BM_QPainterPeer(benchmark::State& state) {
-  const double zoom = ZoomOf(state);
-  mensura::test::EnsureGuiEnvironment();
-  static const QImage converted = [] {
-    const VisImage& cam = Camera();
-    QImage indexed(cam.ImageBits(), kImageWidth, kImageHeight, cam.RowStride(), QImage::Format_Indexed8);
-    QVector<QRgb> grey(256);
-    for (int i = 0; i < 256; ++i) grey[i] = qRgb(i, i, i);
-    indexed.setColorTable(grey);
-    return indexed.convertToFormat(QImage::Format_RGB32);
-  }();
-  // The visible part of the image: the view's logical area minus the origin.
-  const CPoint origin = CentredOrigin(zoom);
-  const QRectF visible = QRectF(-origin.x, -origin.y, kViewWidth / zoom, kViewHeight / zoom)
-                             .intersected(QRectF(0, 0, kImageWidth, kImageHeight));
-  const QRectF target((visible.left() + origin.x) * zoom, (visible.top() + origin.y) * zoom, visible.width() * zoom,
-                      visible.height() * zoom);
-  QImage screen(kViewWidth, kViewHeight, QImage::Format_RGB32);
-  for (auto _ : state) {
-    QPainter p(&screen);
-    p.drawImage(target, converted, visible);
-    p.end();
-    benchmark::DoNotOptimize(screen.constBits());
-  }
-  state.SetLabel("zoom " + std::to_string(zoom));
-}
+// The 20-megapixel image the scene of every kind lies on.
+constexpr int kImageWidth = 5472;
+constexpr int kImageHeight = 3648;
+
+double ZoomOf(const benchmark::State& state) { return static_cast<double>(state.range(0)) / 100.0; }
 
 // The scene of every kind: mark i of 200 sits on a 20 x 10 grid over the
 // image; its kind is i modulo kKinds. Five marks are selected.
@@ -240,8 +338,8 @@ void BM_ViewPaintEveryKind(benchmark::State& state) {
   BenchView bench;
   if (!bench.RightSize()) state.SkipWithError("the view's client area is not 800 x 600");
   bench.doc->m_zoom = zoom;
-  bench.doc->SetOrigin(CentredOrigin(zoom));
-  bench.view->AddImageObject(CRect(), const_cast<VisImage*>(&Camera()), 0, 0, 0, 0);
+  bench.doc->SetOrigin(CentredOrigin(zoom, SizeOf(20)));
+  bench.view->AddImageObject(CRect(), Camera(8, 20).image.get(), 0, 0, 0, 0);
   AddEveryKind(bench);
   if (bench.doc->m_objects.GetCount() != 200) state.SkipWithError("not every mark was made");
   bench.PaintAll();
@@ -255,15 +353,8 @@ void BM_ViewPaintEveryKind(benchmark::State& state) {
 void BM_QPainterScenePeer(benchmark::State& state) {
   const double zoom = ZoomOf(state);
   mensura::test::EnsureGuiEnvironment();
-  static const QImage converted = [] {
-    const VisImage& cam = Camera();
-    QImage indexed(cam.ImageBits(), kImageWidth, kImageHeight, cam.RowStride(), QImage::Format_Indexed8);
-    QVector<QRgb> grey(256);
-    for (int i = 0; i < 256; ++i) grey[i] = qRgb(i, i, i);
-    indexed.setColorTable(grey);
-    return indexed.convertToFormat(QImage::Format_RGB32);
-  }();
-  const CPoint origin = CentredOrigin(zoom);
+  const QImage& converted = Camera(8, 20).converted;
+  const CPoint origin = CentredOrigin(zoom, SizeOf(20));
   const QRectF visible = QRectF(-origin.x, -origin.y, kViewWidth / zoom, kViewHeight / zoom)
                              .intersected(QRectF(0, 0, kImageWidth, kImageHeight));
   const QRectF target((visible.left() + origin.x) * zoom, (visible.top() + origin.y) * zoom, visible.width() * zoom,
@@ -374,13 +465,25 @@ void BM_QPainterScenePeer(benchmark::State& state) {
   state.SetLabel("zoom " + std::to_string(zoom));
 }
 
+void BM_QPainterPeer(benchmark::State& state) {
+  const PaintArgs a(state);
+  mensura::test::EnsureGuiEnvironment();
+  const CameraImage& camera = Camera(a.bpp, a.mp);
+  QImage screen(kViewWidth, kViewHeight, QImage::Format_RGB32);
+  for (auto _ : state) {
+    PeerPaint(screen, camera.converted, SizeOf(a.mp), a.zoom, a.marks);
+    benchmark::DoNotOptimize(screen.constBits());
+  }
+  state.SetLabel(a.Label());
+}
+
 // One WM_MOUSEMOVE of a drag: the object moves and its old and new areas
 // are invalidated; with argument 1 the repaint of those areas follows, as
 // the event loop would run it before the next move.
 void BM_DragMoveStep(benchmark::State& state) {
   const bool repaint = state.range(0) != 0;
   BenchView bench;
-  if (repaint) bench.view->AddImageObject(CRect(), const_cast<VisImage*>(&Camera()), 0, 0, 0, 0);
+  if (repaint) bench.view->AddImageObject(CRect(), Camera(8, kDragImageMp).image.get(), 0, 0, 0, 0);
   CDrawRect* dragged = nullptr;
   for (int i = 0; i < 1000; ++i) {
     const int x = (i % 40) * 19, y = (i / 40) * 23;
@@ -403,10 +506,19 @@ void BM_DragMoveStep(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ViewPaint)->Arg(15)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_QPainterPeer)->Arg(15)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ViewPaintEveryKind)->Arg(15)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_QPainterScenePeer)->Arg(15)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond);
+// Both depths at 20 megapixels, with and without marks, at the three zooms;
+// and how the cost grows with the image: 1, 5 and 50 megapixels with marks.
+void Paints(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"mp", "bpp", "zoom_pct", "marks"});
+  b->ArgsProduct({{20}, {8, 24}, {15, 100, 400}, {0, 200}});
+  b->ArgsProduct({{1, 5, 50}, {8, 24}, {15, 100, 400}, {200}});
+  b->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_ViewPaint)->Apply(Paints);
+BENCHMARK(BM_QPainterPeer)->Apply(Paints);
+BENCHMARK(BM_ViewPaintEveryKind)->ArgName("zoom_pct")->Arg(15)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QPainterScenePeer)->ArgName("zoom_pct")->Arg(15)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DragMoveStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

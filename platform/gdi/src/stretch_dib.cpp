@@ -99,22 +99,20 @@ void ExpandGrey(const std::uint8_t* src, std::uint32_t* dst, int n) {
   for (; i < n; ++i) dst[i] = 0xFF000000u | (src[i] * 0x010101u);
 }
 
-// n source pixels of 32 bits to opaque screen pixels: a row copy that also
-// sets the unused fourth byte, which the screen's format reads as alpha.
+// n source pixels of 32 bits to opaque screen pixels: a row copy, then the
+// unused fourth byte, which the screen's format reads as alpha, set in the
+// copy while it is still in the cache (faster than setting it on the way).
 void CopyOpaque(const std::uint8_t* src, std::uint32_t* dst, int n) {
+  std::memcpy(dst, src, static_cast<size_t>(n) * 4);
   int i = 0;
 #if defined(__SSE2__)
   const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   for (; i + 4 <= n; i += 4) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * static_cast<std::ptrdiff_t>(i)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(v, alpha));
+    __m128i* p = reinterpret_cast<__m128i*>(dst + i);
+    _mm_storeu_si128(p, _mm_or_si128(_mm_loadu_si128(p), alpha));
   }
 #endif
-  for (; i < n; ++i) {
-    std::uint32_t v;
-    std::memcpy(&v, src + 4 * static_cast<std::ptrdiff_t>(i), 4);
-    dst[i] = v | 0xFF000000u;
-  }
+  for (; i < n; ++i) dst[i] |= 0xFF000000u;
 }
 
 // A 24-bit pixel (B, G, R) as an opaque screen pixel. `wide` allows reading

@@ -501,7 +501,8 @@ class ListBackend : public ControlBackend {
     // Byte-wise, as a narrow list does: a caller that sees size - 1 bytes
     // copied grows its buffer and asks again.
     const int n = std::min(static_cast<int>(text.size()), size - 1);
-    std::memcpy(buffer, text.data(), static_cast<std::size_t>(n));
+    // An empty view may hold no pointer at all, which memcpy must not see.
+    if (n > 0) std::memcpy(buffer, text.data(), static_cast<std::size_t>(n));
     buffer[n] = '\0';
     return n;
   }
