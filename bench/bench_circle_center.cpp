@@ -149,10 +149,10 @@ struct Cell {
 // two pixels of the region's middle, radius and contrast uniform in their
 // ranges, either polarity, and for half the circles lighting that falls off
 // by 10 % from the middle to the region's edge in a random direction.
-areadisc::Scene DrawScene(double blur, int bandIndex, std::mt19937_64& rng) {
+mensura::test::areadisc::Scene DrawScene(double blur, int bandIndex, std::mt19937_64& rng) {
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   const Band& band = kBands[bandIndex];
-  areadisc::Scene sc;
+  mensura::test::areadisc::Scene sc;
   sc.radius = band.lo + (band.hi - band.lo) * unit(rng);
   const int side = static_cast<int>(std::ceil(2 * sc.radius + 20 + 6 * blur));
   sc.width = sc.height = side;
@@ -178,19 +178,20 @@ struct CellData {
 };
 
 // The scenes of a (blur, band) pair; its cells differ in the noise alone.
-std::vector<areadisc::Scene> DrawScenes(double blur, int band, int count, std::uint64_t seed) {
+std::vector<mensura::test::areadisc::Scene> DrawScenes(double blur, int band, int count, std::uint64_t seed) {
   std::mt19937_64 rng(seed);
-  std::vector<areadisc::Scene> scenes;
+  std::vector<mensura::test::areadisc::Scene> scenes;
   for (int i = 0; i < count; ++i) scenes.push_back(DrawScene(blur, band, rng));
   return scenes;
 }
 
-std::vector<Region> RenderScenes(std::vector<areadisc::Scene> scenes, double noise, std::uint64_t seed) {
+std::vector<Region> RenderScenes(std::vector<mensura::test::areadisc::Scene> scenes, double noise, std::uint64_t seed) {
   std::mt19937_64 rng(seed);
   std::vector<Region> regions;
-  for (areadisc::Scene& sc : scenes) {
+  for (mensura::test::areadisc::Scene& sc : scenes) {
     sc.noise = noise;
-    regions.push_back(MakeRegion(areadisc::Render(sc, rng), sc.width, sc.height, sc.cx, sc.cy, sc.ground > sc.disc));
+    regions.push_back(
+        MakeRegion(mensura::test::areadisc::Render(sc, rng), sc.width, sc.height, sc.cx, sc.cy, sc.ground > sc.disc));
   }
   return regions;
 }
@@ -198,11 +199,11 @@ std::vector<Region> RenderScenes(std::vector<areadisc::Scene> scenes, double noi
 // Mean square bound of the centre over the scenes at unit noise variance:
 // the bound scales with the noise's standard deviation, so that one
 // computation serves every noise level of the same circles.
-double UnitVarianceBound2(const std::vector<areadisc::Scene>& scenes) {
+double UnitVarianceBound2(const std::vector<mensura::test::areadisc::Scene>& scenes) {
   double sum = 0;
-  for (areadisc::Scene sc : scenes) {
+  for (mensura::test::areadisc::Scene sc : scenes) {
     sc.noise = 1;
-    sum += std::pow(areadisc::CentreBound(sc), 2) / (1 + 1.0 / 12.0);
+    sum += std::pow(mensura::test::areadisc::CentreBound(sc), 2) / (1 + 1.0 / 12.0);
   }
   return sum / static_cast<double>(scenes.size());
 }
@@ -248,14 +249,14 @@ const Condition kConditions[] = {
 // clang-format on
 
 std::vector<Region> RenderCondition(const Condition& c, int count, std::uint64_t seed) {
-  const synthetic::DiscProfile profile(c.radius, c.blur);
+  const mensura::test::synthetic::DiscProfile profile(c.radius, c.blur);
   std::mt19937_64 rng(seed);
   std::uniform_real_distribution<double> offset(-3.0, 3.0);
   std::uniform_real_distribution<double> angle(0.0, 2 * std::numbers::pi);
   std::vector<Region> regions;
   regions.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
-    synthetic::Scene sc;
+    mensura::test::synthetic::Scene sc;
     sc.width = sc.height = kSide;
     sc.cx = 0.5 * (kSide - 1) + offset(rng);
     sc.cy = 0.5 * (kSide - 1) + offset(rng);
@@ -268,7 +269,8 @@ std::vector<Region> RenderCondition(const Condition& c, int count, std::uint64_t
       sc.shadeY = 0.0014 * std::sin(phi);
     }
     sc.noise = c.noise;
-    regions.push_back(MakeRegion(synthetic::Render(sc, profile, rng), kSide, kSide, sc.cx, sc.cy, c.dark));
+    regions.push_back(
+        MakeRegion(mensura::test::synthetic::Render(sc, profile, rng), kSide, kSide, sc.cx, sc.cy, c.dark));
   }
   return regions;
 }
@@ -378,7 +380,7 @@ void PrintCellTable() {
   int cellsMet = 0, cellCount = 0;
   double worstNoiseFree = 0, worstRatio = 0;
   std::uint64_t seed = 1;
-  std::vector<areadisc::Scene> scenes;
+  std::vector<mensura::test::areadisc::Scene> scenes;
   double unitBound2 = 0;
   for (const Cell& cell : AllCells()) {
     if (cell.noise == kNoises[0]) {  // the first cell of a new (blur, band)
@@ -435,7 +437,7 @@ void PrintConditionTable() {
   for (const Condition& cond : kConditions) {
     const auto regions = RenderCondition(cond, kCircles, 1000 + c++);
     const Accuracy ours = Measure(regions, Ours);
-    const double bound = synthetic::CentreBound(cond.noise, cond.contrast, cond.blur, cond.radius);
+    const double bound = mensura::test::synthetic::CentreBound(cond.noise, cond.contrast, cond.blur, cond.radius);
     char ratio[16] = "-";
     if (bound > 0) std::snprintf(ratio, sizeof ratio, "%.2f", ours.rms / bound);
     std::printf("%-28s %4.0f %8.5f %8.5f %6s %5d |", cond.name, cond.noise, ours.rms, bound, ratio, ours.found);

@@ -4,7 +4,7 @@
 
 #include "mensura/korvocommon/graphics_obj.h"
 
-namespace mensura::drawobj {
+namespace mensura::korvocommon::detail {
 
 // Takes a copy of the fields the base archive form carries (and the type
 // code, which most kinds archive after them) on construction and restores
@@ -54,4 +54,4 @@ class ArchiveRollback {
   bool m_committed = false;
 };
 
-}  // namespace mensura::drawobj
+}  // namespace mensura::korvocommon::detail

@@ -9,7 +9,7 @@
 
 IMPLEMENT_SERIAL(CDrawBitMap, CDrawRect, 0)
 
-using mensura::drawobj::ScopedDcState;
+using mensura::korvocommon::detail::ScopedDcState;
 
 namespace {
 
@@ -37,7 +37,7 @@ void CDrawBitMap::Serialize(CArchive& ar) {
     return;
   }
   // A name that cannot be read leaves the fields read before it as they were.
-  mensura::drawobj::ArchiveRollback rollback(*this);
+  mensura::korvocommon::detail::ArchiveRollback rollback(*this);
   const CPoint roundness = m_roundness;
   CString name;
   try {

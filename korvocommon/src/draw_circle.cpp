@@ -8,13 +8,14 @@
 
 #include "archive_rollback.h"
 #include "draw_support.h"
+#include "mensura/korvocommon/draw_tool.h"
 #include "mensura/korvocommon/graphics_view.h"
 
 IMPLEMENT_SERIAL(CDrawCircle, CGraphicsObj, 0)
 
-using mensura::drawobj::ScopedDcState;
-using mensura::drawobj::ScopedObjectRotation;
-using mensura::drawobj::TruncToInt;
+using mensura::korvocommon::detail::ScopedDcState;
+using mensura::korvocommon::detail::ScopedObjectRotation;
+using mensura::korvocommon::detail::TruncToInt;
 
 namespace {
 
@@ -29,7 +30,6 @@ constexpr COLORREF kTrackerColor = 0x0080FF;   // orange
 constexpr COLORREF kTrackerFill = 0x000000;
 
 // Cursor resources of the handles.
-constexpr UINT kCursorMove = 252;
 constexpr UINT kCursorVertical = 255;
 constexpr UINT kCursorHorizontal = 256;
 constexpr UINT kCursorRotate = 257;
@@ -75,7 +75,7 @@ void CDrawCircle::Serialize(CArchive& ar) {
     ar << static_cast<WORD>(m_type & 0xFFFF);
     return;
   }
-  mensura::drawobj::ArchiveRollback rollback(*this);
+  mensura::korvocommon::detail::ArchiveRollback rollback(*this);
   CGraphicsObj::Serialize(ar);
   WORD type = 0;
   ar >> type;
@@ -197,7 +197,7 @@ CPoint CDrawCircle::GetHandle(int handle) {
 }
 
 HCURSOR CDrawCircle::GetHandleCursor(int handle) {
-  UINT id = kCursorMove;
+  UINT id = IDC_MOVE4WAY_CURSOR;
   switch (handle) {
     case 1:
     case 3:
@@ -304,8 +304,8 @@ BOOL CDrawCircle::Intersects(const RECT& rect) {
   frame.NormalizeRect();
   // A circle squeezed to a line can still be hit.
   if (frame.Width() < 3 || frame.Height() < 3) {
-    const int wx = std::clamp<LONG>(m_pen.lopnWidth.x, 0, mensura::drawobj::kMaxArchivedCoordinate);
-    const int wy = std::clamp<LONG>(m_pen.lopnWidth.y, 0, mensura::drawobj::kMaxArchivedCoordinate);
+    const int wx = std::clamp<LONG>(m_pen.lopnWidth.x, 0, mensura::korvocommon::detail::kMaxArchivedCoordinate);
+    const int wy = std::clamp<LONG>(m_pen.lopnWidth.y, 0, mensura::korvocommon::detail::kMaxArchivedCoordinate);
     frame.InflateRect(wx + 2, wy + 2);
   }
   CRect common;
@@ -319,7 +319,7 @@ BOOL CDrawCircle::GetRegion(CExtRegion& region) {
   // library's shapes counter-clockwise.
   double cx = 0.0;
   double cy = 0.0;
-  mensura::drawobj::DrawnCentre(*this, r, cx, cy);
+  mensura::korvocommon::detail::DrawnCentre(*this, r, cx, cy);
   const CPoint2D centre(cx, cy);
   region = CExtRegion(CEllipse(centre, r.Width(), r.Height(), -m_angle));
   return TRUE;

@@ -12,8 +12,8 @@
 
 IMPLEMENT_SERIAL(CDrawPoly, CGraphicsObj, 0)
 
-using mensura::drawobj::ScopedDcState;
-using mensura::drawobj::ScopedObjectRotation;
+using mensura::korvocommon::detail::ScopedDcState;
+using mensura::korvocommon::detail::ScopedObjectRotation;
 
 namespace {
 
@@ -49,7 +49,7 @@ CDrawPoly::~CDrawPoly() { delete[] m_vertices; }
 // Archive
 
 void CDrawPoly::Serialize(CArchive& ar) {
-  using namespace mensura::drawobj;
+  using namespace mensura::korvocommon::detail;
   if (ar.IsStoring()) {
     // A truncated count would write a file that can never be read back right.
     if (m_vertexCount > kMaxArchivedVertices) {

@@ -13,14 +13,15 @@
 
 IMPLEMENT_SERIAL(CDrawRect, CGraphicsObj, 0)
 
-using mensura::drawobj::ArchiveRollback;
-using mensura::drawobj::ScopedDcState;
-using mensura::drawobj::ScopedObjectRotation;
-using mensura::drawobj::TruncToInt;
+using mensura::korvocommon::detail::ArchiveRollback;
+using mensura::korvocommon::detail::kHalfPi;
+using mensura::korvocommon::detail::Normalized;
+using mensura::korvocommon::detail::ScopedDcState;
+using mensura::korvocommon::detail::ScopedObjectRotation;
+using mensura::korvocommon::detail::TruncToInt;
 
 namespace {
 
-constexpr double kHalfPi = 1.5707963;
 // Open arrowhead of GO_MARKLINES: side length and half opening angle.
 constexpr double kArrowLength = 20.0;
 constexpr double kArrowHalfAngle = 0.34906584444444444;
@@ -33,15 +34,9 @@ bool IsLineType(int type) { return type == GO_LINE || type == GO_HVLINE || type 
 
 bool HasRotationHandle(int type) { return type == GO_RAKE || type == GO_ROTRECT || type == GO_ELLIPSE; }
 
-CRect Normalized(const RECT& r) {
-  CRect n(r);
-  n.NormalizeRect();
-  return n;
-}
-
 // A pen width kept in the range an object can hold, so that the margins
 // computed from it cannot overflow.
-int PenWidth(LONG width) { return std::clamp<LONG>(width, 0, mensura::drawobj::kMaxArchivedCoordinate); }
+int PenWidth(LONG width) { return std::clamp<LONG>(width, 0, mensura::korvocommon::detail::kMaxArchivedCoordinate); }
 
 // Moves both ends of a line inward by half the pen width, so that a wide pen
 // ends where the rectangle does.
@@ -126,7 +121,7 @@ void CDrawRect::Serialize(CArchive& ar) {
   WORD type = 0;
   POINT roundness;
   ar >> type >> roundness;
-  mensura::drawobj::CheckArchivedPoint(roundness, "roundness");
+  mensura::korvocommon::detail::CheckArchivedPoint(roundness, "roundness");
   rollback.Commit();
   m_type = type;
   m_roundness = roundness;

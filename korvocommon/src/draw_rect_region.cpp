@@ -16,7 +16,7 @@ BOOL CDrawRect::GetRegion(CExtRegion& region) {
   // The centre of the shape as drawn.
   double cx = 0.0;
   double cy = 0.0;
-  mensura::drawobj::DrawnCentre(*this, r, cx, cy);
+  mensura::korvocommon::detail::DrawnCentre(*this, r, cx, cy);
   const CPoint2D centre(cx, cy);
   // The object turns clockwise on the screen for a positive angle, the
   // library's shapes counter-clockwise.

@@ -5,14 +5,7 @@
 
 #include "mensura/korvocommon/graphics_obj.h"
 
-namespace mensura::drawobj {
-
-int TruncToInt(double v) {
-  if (std::isnan(v)) return 0;
-  if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
-  if (v <= static_cast<double>(INT_MIN)) return INT_MIN;
-  return static_cast<int>(v);
-}
+namespace mensura::korvocommon::detail {
 
 void ThrowBadArchivedValue(const char* what, long long value) {
   CString detail;
@@ -89,4 +82,4 @@ void ScopedDcState::SetROP2(int rop) {
   }
 }
 
-}  // namespace mensura::drawobj
+}  // namespace mensura::korvocommon::detail

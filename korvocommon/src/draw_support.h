@@ -4,14 +4,23 @@
 #include <mensura/platform.h>
 #include <mensura/platform/dc.h>
 
+#include "view_math.h"
+
 class CArchive;
 class CGraphicsObj;
 
-namespace mensura::drawobj {
+namespace mensura::korvocommon::detail {
 
-// Truncates toward zero into the int range; NaN gives 0. Geometry from
-// corrupt or extreme values must not turn into undefined conversions.
-int TruncToInt(double v);
+// The quarter turn in the literal precision the rotation handles and the
+// mark lines have always used; archived angles depend on it.
+constexpr double kHalfPi = 1.5707963;
+
+// r with left <= right and top <= bottom.
+inline CRect Normalized(const RECT& r) {
+  CRect n(r);
+  n.NormalizeRect();
+  return n;
+}
 
 // Largest coordinate magnitude an archived object may carry: far beyond any
 // image, small enough that sums and differences of coordinates cannot
@@ -74,4 +83,4 @@ class ScopedDcState {
   bool m_ropSaved = false;
 };
 
-}  // namespace mensura::drawobj
+}  // namespace mensura::korvocommon::detail

@@ -69,7 +69,7 @@ void CDrawText::Serialize(CArchive& ar) {
     ar << m_text;
     return;
   }
-  mensura::drawobj::ArchiveRollback rollback(*this);
+  mensura::korvocommon::detail::ArchiveRollback rollback(*this);
   const CPoint roundness = m_roundness;
   LOGFONT font;
   CString text;

@@ -12,10 +12,6 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr DWORD kStyleVisible = 0x10000000;
-constexpr DWORD kStyleChild = 0x40000000;
-constexpr DWORD kStyleClipSiblings = 0x04000000;
-
 // Deletes every object of an owning list and empties it.
 void DeleteAll(CGraphicsObjList& list) {
   POSITION pos = list.GetHeadPosition();
@@ -152,8 +148,8 @@ void CGraphicsDoc::Draw(CDC* dc, CGraphicsView* view) {
 void CGraphicsDoc::DrawOverlays(CDC* dc) { DrawAll(m_overlays, dc); }
 
 DWORD CGraphicsDoc::GetViewStyle() const {
-  DWORD style = m_placement.dwStyle & ~kStyleVisible;
-  if (m_placement.bPopup == 0) style |= kStyleChild | kStyleClipSiblings;
+  DWORD style = m_placement.dwStyle & ~WS_VISIBLE;
+  if (m_placement.bPopup == 0) style |= WS_CHILD | WS_CLIPSIBLINGS;
   return style;
 }
 

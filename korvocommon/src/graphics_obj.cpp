@@ -8,17 +8,19 @@
 
 #include "draw_support.h"
 #include "mensura/korvocommon/draw_rect.h"
+#include "mensura/korvocommon/draw_tool.h"
 #include "mensura/korvocommon/drawdef.h"
 #include "mensura/korvocommon/graphics_view.h"
 
 IMPLEMENT_SERIAL(CGraphicsObj, CObject, 0)
 
-using mensura::drawobj::TruncToInt;
+using mensura::korvocommon::detail::kHalfPi;
+using mensura::korvocommon::detail::Normalized;
+using mensura::korvocommon::detail::TruncToInt;
 
 namespace {
 
 // The literal constants the rotation handle works with.
-constexpr double kHalfPi = 1.5707963;
 constexpr double kPi = 3.1415926;
 
 // Half size of a handle's sensitive square, client pixels.
@@ -27,15 +29,8 @@ constexpr int kHandleHalfSize = 4;
 // Cursor resources of the handles.
 constexpr UINT kCursorDiagonalDown = 249;  // top-left / bottom-right
 constexpr UINT kCursorDiagonalUp = 250;    // top-right / bottom-left
-constexpr UINT kCursorMove = 252;
 constexpr UINT kCursorVertical = 255;
 constexpr UINT kCursorHorizontal = 256;
-
-CRect Normalized(const RECT& r) {
-  CRect n(r);
-  n.NormalizeRect();
-  return n;
-}
 
 // The rotation of (angle, centre) as a world transform; see GetXForm.
 XFORM MakeRotation(double angle, const POINT& centre) {
@@ -107,7 +102,7 @@ CGraphicsObj::~CGraphicsObj() { SetResultRowCount(0); }
 // Archive
 
 void CGraphicsObj::Serialize(CArchive& ar) {
-  using namespace mensura::drawobj;
+  using namespace mensura::korvocommon::detail;
   CObject::Serialize(ar);
   if (ar.IsStoring()) {
     ar << static_cast<const RECT&>(m_position) << m_angle << static_cast<const POINT&>(m_rotateCenter);
@@ -261,7 +256,7 @@ HCURSOR CGraphicsObj::GetHandleCursor(int handle) {
   // Exactly one reversed axis mirrors the diagonal cursors; a zero width or
   // height counts as in order.
   const bool mirrored = (r.left > r.right && r.top < r.bottom) || (r.left < r.right && r.top > r.bottom);
-  UINT id = kCursorMove;
+  UINT id = IDC_MOVE4WAY_CURSOR;
   switch (handle) {
     case 1:
     case 5:
@@ -403,8 +398,9 @@ void CGraphicsObj::SetFillColor(COLORREF color) {
 void CGraphicsObj::SetLineWidth(int width) {
   m_penOn = width > 0 ? 1 : 0;
   if (width > 0) {
-    const int scaled =
-        width > mensura::drawobj::kMaxArchivedCoordinate / 10 ? mensura::drawobj::kMaxArchivedCoordinate : width * 10;
+    const int scaled = width > mensura::korvocommon::detail::kMaxArchivedCoordinate / 10
+                           ? mensura::korvocommon::detail::kMaxArchivedCoordinate
+                           : width * 10;
     m_pen.lopnWidth.x = scaled;
     m_pen.lopnWidth.y = scaled;
   }

@@ -58,7 +58,8 @@ void CGraphicsView::OnPrepareDC(CDC* pDC, CPrintInfo* pInfo) {
   if (doc == nullptr) return;
   const double zoom = doc->m_zoom;
 
-  CSize total(mensura::view::TruncToInt(doc->m_extent.cx * zoom), mensura::view::TruncToInt(doc->m_extent.cy * zoom));
+  CSize total(mensura::korvocommon::detail::TruncToInt(doc->m_extent.cx * zoom),
+              mensura::korvocommon::detail::TruncToInt(doc->m_extent.cy * zoom));
   if (total != m_sizeLastTotal) {
     m_sizeLastTotal = total;
     const bool trimX = doc->m_bTrimScrollX != 0;
@@ -74,7 +75,8 @@ void CGraphicsView::OnPrepareDC(CDC* pDC, CPrintInfo* pInfo) {
   pDC->SetMapMode(MM_ANISOTROPIC);
   const CSize window(pDC->GetDeviceCaps(HORZRES), pDC->GetDeviceCaps(VERTRES));
   pDC->SetWindowExt(window);
-  pDC->SetViewportExt(mensura::view::TruncToInt(window.cx * zoom), mensura::view::TruncToInt(window.cy * zoom));
+  pDC->SetViewportExt(mensura::korvocommon::detail::TruncToInt(window.cx * zoom),
+                      mensura::korvocommon::detail::TruncToInt(window.cy * zoom));
 }
 
 void CGraphicsView::OnInitialUpdate() {
@@ -113,11 +115,11 @@ void CGraphicsView::ZoomAboutPoint(CPoint disp, double coefficient, double newZo
     dc.DPtoLP(&changeAfter);
   }
 
-  const CPoint delta(mensura::view::TruncToInt(disp.x * (1.0 - coefficient) / newZoom),
-                     mensura::view::TruncToInt(disp.y * (1.0 - coefficient) / newZoom));
+  const CPoint delta(mensura::korvocommon::detail::TruncToInt(disp.x * (1.0 - coefficient) / newZoom),
+                     mensura::korvocommon::detail::TruncToInt(disp.y * (1.0 - coefficient) / newZoom));
   const CPoint oldOrigin = doc->GetOrigin();
-  const CPoint changeAfterOrg(mensura::view::TruncToInt(oldOrigin.x * coefficient),
-                              mensura::view::TruncToInt(oldOrigin.y * coefficient));
+  const CPoint changeAfterOrg(mensura::korvocommon::detail::TruncToInt(oldOrigin.x * coefficient),
+                              mensura::korvocommon::detail::TruncToInt(oldOrigin.y * coefficient));
 
   VIEW_TRACE("\n------------------------------------------------\n");
   VIEW_TRACE("coefficient = %f \n", coefficient);

@@ -13,7 +13,7 @@
 
 #include "draw_support.h"
 
-using mensura::drawobj::TruncToInt;
+using mensura::korvocommon::detail::TruncToInt;
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "mensura/korvocommon/graphics_view.h"
 #include "mensura/korvocommon/show_bin_points.h"
 
-using mensura::drawobj::TruncToInt;
+using mensura::korvocommon::detail::TruncToInt;
 
 namespace {
 

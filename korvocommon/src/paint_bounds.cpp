@@ -11,6 +11,8 @@
 #include "mensura/korvocommon/draw_rect.h"
 #include "mensura/korvocommon/show_bin_points.h"
 
+using mensura::korvocommon::detail::Normalized;
+
 namespace {
 
 // Reaches of the drawing around the points it is computed from, logical
@@ -21,12 +23,6 @@ constexpr int kRotationHandleReach = 9;  // the rotation circle: radius up to 8
 constexpr int kRakeArrowReach = 14;      // rake arrowheads: up to 13 from the line's end
 constexpr int kResultTickReach = 21;     // result ticks: 20 above and below
 constexpr int kArrowheadReach = 21;      // the marker line's arrowhead: 20 long
-
-CRect Normalized(const RECT& r) {
-  CRect n(r);
-  n.NormalizeRect();
-  return n;
-}
 
 // Grows bounds by the square of half size reach about p.
 void AddSquare(CRect& bounds, const CPoint& p, int reach) {
@@ -41,7 +37,7 @@ bool HasRotationHandle(int type) { return type == GO_RAKE || type == GO_ROTRECT 
 int PenReach(const CGraphicsObj& obj) {
   if (obj.m_penOn == 0) return 1;
   const LONG width = std::max(std::abs(obj.m_pen.lopnWidth.x), std::abs(obj.m_pen.lopnWidth.y));
-  return static_cast<int>(std::min<LONG>(width, mensura::drawobj::kMaxArchivedCoordinate)) + 1;
+  return static_cast<int>(std::min<LONG>(width, mensura::korvocommon::detail::kMaxArchivedCoordinate)) + 1;
 }
 
 }  // namespace
@@ -90,8 +86,8 @@ bool CDrawRect::GetPaintBounds(CRect& bounds, bool selected) {
       // The arrowhead about the line's start, the marker lines about their points.
       AddSquare(b, m_position.TopLeft(), kArrowheadReach);
       for (int i = 0; i < m_markCount; ++i) {
-        const CPoint centre(mensura::drawobj::TruncToInt(m_origin.x + static_cast<double>(m_markXs[i])),
-                            mensura::drawobj::TruncToInt(m_origin.y + static_cast<double>(m_markYs[i])));
+        const CPoint centre(mensura::korvocommon::detail::TruncToInt(m_origin.x + static_cast<double>(m_markXs[i])),
+                            mensura::korvocommon::detail::TruncToInt(m_origin.y + static_cast<double>(m_markYs[i])));
         AddSquare(b, centre, m_markLength + 2);
       }
       break;

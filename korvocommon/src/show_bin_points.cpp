@@ -15,7 +15,7 @@
 
 IMPLEMENT_DYNCREATE(CShowBinPoints, CGraphicsObj)
 
-using mensura::drawobj::ScopedDcState;
+using mensura::korvocommon::detail::ScopedDcState;
 
 namespace {
 

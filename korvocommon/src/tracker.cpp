@@ -4,9 +4,9 @@
 #include "draw_support.h"
 #include "mensura/korvocommon/graphics_obj.h"
 
-using mensura::drawobj::ScopedDcState;
-using mensura::drawobj::ScopedObjectRotation;
-using mensura::drawobj::TruncToInt;
+using mensura::korvocommon::detail::ScopedDcState;
+using mensura::korvocommon::detail::ScopedObjectRotation;
+using mensura::korvocommon::detail::TruncToInt;
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-namespace mensura::view {
+namespace mensura::korvocommon::detail {
 
 // Truncation toward zero of a double, saturated to the int range (NaN gives
 // 0), so that extreme zooms or coordinates never overflow a conversion.
@@ -17,4 +17,4 @@ inline int TruncToInt(double v) {
   return static_cast<int>(v);
 }
 
-}  // namespace mensura::view
+}  // namespace mensura::korvocommon::detail

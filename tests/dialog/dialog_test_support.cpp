@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace dialog_test {
+namespace mensura::test {
 
 void DialogTest::SetUp() {
   ASSERT_TRUE(mensura::ui::EnsureApplication());
@@ -158,4 +158,4 @@ bool SaveBmp24(const QImage& image, const std::string& path) {
   return image.convertToFormat(QImage::Format_RGB888).save(QString::fromStdString(path), "BMP");
 }
 
-}  // namespace dialog_test
+}  // namespace mensura::test

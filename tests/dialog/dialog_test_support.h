@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace dialog_test {
+namespace mensura::test {
 
 namespace test = mensura::ui::test;
 
@@ -64,4 +64,4 @@ struct Disc {
 QImage RenderTarget(int width, int height, const std::vector<Disc>& discs);
 bool SaveBmp24(const QImage& image, const std::string& path);
 
-}  // namespace dialog_test
+}  // namespace mensura::test

@@ -4,7 +4,7 @@
 
 #include "dialog_test_support.h"
 
-using namespace dialog_test;
+using namespace mensura::test;
 
 namespace {
 

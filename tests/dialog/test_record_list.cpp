@@ -1,7 +1,7 @@
 // The record list: rows, in-place editing, adding and deleting records.
 #include "dialog_test_support.h"
 
-using namespace dialog_test;
+using namespace mensura::test;
 
 namespace {
 

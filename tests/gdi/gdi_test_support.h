@@ -11,7 +11,7 @@
 #include "mensura/platform/gdi_qt.h"
 #include "mensura/platform_gdi.h"
 
-namespace gdi_test {
+namespace mensura::test {
 
 constexpr COLORREF kWhite = 0xFFFFFF;
 constexpr COLORREF kBlack = 0x000000;
@@ -73,4 +73,4 @@ inline void PrepareZoom(CDC& dc, double zoom, int horzres = 1920, int vertres = 
   dc.SetViewportExt(static_cast<int>(horzres * zoom), static_cast<int>(vertres * zoom));
 }
 
-}  // namespace gdi_test
+}  // namespace mensura::test

@@ -12,10 +12,10 @@
 
 #include "gdi_test_support.h"
 
-using gdi_test::Canvas;
-using gdi_test::kBlue;
-using gdi_test::kRed;
-using gdi_test::kWhite;
+using mensura::test::Canvas;
+using mensura::test::kBlue;
+using mensura::test::kRed;
+using mensura::test::kWhite;
 
 namespace {
 
@@ -36,7 +36,7 @@ struct FarCase : mensura::test::NamedRow {
 };
 
 void Prepare(CDC& dc, bool turned, CPen& pen, CBrush& brush) {
-  gdi_test::PrepareZoom(dc, kZoom);
+  mensura::test::PrepareZoom(dc, kZoom);
   // The device's top-left corner shows logical (1, 1): just inside the shapes.
   dc.SetWindowOrg(1, 1);
   if (turned) {

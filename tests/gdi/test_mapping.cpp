@@ -6,7 +6,7 @@
 
 #include "gdi_test_support.h"
 
-using gdi_test::PrepareZoom;
+using mensura::test::PrepareZoom;
 
 namespace {
 
@@ -196,7 +196,7 @@ TEST(DeviceCaps, ComeFromTheScreenOverride) {
 }
 
 TEST(ClipBox, IsReportedInLogicalUnits) {
-  gdi_test::Canvas canvas(200, 100);
+  mensura::test::Canvas canvas(200, 100);
   CRect box;
   EXPECT_EQ(canvas.dc.GetClipBox(&box), SIMPLEREGION);
   EXPECT_EQ(box, CRect(0, 0, 200, 100));

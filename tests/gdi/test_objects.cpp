@@ -3,9 +3,9 @@
 
 #include "gdi_test_support.h"
 
-using gdi_test::Canvas;
-using gdi_test::kBlue;
-using gdi_test::kRed;
+using mensura::test::Canvas;
+using mensura::test::kBlue;
+using mensura::test::kRed;
 
 namespace {
 
@@ -138,7 +138,7 @@ TEST(Regions, ClipDrawingWhenSelected) {
   EXPECT_EQ(ink & CRect(10, 10, 30, 30), ink);
   EXPECT_GE(ink.Width(), 19);
   EXPECT_GE(ink.Height(), 19);
-  EXPECT_EQ(c.At(11, 11), gdi_test::kWhite);
+  EXPECT_EQ(c.At(11, 11), mensura::test::kWhite);
   EXPECT_EQ(c.At(20, 20), kBlue);
 }
 

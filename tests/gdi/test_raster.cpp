@@ -7,12 +7,12 @@
 
 #include "gdi_test_support.h"
 
-using gdi_test::Canvas;
-using gdi_test::kBlack;
-using gdi_test::kBlue;
-using gdi_test::kRed;
-using gdi_test::kWhite;
-using gdi_test::PrepareZoom;
+using mensura::test::Canvas;
+using mensura::test::kBlack;
+using mensura::test::kBlue;
+using mensura::test::kRed;
+using mensura::test::kWhite;
+using mensura::test::PrepareZoom;
 
 namespace {
 

@@ -8,9 +8,9 @@ namespace {
 
 TEST(Recording, KeepsCallsArgumentsAndState) {
   CRecordingDC dc;
-  gdi_test::PrepareZoom(dc, 2.0);
+  mensura::test::PrepareZoom(dc, 2.0);
   dc.SetGraphicsMode(GM_ADVANCED);
-  LOGPEN lp{PS_INSIDEFRAME, {3, 3}, gdi_test::kRed};
+  LOGPEN lp{PS_INSIDEFRAME, {3, 3}, mensura::test::kRed};
   CPen pen;
   pen.CreatePenIndirect(&lp);
   dc.SelectObject(&pen);

@@ -19,11 +19,11 @@
 #include "gdi_test_support.h"
 #include "mensura/platform/recording_dc.h"
 
-using gdi_test::kBlack;
-using gdi_test::kBlue;
-using gdi_test::kRed;
-using gdi_test::kWhite;
-using gdi_test::PrepareZoom;
+using mensura::test::kBlack;
+using mensura::test::kBlue;
+using mensura::test::kRed;
+using mensura::test::kWhite;
+using mensura::test::PrepareZoom;
 
 namespace {
 
@@ -292,8 +292,8 @@ void CompareWithReference(const QImage& actual, const std::string& name) {
 }
 
 TEST(DrawingScene, MemoryContextPaintsTheStoredPicture) {
-  gdi_test::Canvas canvas(kWidth, kHeight);
-  gdi_test::Canvas source(60, 40);
+  mensura::test::Canvas canvas(kWidth, kHeight);
+  mensura::test::Canvas source(60, 40);
   FillSource(source.dc);
   DrawScene(canvas.dc, source.dc, [&](const QRegion& r) {
     if (r.isEmpty())

@@ -10,8 +10,8 @@
 
 #include "gdi_test_support.h"
 
-using gdi_test::kBlack;
-using gdi_test::kRed;
+using mensura::test::kBlack;
+using mensura::test::kRed;
 
 namespace {
 
@@ -62,7 +62,7 @@ TEST(TargetPainter, TwoContextsTakeTurnsOnOneImage) {
 // the next call paints again.
 TEST(TargetPainter, DrawingIsInTheImageWhenItIsLookedAt) {
   QtWarnings warnings;
-  gdi_test::Canvas c(30, 10);
+  mensura::test::Canvas c(30, 10);
   CDC other;
   other.CreateCompatibleDC(nullptr);
   CBitmap second;
@@ -87,7 +87,7 @@ TEST(TargetPainter, DrawingIsInTheImageWhenItIsLookedAt) {
   c.dc.Rectangle(15, 0, 20, 5);
   CBitmap* back = c.dc.SelectObject(&held);
   EXPECT_EQ(c.dc.GetPixel(0, 0), kBlack);
-  EXPECT_EQ(c.dc.GetPixel(3, 3), gdi_test::kWhite);
+  EXPECT_EQ(c.dc.GetPixel(3, 3), mensura::test::kWhite);
   c.dc.SelectObject(back);
   EXPECT_EQ(c.At(15, 0), kBlack);
   EXPECT_TRUE(warnings.Seen().empty()) << warnings.Seen().front().toStdString();

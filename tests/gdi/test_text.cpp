@@ -7,8 +7,8 @@
 
 #include "gdi_test_support.h"
 
-using gdi_test::Canvas;
-using gdi_test::PrepareZoom;
+using mensura::test::Canvas;
+using mensura::test::PrepareZoom;
 
 namespace {
 
@@ -127,11 +127,11 @@ TEST(DrawText, ClipsToItsRectangleAndMeasures) {
   c.dc.DrawText("WWWWWWWW", -1, &r, DT_SINGLELINE | DT_LEFT);
   EXPECT_LE(c.InkBox().right, 40);
   // An opaque background fills the text cell with the background colour.
-  EXPECT_EQ(c.At(11, 11), gdi_test::kWhite);
-  c.dc.SetBkColor(gdi_test::kBlue);
+  EXPECT_EQ(c.At(11, 11), mensura::test::kWhite);
+  c.dc.SetBkColor(mensura::test::kBlue);
   CRect r2(100, 10, 190, 50);
   c.dc.DrawText("A", -1, &r2, DT_SINGLELINE | DT_LEFT | DT_TOP);
-  EXPECT_EQ(c.At(100, 11), gdi_test::kBlue);
+  EXPECT_EQ(c.At(100, 11), mensura::test::kBlue);
 
   CRect calc(5, 5, 5, 5);
   const int height = c.dc.DrawText("&File", -1, &calc, DT_CALCRECT | DT_SINGLELINE);
@@ -150,7 +150,7 @@ TEST(ExtTextOut, FollowsTheTextAlignment) {
   font.CreateFontIndirect(&lf);
   c.dc.SelectObject(&font);
   c.dc.SetBkMode(TRANSPARENT);
-  c.dc.SetTextColor(gdi_test::kRed);
+  c.dc.SetTextColor(mensura::test::kRed);
   c.dc.SetTextAlign(TA_RIGHT | TA_BOTTOM);
   EXPECT_TRUE(c.dc.ExtTextOut(150, 50, 0, nullptr, CString("Hi")));
   const CRect ink = c.InkBox();
@@ -159,13 +159,13 @@ TEST(ExtTextOut, FollowsTheTextAlignment) {
   EXPECT_LE(ink.bottom, 50);
   bool red = false;
   for (int y = ink.top; y < ink.bottom; ++y)
-    for (int x = ink.left; x < ink.right; ++x) red = red || c.At(x, y) == gdi_test::kRed;
+    for (int x = ink.left; x < ink.right; ++x) red = red || c.At(x, y) == mensura::test::kRed;
   EXPECT_TRUE(red);
   // ETO_OPAQUE fills the given rectangle with the background colour.
   CRect box(0, 0, 10, 10);
-  c.dc.SetBkColor(gdi_test::kBlue);
+  c.dc.SetBkColor(mensura::test::kBlue);
   c.dc.ExtTextOut(0, 0, ETO_OPAQUE, &box, "", 0);
-  EXPECT_EQ(c.At(5, 5), gdi_test::kBlue);
+  EXPECT_EQ(c.At(5, 5), mensura::test::kBlue);
 }
 
 TEST(Text, ChineseTextHasGlyphs) {

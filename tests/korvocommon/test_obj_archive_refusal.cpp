@@ -10,7 +10,7 @@
 
 namespace {
 
-using mensura::objtest::StoreFields;
+using mensura::test::StoreFields;
 
 struct RefusalCase {
   std::string name;

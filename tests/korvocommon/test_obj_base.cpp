@@ -11,9 +11,9 @@
 
 namespace {
 
-using mensura::objtest::LoadObject;
-using mensura::objtest::StoreFields;
-using mensura::objtest::StoreObject;
+using mensura::test::LoadObject;
+using mensura::test::StoreFields;
+using mensura::test::StoreObject;
 
 // Angles of the rotation handle are built from these literal decimals.
 constexpr double kHalfPi = 1.5707963;

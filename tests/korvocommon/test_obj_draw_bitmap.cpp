@@ -11,9 +11,9 @@
 
 namespace {
 
-using mensura::objtest::LoadObject;
-using mensura::objtest::MakeRecordingDC;
-using mensura::objtest::StoreObject;
+using mensura::test::LoadObject;
+using mensura::test::MakeRecordingDC;
+using mensura::test::StoreObject;
 
 std::unique_ptr<VisImage> GreyImage(int width, int height, BYTE (*value)(int x, int y)) {
   std::vector<BYTE> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));

@@ -14,10 +14,10 @@
 
 namespace {
 
-using mensura::objtest::LoadObject;
-using mensura::objtest::MakeRecordingDC;
-using mensura::objtest::StoreFields;
-using mensura::objtest::StoreObject;
+using mensura::test::LoadObject;
+using mensura::test::MakeRecordingDC;
+using mensura::test::StoreFields;
+using mensura::test::StoreObject;
 
 constexpr double kPi = std::numbers::pi;
 

@@ -10,10 +10,10 @@
 
 namespace {
 
-using mensura::objtest::LoadObject;
-using mensura::objtest::MakeRecordingDC;
-using mensura::objtest::StoreFields;
-using mensura::objtest::StoreObject;
+using mensura::test::LoadObject;
+using mensura::test::MakeRecordingDC;
+using mensura::test::StoreFields;
+using mensura::test::StoreObject;
 
 std::unique_ptr<CDrawPoly> MakePoly(std::initializer_list<CPoint> points) {
   auto poly = std::make_unique<CDrawPoly>(CRect(0, 0, 0, 0));

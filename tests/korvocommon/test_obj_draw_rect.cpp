@@ -17,9 +17,9 @@
 
 namespace {
 
-using mensura::objtest::LoadObject;
-using mensura::objtest::MakeRecordingDC;
-using mensura::objtest::StoreObject;
+using mensura::test::LoadObject;
+using mensura::test::MakeRecordingDC;
+using mensura::test::StoreObject;
 
 std::unique_ptr<CDrawRect> MakeRect(const CRect& r, int type) {
   auto obj = std::make_unique<CDrawRect>(r);
@@ -546,7 +546,7 @@ TEST(DrawRectArchive, EveryTypeRoundTripsWithItsClassName) {
 TEST(DrawRectArchive, TypeIsStoredInSixteenBitsAfterTheBaseFields) {
   auto obj = MakeRect(CRect(0, 0, 1, 1), GO_CROSS);
   obj->m_roundness = CPoint(0x01020304, -2);
-  const std::vector<BYTE> bytes = mensura::objtest::StoreFields(*obj);
+  const std::vector<BYTE> bytes = mensura::test::StoreFields(*obj);
   ASSERT_EQ(bytes.size(), 66u + 2 + 8);
   EXPECT_EQ(bytes[66], GO_CROSS);
   EXPECT_EQ(bytes[67], 0);

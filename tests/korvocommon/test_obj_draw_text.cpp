@@ -11,11 +11,11 @@
 
 namespace {
 
-using mensura::objtest::LoadObject;
-using mensura::objtest::MakeRecordingDC;
-using mensura::objtest::StoreFields;
-using mensura::objtest::StoreObject;
 using mensura::test::EnsureGuiEnvironment;
+using mensura::test::LoadObject;
+using mensura::test::MakeRecordingDC;
+using mensura::test::StoreFields;
+using mensura::test::StoreObject;
 using mensura::test::ViewHost;
 
 class DrawTextOnView : public ::testing::Test {
@@ -179,7 +179,7 @@ TEST(DrawTextDraw, TextIsDrawnUnturnedInItsWidenedRectangle) {
     text.m_align = c.align;
     text.m_angle = 0.7;
     text.SetLineColor(0x00123456);
-    auto dc = mensura::objtest::MakeRecordingDC();
+    auto dc = mensura::test::MakeRecordingDC();
     text.Draw(dc.get());
     ASSERT_EQ(dc->Count("DrawText"), 1) << dc->Dump();
     const DrawRecord& r = *dc->Find("DrawText")[0];
@@ -199,7 +199,7 @@ TEST(DrawTextDraw, OpaqueBackgroundTakesTheFillColour) {
   text.SetText("A", nullptr);
   text.m_bkMode = OPAQUE;
   text.SetFillColor(0x00ABCDEF);
-  auto dc = mensura::objtest::MakeRecordingDC();
+  auto dc = mensura::test::MakeRecordingDC();
   dc->SetBkMode(TRANSPARENT);
   dc->SetBkColor(0x00010101);
   text.Draw(dc.get());
@@ -221,7 +221,7 @@ TEST(DrawTextDraw, AContextWithoutAttributesGetsTheTextAtItsReferencePoint) {
     CDrawText text(CRect(10, 20, 110, 60));
     text.SetText("Hi", nullptr);
     text.m_align = c.align;
-    auto dc = mensura::objtest::MakeRecordingDC();
+    auto dc = mensura::test::MakeRecordingDC();
     dc->SetHasAttributeContext(false);
     text.Draw(dc.get());
     ASSERT_EQ(dc->Count("ExtTextOut"), 1) << dc->Dump();

@@ -11,7 +11,7 @@
 
 namespace {
 
-using mensura::objtest::MakeRecordingDC;
+using mensura::test::MakeRecordingDC;
 
 TEST(ShowBinPoints, NewObjectIsEmptyOutlinedAndFilledByDefault) {
   const CShowBinPoints obj(CRect(10, 20, 30, 40));
@@ -220,8 +220,8 @@ TEST(ShowBinPoints, IsNeverPickedResizedOrArchived) {
   obj.Draw(dc.get());
   EXPECT_TRUE(dc->HasLine(CPoint(15, 15), CPoint(16, 16)));
 
-  EXPECT_TRUE(mensura::objtest::StoreFields(obj).empty());
-  EXPECT_THROW(mensura::objtest::StoreObject(&obj), CArchiveException);
+  EXPECT_TRUE(mensura::test::StoreFields(obj).empty());
+  EXPECT_THROW(mensura::test::StoreObject(&obj), CArchiveException);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 namespace {
 
-using mensura::objtest::MakeRecordingDC;
+using mensura::test::MakeRecordingDC;
 
 constexpr COLORREF kOrange = 0x0080FF;
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-using namespace mensura::sample;
+using namespace mensura::tools;
 
 using mensura::test::RunCommand;
 using Result = mensura::test::CommandResult;

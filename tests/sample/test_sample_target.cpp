@@ -17,7 +17,7 @@
 
 namespace {
 
-using namespace mensura::sample;
+using namespace mensura::tools;
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

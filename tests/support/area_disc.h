@@ -25,7 +25,7 @@
 #include <random>
 #include <vector>
 
-namespace areadisc {
+namespace mensura::test::areadisc {
 
 // Integral over t in [ta, tb] of clamp(sqrt(R^2 - t^2), lo, hi), for
 // -R <= ta <= tb <= R and lo <= hi. The interval is split where the root
@@ -192,4 +192,4 @@ inline double CentreBound(const Scene& sc) {
   return std::sqrt(cov(0, 0) + cov(1, 1));
 }
 
-}  // namespace areadisc
+}  // namespace mensura::test::areadisc

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-namespace mensura::objtest {
+namespace mensura::test {
 
 // The bytes WriteObject stores for obj (class name, schema, fields).
 inline std::vector<BYTE> StoreObject(const CObject* obj) {
@@ -49,4 +49,4 @@ inline std::unique_ptr<CRecordingDC> MakeRecordingDC() {
 
 inline bool SamePoint(const CPoint& a, const CPoint& b) { return a.x == b.x && a.y == b.y; }
 
-}  // namespace mensura::objtest
+}  // namespace mensura::test

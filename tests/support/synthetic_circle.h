@@ -18,7 +18,7 @@
 #include <random>
 #include <vector>
 
-namespace synthetic {
+namespace mensura::test::synthetic {
 
 class DiscProfile {
  public:
@@ -135,4 +135,4 @@ inline double CentreBound(double noise, double contrast, double blur, double rad
   return std::numbers::sqrt2 * (noise / contrast) * std::sqrt(2 * sEff / (std::sqrt(std::numbers::pi) * radius));
 }
 
-}  // namespace synthetic
+}  // namespace mensura::test::synthetic

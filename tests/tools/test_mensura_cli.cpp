@@ -281,16 +281,16 @@ struct Target {
   std::string regions;         // one search region per tile
 
   Target() : grey(static_cast<size_t>(width) * height) {
-    const synthetic::DiscProfile profile(9.0, 1.0);
+    const mensura::test::synthetic::DiscProfile profile(9.0, 1.0);
     std::mt19937_64 rng(7);
     for (int j = 0; j < kRows; ++j)
       for (int i = 0; i < kCols; ++i) {
         const int k = j * kCols + i, ox = i * kTile, oy = j * kTile;
-        synthetic::Scene scene;
+        mensura::test::synthetic::Scene scene;
         scene.width = scene.height = kTile;
         scene.cx = 32 + std::fmod(0.37 * k, 1.0);
         scene.cy = 31 + std::fmod(0.61 * k, 1.0);
-        const std::vector<std::uint8_t> tile = synthetic::Render(scene, profile, rng);
+        const std::vector<std::uint8_t> tile = mensura::test::synthetic::Render(scene, profile, rng);
         for (int y = 0; y < kTile; ++y)
           for (int x = 0; x < kTile; ++x)
             grey[static_cast<size_t>(oy + y) * width + ox + x] = tile[static_cast<size_t>(y) * kTile + x];

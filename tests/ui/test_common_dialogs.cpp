@@ -10,7 +10,7 @@
 
 #include "ui_test_support.h"
 
-using namespace ui_test;
+using namespace mensura::test;
 namespace test = mensura::ui::test;
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "ui_test_support.h"
 
-using namespace ui_test;
+using namespace mensura::test;
 
 namespace {
 

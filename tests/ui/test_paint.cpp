@@ -1,7 +1,7 @@
 // Window geometry, invalidation and the paint path.
 #include "ui_test_support.h"
 
-using namespace ui_test;
+using namespace mensura::test;
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace ui_test {
+namespace mensura::test {
 
 struct Msg {
   UINT message;
@@ -69,4 +69,4 @@ class UiTest : public ::testing::Test {
   }
 };
 
-}  // namespace ui_test
+}  // namespace mensura::test

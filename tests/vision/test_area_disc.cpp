@@ -43,7 +43,7 @@ TEST(AreaDisc, PixelAreasMatchSupersamplingAndSumToTheDisc) {
     for (int y = 0; y < 42; ++y) {
       for (int x = 0; x < 42; ++x) {
         const double dx = x - c.cx, dy = y - c.cy;
-        const double area = areadisc::DiscRectArea(c.radius, dx - 0.5, dy - 0.5, dx + 0.5, dy + 0.5);
+        const double area = mensura::test::areadisc::DiscRectArea(c.radius, dx - 0.5, dy - 0.5, dx + 0.5, dy + 0.5);
         ASSERT_GE(area, -1e-12);
         ASSERT_LE(area, 1 + 1e-12);
         total += area;
@@ -60,7 +60,7 @@ TEST(AreaDisc, PixelAreasMatchSupersamplingAndSumToTheDisc) {
 TEST(AreaDisc, BlurKernelHasUnitMassAndTheBlurAsVariance) {
   for (double blur : {0.3, 0.7, 1.5, 2.5}) {
     SCOPED_TRACE(blur);
-    const std::vector<double> k = areadisc::DiscreteGaussian(blur);
+    const std::vector<double> k = mensura::test::areadisc::DiscreteGaussian(blur);
     const int c = static_cast<int>(k.size()) / 2;
     double mass = 0, variance = 0;
     for (int i = 0; i < static_cast<int>(k.size()); ++i) {
@@ -75,7 +75,7 @@ TEST(AreaDisc, BlurKernelHasUnitMassAndTheBlurAsVariance) {
 // Blur spreads the grey values but keeps their sum: the disc's contrast
 // times its area, whatever the blur.
 TEST(AreaDisc, BlurKeepsTheDiscsIntegral) {
-  areadisc::Scene sc;
+  mensura::test::areadisc::Scene sc;
   sc.width = sc.height = 60;
   sc.cx = 29.3;
   sc.cy = 30.6;
@@ -86,7 +86,7 @@ TEST(AreaDisc, BlurKeepsTheDiscsIntegral) {
     SCOPED_TRACE(blur);
     sc.blur = blur;
     double sum = 0;
-    for (double v : areadisc::ExpectedImage(sc)) sum += sc.ground - v;
+    for (double v : mensura::test::areadisc::ExpectedImage(sc)) sum += sc.ground - v;
     EXPECT_NEAR(sum, (sc.ground - sc.disc) * std::numbers::pi * sc.radius * sc.radius, 1e-6);
   }
 }

@@ -56,14 +56,14 @@ class CircleAccuracy : public ::testing::TestWithParam<AccuracyCase> {};
 // the efficiency on hundreds of circles; this guards against regressions).
 TEST_P(CircleAccuracy, CentreWithinTheBound) {
   const AccuracyCase& c = GetParam();
-  const synthetic::DiscProfile profile(c.radius, c.blur);
+  const mensura::test::synthetic::DiscProfile profile(c.radius, c.blur);
   std::mt19937_64 rng(42);
   std::uniform_real_distribution<double> offset(-2.0, 2.0);
   const double contrast = 180;
   double sum = 0;
   constexpr int kCircles = 12;
   for (int i = 0; i < kCircles; ++i) {
-    synthetic::Scene sc;
+    mensura::test::synthetic::Scene sc;
     sc.width = sc.height = 64;
     sc.cx = 31.5 + offset(rng);
     sc.cy = 31.5 + offset(rng);
@@ -72,14 +72,14 @@ TEST_P(CircleAccuracy, CentreWithinTheBound) {
     sc.shadeX = c.uneven ? 0.003 : 0;
     sc.shadeY = c.uneven ? -0.002 : 0;
     sc.noise = c.noise;
-    const auto image = GrayImage(synthetic::Render(sc, profile, rng), sc.width, sc.height);
+    const auto image = GrayImage(mensura::test::synthetic::Render(sc, profile, rng), sc.width, sc.height);
     const Found f = Search(image.get(), 0, 0, 64, 64, c.filter);
     ASSERT_EQ(f.ok, 1) << "circle " << i;
     sum += std::pow(f.cx - sc.cx, 2) + std::pow(f.cy - sc.cy, 2);
     EXPECT_NEAR(f.r, c.radius, kRadiusTolerance + c.noise * 0.01) << "circle " << i;
   }
   const double rms = std::sqrt(sum / kCircles);
-  const double bound = synthetic::CentreBound(c.noise, contrast, c.blur, c.radius);
+  const double bound = mensura::test::synthetic::CentreBound(c.noise, contrast, c.blur, c.radius);
   EXPECT_LT(rms, 2.5 * bound + kNoiseFreeTolerance) << "bound " << bound;
 }
 
@@ -111,7 +111,7 @@ TEST_P(AreaRendered, NoiseFreeCentreHasNoBias) {
   double sum = 0;
   constexpr int kCircles = 16;
   for (int i = 0; i < kCircles; ++i) {
-    areadisc::Scene sc;
+    mensura::test::areadisc::Scene sc;
     sc.width = sc.height = static_cast<int>(std::ceil(2 * c.radius + 20 + 6 * c.blur));
     sc.cx = sc.width / 2 + (i % 4 + unit(rng)) / 4;
     sc.cy = sc.height / 2 + (i / 4 + unit(rng)) / 4;
@@ -122,7 +122,7 @@ TEST_P(AreaRendered, NoiseFreeCentreHasNoBias) {
     const double phi = 2 * std::numbers::pi * unit(rng);
     sc.shadeX = c.shade * std::cos(phi);
     sc.shadeY = c.shade * std::sin(phi);
-    const auto image = GrayImage(areadisc::Render(sc, rng), sc.width, sc.height);
+    const auto image = GrayImage(mensura::test::areadisc::Render(sc, rng), sc.width, sc.height);
     const Found f = Search(image.get(), 0, 0, sc.width, sc.height);
     ASSERT_EQ(f.ok, 1) << "circle " << i;
     sum += std::pow(f.cx - sc.cx, 2) + std::pow(f.cy - sc.cy, 2);
@@ -148,7 +148,7 @@ TEST(CircleCenter, LowContrastDiscUnderSteepFallOffIsFound) {
   std::mt19937_64 rng(41);
   for (int k = 0; k < 8; ++k) {
     SCOPED_TRACE("fall-off direction " + std::to_string(k));
-    areadisc::Scene sc;
+    mensura::test::areadisc::Scene sc;
     sc.width = sc.height = 80;
     sc.cx = 38.7;
     sc.cy = 40.2;
@@ -160,7 +160,7 @@ TEST(CircleCenter, LowContrastDiscUnderSteepFallOffIsFound) {
     sc.shadeX = 0.0035 * std::cos(phi);
     sc.shadeY = 0.0035 * std::sin(phi);
     sc.noise = 2;
-    const auto image = GrayImage(areadisc::Render(sc, rng), sc.width, sc.height);
+    const auto image = GrayImage(mensura::test::areadisc::Render(sc, rng), sc.width, sc.height);
     const Found f = Search(image.get(), 0, 0, sc.width, sc.height);
     ASSERT_EQ(f.ok, 1);
     EXPECT_LT(std::hypot(f.cx - sc.cx, f.cy - sc.cy), kTolerance);
@@ -172,7 +172,7 @@ TEST(CircleCenter, LowContrastDiscUnderSteepFallOffIsFound) {
 // The call may refuse, but what it returns is the disc's centre.
 TEST(CircleCenter, CutDiscIsRefusedOrFoundNeverMisplaced) {
   constexpr double kCutTolerance = 0.1;
-  areadisc::Scene sc;
+  mensura::test::areadisc::Scene sc;
   sc.width = sc.height = 80;
   sc.cx = 40.3;
   sc.cy = 39.6;
@@ -181,7 +181,7 @@ TEST(CircleCenter, CutDiscIsRefusedOrFoundNeverMisplaced) {
   for (double blur : {0.0, 1.5}) {
     sc.blur = blur;
     std::mt19937_64 rng(21);
-    const auto image = GrayImage(areadisc::Render(sc, rng), sc.width, sc.height);
+    const auto image = GrayImage(mensura::test::areadisc::Render(sc, rng), sc.width, sc.height);
     for (int side = 0; side < 4; ++side) {
       for (int depth = -3; depth <= 12; ++depth) {
         SCOPED_TRACE("blur " + std::to_string(blur) + ", side " + std::to_string(side) + ", depth " +
@@ -204,11 +204,11 @@ TEST(CircleCenter, CutDiscIsRefusedOrFoundNeverMisplaced) {
   // beyond them and is clipped.
   for (double shift : {6.0, 9.0, 12.0}) {
     SCOPED_TRACE("centre " + std::to_string(shift) + " px from the edges");
-    areadisc::Scene edge = sc;
+    mensura::test::areadisc::Scene edge = sc;
     edge.cx = shift + 0.3;
     edge.cy = shift - 0.4;
     std::mt19937_64 rng(22);
-    const auto image = GrayImage(areadisc::Render(edge, rng), edge.width, edge.height);
+    const auto image = GrayImage(mensura::test::areadisc::Render(edge, rng), edge.width, edge.height);
     const Found f = Search(image.get(), -20, -20, 40, 40);
     if (f.ok) {
       EXPECT_LT(std::hypot(f.cx - edge.cx, f.cy - edge.cy), kCutTolerance);
@@ -228,7 +228,7 @@ TEST(CircleCenter, ColourTargetThroughItsGreyConversionKeepsTheAccuracy) {
   double sumColour = 0;
   constexpr int kCircles = 12;
   for (int i = 0; i < kCircles; ++i) {
-    areadisc::Scene sc;
+    mensura::test::areadisc::Scene sc;
     sc.width = sc.height = 48;
     sc.cx = 23.5 + unit(rng);
     sc.cy = 23.5 + unit(rng);
@@ -238,7 +238,7 @@ TEST(CircleCenter, ColourTargetThroughItsGreyConversionKeepsTheAccuracy) {
     for (int k = 0; k < 3; ++k) {
       sc.ground = ground[k];
       sc.disc = disc[k];
-      channel[static_cast<size_t>(k)] = areadisc::Render(sc, rng);
+      channel[static_cast<size_t>(k)] = mensura::test::areadisc::Render(sc, rng);
     }
     std::vector<BYTE> bgr;
     for (size_t p = 0; p < channel[0].size(); ++p) bgr.insert(bgr.end(), {channel[0][p], channel[1][p], channel[2][p]});
@@ -257,16 +257,16 @@ TEST(CircleCenter, ColourTargetThroughItsGreyConversionKeepsTheAccuracy) {
 // A noise-free circle moved across one pixel in small steps: the error does
 // not follow the sub-pixel position.
 TEST(CircleCenter, NoBiasAcrossThePixel) {
-  const synthetic::DiscProfile profile(8.0, 0.8);
+  const mensura::test::synthetic::DiscProfile profile(8.0, 0.8);
   std::mt19937_64 rng(1);
   double worst = 0;
   for (int i = 0; i < 8; ++i) {
     for (int j = 0; j < 8; ++j) {
-      synthetic::Scene sc;
+      mensura::test::synthetic::Scene sc;
       sc.width = sc.height = 40;
       sc.cx = 20 + i / 8.0;
       sc.cy = 19 + j / 8.0;
-      const auto image = GrayImage(synthetic::Render(sc, profile, rng), sc.width, sc.height);
+      const auto image = GrayImage(mensura::test::synthetic::Render(sc, profile, rng), sc.width, sc.height);
       const Found f = Search(image.get(), 0, 0, 40, 40);
       ASSERT_EQ(f.ok, 1);
       worst = std::max(worst, std::hypot(f.cx - sc.cx, f.cy - sc.cy));
@@ -298,13 +298,13 @@ TEST(CircleCenter, CircleNearTheEndOfTheRegion) {
   std::mt19937_64 rng(5);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const synthetic::DiscProfile profile(c.radius, c.blur);
-    synthetic::Scene sc;
+    const mensura::test::synthetic::DiscProfile profile(c.radius, c.blur);
+    mensura::test::synthetic::Scene sc;
     sc.width = c.width;
     sc.height = c.height;
     sc.cx = c.width - 1 - c.radius - kClearance + 0.23;
     sc.cy = c.height - 1 - c.radius - kClearance + 0.41;
-    const auto image = GrayImage(synthetic::Render(sc, profile, rng), sc.width, sc.height);
+    const auto image = GrayImage(mensura::test::synthetic::Render(sc, profile, rng), sc.width, sc.height);
     const Found f = Search(image.get(), 0, 0, c.width, c.height, c.filter);
     ASSERT_EQ(f.ok, 1);
     EXPECT_NEAR(f.cx, sc.cx, kNoiseFreeTolerance);
@@ -319,18 +319,18 @@ TEST(CircleCenter, CircleNearTheEndOfTheRegion) {
 class TwoCircles : public ::testing::Test {
  protected:
   void SetUp() override {
-    const synthetic::DiscProfile profile(7.0, 1.0);
+    const mensura::test::synthetic::DiscProfile profile(7.0, 1.0);
     std::mt19937_64 rng(3);
-    synthetic::Scene a;
+    mensura::test::synthetic::Scene a;
     a.width = 120;
     a.height = 50;
     a.cx = 20.3;
     a.cy = 24.6;
-    std::vector<std::uint8_t> left = synthetic::Render(a, profile, rng);
-    synthetic::Scene b = a;
+    std::vector<std::uint8_t> left = mensura::test::synthetic::Render(a, profile, rng);
+    mensura::test::synthetic::Scene b = a;
     b.cx = 95.8;
     b.cy = 30.1;
-    std::vector<std::uint8_t> right = synthetic::Render(b, profile, rng);
+    std::vector<std::uint8_t> right = mensura::test::synthetic::Render(b, profile, rng);
     // The ground is 214 in both; darker wins.
     pixels.resize(left.size());
     for (size_t i = 0; i < left.size(); ++i) pixels[i] = std::min(left[i], right[i]);

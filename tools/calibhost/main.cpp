@@ -194,8 +194,8 @@ bool ReadText(const std::string& path, std::string& text) {
 
 // Compares the set's pixel-to-world parameters with the known transform over
 // the set's image; false when they disagree by more than kExpectedPixels.
-bool CheckExpectation(const CalibrationSet& set, const mensura::sample::Transform& known, int width, int height) {
-  const auto a = mensura::sample::CompareWithKnown(known, set.m_fPixToWorld, width, height);
+bool CheckExpectation(const CalibrationSet& set, const mensura::tools::Transform& known, int width, int height) {
+  const auto a = mensura::tools::CompareWithKnown(known, set.m_fPixToWorld, width, height);
   std::printf("\nAgainst the known transform\n");
   std::printf("  angle         %+.3g rad\n", a.angle);
   std::printf("  scale x       %+.3g (relative)\n", a.scaleX);
@@ -213,7 +213,7 @@ bool CheckExpectation(const CalibrationSet& set, const mensura::sample::Transfor
 void ImageSize(const CalibrationSet& set, int& width, int& height) {
   CImage image;
   const bool read = image.Load(set.m_strImagePath.GetString()) == S_OK;
-  const auto spec = mensura::sample::TargetSpec::Default();
+  const auto spec = mensura::tools::TargetSpec::Default();
   width = read ? image.GetWidth() : spec.width;
   height = read ? image.GetHeight() : spec.height;
 }
@@ -234,12 +234,12 @@ int main(int argc, char** argv) {
   // An operator's session has no moment to take the picture at.
   if (!automatic) o.screenshotPath.reset();
 
-  std::optional<mensura::sample::Transform> known;
+  std::optional<mensura::tools::Transform> known;
   if (o.expectPath) {
     std::string text;
-    mensura::sample::Transform t;
+    mensura::tools::Transform t;
     if (!ReadText(*o.expectPath, text)) return Fail("cannot read " + *o.expectPath);
-    if (!mensura::sample::ReadTransform(text, t)) return Fail(*o.expectPath + " does not hold a transform");
+    if (!mensura::tools::ReadTransform(text, t)) return Fail(*o.expectPath + " does not hold a transform");
     known = t;
   }
 

@@ -16,7 +16,7 @@
 #include "file_checks.h"
 #include "record_reader.h"
 
-namespace mensura::cli {
+namespace mensura::tools {
 namespace {
 
 // The dialog's smoothing of the coarse circle search.
@@ -105,4 +105,4 @@ int Centres(const CentresRequest& request) {
   return kOk;
 }
 
-}  // namespace mensura::cli
+}  // namespace mensura::tools

@@ -1,10 +1,10 @@
 // centres in a build without the GUI layers, which hold the image reader.
 #include "commands.h"
 
-namespace mensura::cli {
+namespace mensura::tools {
 
 int Centres(const CentresRequest&) {
   return Fail("centres needs the image reader of the GUI layers; this build has none (MENSURA_BUILD_GUI=OFF)");
 }
 
-}  // namespace mensura::cli
+}  // namespace mensura::tools

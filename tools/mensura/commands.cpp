@@ -17,7 +17,7 @@
 #include "record_reader.h"
 #include "set_file.h"
 
-namespace mensura::cli {
+namespace mensura::tools {
 namespace {
 
 using mensura::tools::LoadSetFile;
@@ -59,14 +59,14 @@ void Estimate(const std::vector<Record>& records, CalibrationSet& set) {
   camera_par_est(wx.data(), wy.data(), px.data(), py.data(), &n, &w[0], &w[1], &w[2], &w[3], &w[4]);
 }
 
-struct Residuals {
+struct RecordResiduals {
   std::vector<double> world, pixel;  // per record
   double rmsWorld = 0, rmsPixel = 0;
   std::vector<size_t> suspects;  // records whose pixel->world residual is above kSuspectFactor x RMS
 };
 
-Residuals Measure(const std::vector<Record>& records, const CalibrationSet& set) {
-  Residuals r;
+RecordResiduals Measure(const std::vector<Record>& records, const CalibrationSet& set) {
+  RecordResiduals r;
   double sumWorld = 0, sumPixel = 0, extent = 0;
   for (const Record& rec : records) {
     double wx, wy, px, py;
@@ -88,7 +88,7 @@ Residuals Measure(const std::vector<Record>& records, const CalibrationSet& set)
   return r;
 }
 
-void PrintResiduals(const std::vector<Record>& records, const Residuals& r, bool subpixel) {
+void PrintResiduals(const std::vector<Record>& records, const RecordResiduals& r, bool subpixel) {
   std::printf("Residuals (pixel->world in world units, world->pixel in pixels)\n");
   std::printf("  %6s %6s %12s %12s %14s %14s %14s %12s\n", "record", "line", "pixel x", "pixel y", "world x", "world y",
               "pix->world", "world->pix");
@@ -102,7 +102,7 @@ void PrintResiduals(const std::vector<Record>& records, const Residuals& r, bool
   }
 }
 
-void PrintSummary(const std::vector<Record>& records, const Residuals& r, const std::string& path) {
+void PrintSummary(const std::vector<Record>& records, const RecordResiduals& r, const std::string& path) {
   std::printf("%zu records from %s: RMS pixel->world %.6g world units, world->pixel %.6g pixels\n", records.size(),
               path.c_str(), r.rmsWorld, r.rmsPixel);
   if (!r.suspects.empty())
@@ -153,7 +153,7 @@ int Calibrate(const CalibrateRequest& request) {
   if (!Usable(set.m_fPixToWorld) || !Usable(set.m_fWorldToPix))
     return Fail("the estimation from '" + path + "' gave no usable parameters (a scale of 0 or a value not finite)");
   set.BuildMatrices();
-  const Residuals residuals = Measure(records, set);
+  const RecordResiduals residuals = Measure(records, set);
   // Write first, so that a failure leaves one line on stderr and nothing half-printed.
   if (request.outPath && !StoreSetFile(*request.outPath, set, error)) return Fail(error);
 
@@ -261,4 +261,4 @@ int Map(const MapRequest& request) {
   return kOk;
 }
 
-}  // namespace mensura::cli
+}  // namespace mensura::tools

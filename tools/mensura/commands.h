@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace mensura::cli {
+namespace mensura::tools {
 
 struct CalibrateRequest {
   std::string recordsPath;
@@ -45,4 +45,4 @@ constexpr int kUsage = 2;   // bad command line
 // One line on stderr, "mensura: message"; returns kFailed.
 int Fail(const std::string& message);
 
-}  // namespace mensura::cli
+}  // namespace mensura::tools

@@ -5,7 +5,7 @@
 #include <map>
 #include <utility>
 
-namespace mensura::cli {
+namespace mensura::tools {
 namespace {
 
 constexpr size_t kNamed = 8;  // records named in one message
@@ -88,4 +88,4 @@ std::string DescribeDegenerate(const std::vector<Record>& records) {
   return why;
 }
 
-}  // namespace mensura::cli
+}  // namespace mensura::tools

@@ -6,7 +6,7 @@
 
 #include "record_reader.h"
 
-namespace mensura::cli {
+namespace mensura::tools {
 
 // Empty when the pixel points and the world points each hold three distinct
 // points off one line; otherwise says which records repeat a point or lie on
@@ -19,4 +19,4 @@ std::string DescribeDegenerate(const std::vector<Record>& records);
 // most eight are named.
 std::string NameRecords(const std::vector<Record>& records, const std::vector<size_t>& indices);
 
-}  // namespace mensura::cli
+}  // namespace mensura::tools

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace mensura::cli {
+namespace mensura::tools {
 
 bool CheckReadable(const std::string& path, const char* what, std::string& error) {
   struct stat st {};
@@ -26,4 +26,4 @@ bool SameFile(const std::string& a, const std::string& b) {
   return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-}  // namespace mensura::cli
+}  // namespace mensura::tools

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace mensura::cli {
+namespace mensura::tools {
 
 // False with error set when path does not name something a file can be read
 // from (missing, or a directory); what names the file in the message.
@@ -12,4 +12,4 @@ bool CheckReadable(const std::string& path, const char* what, std::string& error
 // True when both paths name the same existing file (also through links).
 bool SameFile(const std::string& a, const std::string& b);
 
-}  // namespace mensura::cli
+}  // namespace mensura::tools

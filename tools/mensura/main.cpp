@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace mensura::cli;
+using namespace mensura::tools;
 
 const char kUsageText[] =
     "Usage:\n"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace mensura::cli {
+namespace mensura::tools {
 namespace {
 
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -144,4 +144,4 @@ std::vector<Record> ReadRecordsLenient(std::istream& in) {
   return records;
 }
 
-}  // namespace mensura::cli
+}  // namespace mensura::tools

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace mensura::cli {
+namespace mensura::tools {
 
 // One record as read: pixel values keep their fractions; line is the line of
 // the file it came from (1-based), 0 when the reading does not know it.
@@ -50,4 +50,4 @@ bool IsBlank(const std::string& line);
 // Reads one line without its ending (LF or CR LF); false at the end.
 bool ReadTextLine(std::istream& in, std::string& line);
 
-}  // namespace mensura::cli
+}  // namespace mensura::tools

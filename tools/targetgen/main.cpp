@@ -40,7 +40,7 @@ bool WriteText(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  using namespace mensura::sample;
+  using namespace mensura::tools;
   if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
     std::fprintf(stderr, "usage: targetgen [DIR]\n");
     return 2;

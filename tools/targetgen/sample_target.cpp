@@ -10,7 +10,7 @@
 #include <random>
 #include <sstream>
 
-namespace mensura::sample {
+namespace mensura::tools {
 
 void Transform::PixelToWorld(double px, double py, double& wx, double& wy) const {
   const double c = std::cos(angle), s = std::sin(angle);
@@ -285,4 +285,4 @@ Agreement CompareWithKnown(const Transform& known, const float estimated[5], int
   return a;
 }
 
-}  // namespace mensura::sample
+}  // namespace mensura::tools

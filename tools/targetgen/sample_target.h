@@ -11,7 +11,7 @@
 
 class CalibrationSet;
 
-namespace mensura::sample {
+namespace mensura::tools {
 
 // world = R(angle) * diag(scaleX, scaleY) * pixel + (translationX, translationY),
 // R a counter-clockwise rotation, pixel (x, y) centred at (x, y) with y down.
@@ -92,4 +92,4 @@ struct Agreement {
 };
 Agreement CompareWithKnown(const Transform& known, const float estimated[5], int width, int height);
 
-}  // namespace mensura::sample
+}  // namespace mensura::tools

@@ -9,7 +9,7 @@
 
 namespace {
 
-using korvovis::detail::ConvexShape;
+using mensura::vision::detail::ConvexShape;
 
 int Draw(ConvexShape::Kind kind, const int* cx, const int* cy, const double* phi, const int* width, const int* height,
          BYTE* buffer, int bufWidth, int bufHeight, int originX, int originY) {
@@ -22,11 +22,11 @@ int Draw(ConvexShape::Kind kind, const int* cx, const int* cy, const double* phi
                       static_cast<double>(*width),
                       static_cast<double>(*height),
                       *phi};
-  if (!korvovis::detail::Usable(s)) return 0;
+  if (!mensura::vision::detail::Usable(s)) return 0;
   // Only the rows and columns of the mask are visited, whatever the shape's size.
   const std::int64_t x0 = originX, y0 = originY;
   const std::int64_t x1 = x0 + bufWidth - 1, y1 = y0 + bufHeight - 1;
-  korvovis::detail::ForEachSpan(s, y0, y1, x0, x1, [&](int y, std::int64_t xa, std::int64_t xb) {
+  mensura::vision::detail::ForEachSpan(s, y0, y1, x0, x1, [&](int y, std::int64_t xa, std::int64_t xb) {
     BYTE* row = buffer + static_cast<std::size_t>(y - y0) * static_cast<std::size_t>(bufWidth);
     std::memset(row + (xa - x0), 1, static_cast<std::size_t>(xb - xa + 1));
   });

@@ -9,7 +9,7 @@
 #include <numbers>
 #include <vector>
 
-namespace korvovis::detail {
+namespace mensura::vision::detail {
 namespace {
 
 struct Run {
@@ -284,4 +284,4 @@ bool FindCircleBlob(const BYTE* roi, int fullW, int fullH, int filterRadius, Blo
   return true;
 }
 
-}  // namespace korvovis::detail
+}  // namespace mensura::vision::detail

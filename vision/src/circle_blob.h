@@ -8,7 +8,7 @@
 
 #include <mensura/platform/types.h>
 
-namespace korvovis::detail {
+namespace mensura::vision::detail {
 
 struct BlobStart {
   double cx = 0;  // centroid, ROI pixel coordinates
@@ -32,4 +32,4 @@ constexpr int kMinRangeGrey = 12;
 // roi: w x h packed grey bytes. Returns false when no usable blob exists.
 bool FindCircleBlob(const BYTE* roi, int w, int h, int filterRadius, BlobStart& out);
 
-}  // namespace korvovis::detail
+}  // namespace mensura::vision::detail

@@ -10,9 +10,9 @@
 
 namespace {
 
-using korvovis::detail::BlobStart;
-using korvovis::detail::DiscFitInfo;
-using korvovis::detail::DiscModel;
+using mensura::vision::detail::BlobStart;
+using mensura::vision::detail::DiscFitInfo;
+using mensura::vision::detail::DiscModel;
 
 constexpr int kMinSide = 8;
 constexpr double kMinRadius = 2.0;
@@ -57,9 +57,9 @@ int circle_center_extrt(const VisImage* image, int left, int top, int right, int
   const int w = x1 - x0, h = y1 - y0;
   const BYTE* roi = CopyRoi(*image, x0, y0, w, h);
 
-  const int f = filter == nullptr ? 0 : std::clamp(*filter, 0, korvovis::detail::kMaxBoxRadius);
+  const int f = filter == nullptr ? 0 : std::clamp(*filter, 0, mensura::vision::detail::kMaxBoxRadius);
   BlobStart blob;
-  if (!korvovis::detail::FindCircleBlob(roi, w, h, f, blob)) return 0;
+  if (!mensura::vision::detail::FindCircleBlob(roi, w, h, f, blob)) return 0;
   if (blob.radius < kMinRadius) return 0;
 
   DiscModel m;
@@ -70,20 +70,20 @@ int circle_center_extrt(const VisImage* image, int left, int top, int right, int
   m.b0 = blob.ground;
   m.a = blob.contrast;  // no lighting slope to start with
   DiscFitInfo info;
-  if (!korvovis::detail::FitBlurredDisc(roi, w, h, m, info)) return 0;
+  if (!mensura::vision::detail::FitBlurredDisc(roi, w, h, m, info)) return 0;
 
   // Accept only a disc of the blob's polarity, clearly above the noise,
   // whose centre stays inside the blob and whose edge stays inside the ROI.
   if (m.r < kMinRadius || m.a * blob.contrast <= 0) return 0;
   if (std::abs(m.a) < kMinContrastToNoise * info.rms) return 0;
-  if (korvovis::detail::EdgeWidth(m) > std::max(m.r, 3.0)) return 0;
+  if (mensura::vision::detail::EdgeWidth(m) > std::max(m.r, 3.0)) return 0;
   if (m.cx < blob.left || m.cx > blob.right || m.cy < blob.top || m.cy > blob.bottom) return 0;
   if (m.cx - m.r < -0.5 || m.cy - m.r < -0.5 || m.cx + m.r > w - 0.5 || m.cy + m.r > h - 0.5) return 0;
 
   *cx = static_cast<float>(m.cx + x0);
   *cy = static_cast<float>(m.cy + y0);
   // The edge spread pulls the half level of a curved edge inwards by s^2 / (2 r).
-  const double s = korvovis::detail::EdgeWidth(m);
+  const double s = mensura::vision::detail::EdgeWidth(m);
   *radius = static_cast<float>(m.r + s * s / (2 * m.r));
   return 1;
 }

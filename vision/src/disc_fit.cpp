@@ -13,7 +13,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace korvovis::detail {
+namespace mensura::vision::detail {
 namespace {
 
 constexpr int kParams = 8;  // cx, cy, r, s, b0, kx, ky, a
@@ -757,4 +757,4 @@ bool FitBlurredDisc(const BYTE* roi, int w, int h, DiscModel& model, DiscFitInfo
   return true;
 }
 
-}  // namespace korvovis::detail
+}  // namespace mensura::vision::detail

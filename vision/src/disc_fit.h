@@ -34,7 +34,7 @@
 
 #include <mensura/platform/types.h>
 
-namespace korvovis::detail {
+namespace mensura::vision::detail {
 
 struct DiscModel {
   double cx = 0, cy = 0;  // centre, region pixel coordinates
@@ -59,4 +59,4 @@ struct DiscFitInfo {
 // disc leaves the region.
 bool FitBlurredDisc(const BYTE* roi, int w, int h, DiscModel& model, DiscFitInfo& info);
 
-}  // namespace korvovis::detail
+}  // namespace mensura::vision::detail

@@ -11,17 +11,18 @@
 
 namespace {
 
-using korvovis::detail::ConvexShape;
+using mensura::vision::detail::ConvexShape;
 
 // Runs of the shape, or none when its numbers are out of range.
 std::vector<Hrun> ShapeRuns(const ConvexShape& s) {
   std::vector<Hrun> runs;
-  if (!korvovis::detail::Usable(s) || s.w > CExtRegion::kMaxShapeExtent || s.h > CExtRegion::kMaxShapeExtent ||
+  if (!mensura::vision::detail::Usable(s) || s.w > CExtRegion::kMaxShapeExtent || s.h > CExtRegion::kMaxShapeExtent ||
       std::abs(s.cx) > CExtRegion::kMaxCoordinate || std::abs(s.cy) > CExtRegion::kMaxCoordinate)
     return runs;
-  korvovis::detail::ForEachSpan(s, INT_MIN, INT_MAX, INT_MIN, INT_MAX, [&](int y, std::int64_t xa, std::int64_t xb) {
-    runs.push_back(Hrun{y, static_cast<int>(xa), static_cast<int>(xb)});
-  });
+  mensura::vision::detail::ForEachSpan(s, INT_MIN, INT_MAX, INT_MIN, INT_MAX,
+                                       [&](int y, std::int64_t xa, std::int64_t xb) {
+                                         runs.push_back(Hrun{y, static_cast<int>(xa), static_cast<int>(xb)});
+                                       });
   return runs;
 }
 

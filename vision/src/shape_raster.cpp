@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace korvovis::detail {
+namespace mensura::vision::detail {
 namespace {
 
 // Boundary ties are broken by testing the centre moved by this much along
@@ -63,4 +63,4 @@ bool RowSpan(const ConvexShape& s, int y, std::int64_t& xa, std::int64_t& xb) {
   return true;
 }
 
-}  // namespace korvovis::detail
+}  // namespace mensura::vision::detail

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace korvovis::detail {
+namespace mensura::vision::detail {
 
 // A rotated rectangle or ellipse: full extents w x h about (cx, cy), turned
 // counter-clockwise on the screen by phi.
@@ -46,4 +46,4 @@ void ForEachSpan(const ConvexShape& s, std::int64_t rowMin, std::int64_t rowMax,
   }
 }
 
-}  // namespace korvovis::detail
+}  // namespace mensura::vision::detail

@@ -28,4 +28,10 @@ void RefreshOverlay(WindowState& state);
 // frame or box drawn over the old content no longer belongs there.
 void ClearOverlay(WindowState& state);
 
+// SendMessage for the const accessors of the controls: the query messages
+// they send only read the control's state, but sending is not const.
+inline LRESULT SendQuery(const CWnd* wnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+  return const_cast<CWnd*>(wnd)->SendMessage(message, wParam, lParam);
+}
+
 }  // namespace mensura::ui::detail

@@ -290,7 +290,7 @@ IMPLEMENT_DYNAMIC(CStatic, CWnd)
 BOOL CButton::Create(LPCTSTR caption, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
   return CreateEx(0, "Button", caption, style | WS_CHILD, rect, parent, id);
 }
-int CButton::GetCheck() const { return static_cast<int>(const_cast<CButton*>(this)->SendMessage(BM_GETCHECK)); }
+int CButton::GetCheck() const { return static_cast<int>(mensura::ui::detail::SendQuery(this, BM_GETCHECK)); }
 void CButton::SetCheck(int nCheck) { SendMessage(BM_SETCHECK, static_cast<WPARAM>(nCheck)); }
 
 BOOL CEdit::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
@@ -302,7 +302,7 @@ void CEdit::SetSel(int nStartChar, int nEndChar, BOOL) {
 void CEdit::GetSel(int& nStartChar, int& nEndChar) const {
   DWORD a = 0;
   DWORD b = 0;
-  const_cast<CEdit*>(this)->SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+  mensura::ui::detail::SendQuery(this, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
   nStartChar = static_cast<int>(a);
   nEndChar = static_cast<int>(b);
 }

@@ -651,7 +651,7 @@ DWORD CListCtrl::SetExtendedStyle(DWORD style) {
   return static_cast<DWORD>(SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, 0, static_cast<LPARAM>(style)));
 }
 DWORD CListCtrl::GetExtendedStyle() const {
-  return static_cast<DWORD>(const_cast<CListCtrl*>(this)->SendMessage(LVM_GETEXTENDEDLISTVIEWSTYLE));
+  return static_cast<DWORD>(mensura::ui::detail::SendQuery(this, LVM_GETEXTENDEDLISTVIEWSTYLE));
 }
 
 int CListCtrl::InsertColumn(int nCol, LPCTSTR heading, int nFormat, int nWidth, int nSubItem) {
@@ -676,7 +676,7 @@ BOOL CListCtrl::DeleteColumn(int nCol) {
   return static_cast<BOOL>(SendMessage(LVM_DELETECOLUMN, static_cast<WPARAM>(nCol)));
 }
 int CListCtrl::GetColumnWidth(int nCol) const {
-  return static_cast<int>(const_cast<CListCtrl*>(this)->SendMessage(LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(nCol)));
+  return static_cast<int>(mensura::ui::detail::SendQuery(this, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(nCol)));
 }
 BOOL CListCtrl::SetColumnWidth(int nCol, int cx) {
   return static_cast<BOOL>(SendMessage(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(nCol), cx));
@@ -685,7 +685,7 @@ int CListCtrl::GetColumnCount() const {
   int n = 0;
   LVCOLUMN c{};
   c.mask = LVCF_WIDTH;
-  while (const_cast<CListCtrl*>(this)->SendMessage(LVM_GETCOLUMN, static_cast<WPARAM>(n), P(&c))) ++n;
+  while (mensura::ui::detail::SendQuery(this, LVM_GETCOLUMN, static_cast<WPARAM>(n), P(&c))) ++n;
   return n;
 }
 
@@ -702,9 +702,7 @@ BOOL CListCtrl::DeleteItem(int nItem) {
 }
 BOOL CListCtrl::DeleteAllItems() { return static_cast<BOOL>(SendMessage(LVM_DELETEALLITEMS)); }
 void CListCtrl::SetItemCount(int nItems) { SendMessage(LVM_SETITEMCOUNT, static_cast<WPARAM>(nItems)); }
-int CListCtrl::GetItemCount() const {
-  return static_cast<int>(const_cast<CListCtrl*>(this)->SendMessage(LVM_GETITEMCOUNT));
-}
+int CListCtrl::GetItemCount() const { return static_cast<int>(mensura::ui::detail::SendQuery(this, LVM_GETITEMCOUNT)); }
 
 BOOL CListCtrl::SetItemText(int nItem, int nSubItem, LPCTSTR text) {
   LVITEM item{};
@@ -730,13 +728,12 @@ int CListCtrl::GetItemText(int nItem, int nSubItem, LPTSTR text, int nLen) const
   item.iSubItem = nSubItem;
   item.pszText = text;
   item.cchTextMax = nLen;
-  return static_cast<int>(
-      const_cast<CListCtrl*>(this)->SendMessage(LVM_GETITEMTEXT, static_cast<WPARAM>(nItem), P(&item)));
+  return static_cast<int>(mensura::ui::detail::SendQuery(this, LVM_GETITEMTEXT, static_cast<WPARAM>(nItem), P(&item)));
 }
 
 BOOL CListCtrl::SetItem(const LVITEM* item) { return static_cast<BOOL>(SendMessage(LVM_SETITEM, 0, P(item))); }
 BOOL CListCtrl::GetItem(LVITEM* item) const {
-  return static_cast<BOOL>(const_cast<CListCtrl*>(this)->SendMessage(LVM_GETITEM, 0, P(item)));
+  return static_cast<BOOL>(mensura::ui::detail::SendQuery(this, LVM_GETITEM, 0, P(item)));
 }
 
 BOOL CListCtrl::SetItemData(int nItem, DWORD_PTR data) {
@@ -760,11 +757,10 @@ BOOL CListCtrl::SetItemState(int nItem, UINT nState, UINT nMask) {
   return static_cast<BOOL>(SendMessage(LVM_SETITEMSTATE, static_cast<WPARAM>(static_cast<INT_PTR>(nItem)), P(&item)));
 }
 UINT CListCtrl::GetItemState(int nItem, UINT nMask) const {
-  return static_cast<UINT>(
-      const_cast<CListCtrl*>(this)->SendMessage(LVM_GETITEMSTATE, static_cast<WPARAM>(nItem), nMask));
+  return static_cast<UINT>(mensura::ui::detail::SendQuery(this, LVM_GETITEMSTATE, static_cast<WPARAM>(nItem), nMask));
 }
 UINT CListCtrl::GetSelectedCount() const {
-  return static_cast<UINT>(const_cast<CListCtrl*>(this)->SendMessage(LVM_GETSELECTEDCOUNT));
+  return static_cast<UINT>(mensura::ui::detail::SendQuery(this, LVM_GETSELECTEDCOUNT));
 }
 
 // A position is the selected row plus one; null ends the iteration.
@@ -778,24 +774,23 @@ int CListCtrl::GetNextSelectedItem(POSITION& pos) const {
   return row;
 }
 int CListCtrl::GetNextItem(int nItem, int nFlags) const {
-  return static_cast<int>(const_cast<CListCtrl*>(this)->SendMessage(
-      LVM_GETNEXTITEM, static_cast<WPARAM>(static_cast<INT_PTR>(nItem)), nFlags));
+  return static_cast<int>(
+      mensura::ui::detail::SendQuery(this, LVM_GETNEXTITEM, static_cast<WPARAM>(static_cast<INT_PTR>(nItem)), nFlags));
 }
 
 BOOL CListCtrl::GetSubItemRect(int iItem, int iSubItem, int nArea, CRect& ref) const {
   RECT r{nArea, iSubItem, 0, 0};
-  if (!const_cast<CListCtrl*>(this)->SendMessage(LVM_GETSUBITEMRECT, static_cast<WPARAM>(iItem), P(&r))) return FALSE;
+  if (!mensura::ui::detail::SendQuery(this, LVM_GETSUBITEMRECT, static_cast<WPARAM>(iItem), P(&r))) return FALSE;
   ref = r;
   return TRUE;
 }
 BOOL CListCtrl::GetItemRect(int nItem, LPRECT r, UINT nCode) const {
   if (!r) return FALSE;
   r->left = static_cast<LONG>(nCode);
-  return static_cast<BOOL>(
-      const_cast<CListCtrl*>(this)->SendMessage(LVM_GETITEMRECT, static_cast<WPARAM>(nItem), P(r)));
+  return static_cast<BOOL>(mensura::ui::detail::SendQuery(this, LVM_GETITEMRECT, static_cast<WPARAM>(nItem), P(r)));
 }
 int CListCtrl::SubItemHitTest(LVHITTESTINFO* info) const {
-  return static_cast<int>(const_cast<CListCtrl*>(this)->SendMessage(LVM_SUBITEMHITTEST, 0, P(info)));
+  return static_cast<int>(mensura::ui::detail::SendQuery(this, LVM_SUBITEMHITTEST, 0, P(info)));
 }
 BOOL CListCtrl::EnsureVisible(int nItem, BOOL bPartialOK) {
   return static_cast<BOOL>(SendMessage(LVM_ENSUREVISIBLE, static_cast<WPARAM>(nItem), bPartialOK));

@@ -12,7 +12,7 @@
 struct __POSITION;
 using POSITION = __POSITION*;
 
-namespace mensura::detail {
+namespace mensura::core::detail {
 
 // The shared implementation: a list of T (a pointer type).
 template <class T>
@@ -144,15 +144,15 @@ class PtrListImpl {
   int m_nBlockSize;  // kept for the growth-block argument; nodes are allocated one at a time
 };
 
-}  // namespace mensura::detail
+}  // namespace mensura::core::detail
 
-class CObList : public CObject, public mensura::detail::PtrListImpl<CObject*> {
+class CObList : public CObject, public mensura::core::detail::PtrListImpl<CObject*> {
  public:
   explicit CObList(int blockSize = 10) : PtrListImpl(blockSize) {}
   DECLARE_DYNAMIC(CObList)
 };
 
-class CPtrList : public CObject, public mensura::detail::PtrListImpl<void*> {
+class CPtrList : public CObject, public mensura::core::detail::PtrListImpl<void*> {
  public:
   explicit CPtrList(int blockSize = 10) : PtrListImpl(blockSize) {}
   DECLARE_DYNAMIC(CPtrList)
