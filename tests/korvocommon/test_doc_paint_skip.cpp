@@ -50,6 +50,8 @@ struct SkipCase {
   std::function<CGraphicsObj*(double zoom)> make;
   bool selected;
 };
+// Rows print as their names in test output.
+void PrintTo(const SkipCase& row, std::ostream* os) { *os << row.name; }
 
 class PaintSkip : public ::testing::TestWithParam<SkipCase> {
  protected:

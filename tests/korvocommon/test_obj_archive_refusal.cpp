@@ -19,6 +19,8 @@ struct RefusalCase {
   // Where a 32-bit value no object can hold goes, from the end; 0 for none.
   size_t badValueFromEnd;
 };
+// Rows print as their names in test output.
+void PrintTo(const RefusalCase& row, std::ostream* os) { *os << row.name; }
 
 std::unique_ptr<CGraphicsObj> Rect(int variant, int type) {
   auto obj = std::make_unique<CDrawRect>(variant == 0 ? CRect(1, 2, 30, 40) : CRect(-5, 6, 70, 90));

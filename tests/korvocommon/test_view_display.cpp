@@ -79,6 +79,8 @@ struct ShapeCase {
   int type;
   int markMode;
 };
+// Rows print as their names in test output.
+void PrintTo(const ShapeCase& row, std::ostream* os) { *os << row.name; }
 
 class ViewDisplayShape : public ViewDisplay, public ::testing::WithParamInterface<ShapeCase> {};
 

@@ -190,6 +190,8 @@ struct PaintCase {
   bool topDown;
   double zoom;
 };
+// Rows print as their names in test output.
+void PrintTo(const PaintCase& row, std::ostream* os) { *os << row.name; }
 
 std::vector<PaintCase> PaintCases() {
   std::vector<PaintCase> cases;

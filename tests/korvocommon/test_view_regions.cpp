@@ -124,6 +124,8 @@ struct MaskCase {
   CRect rect;  // image coordinates
   Points points;
 };
+// Rows print as their names in test output.
+void PrintTo(const MaskCase& row, std::ostream* os) { *os << row.name; }
 
 class MaskDisplay : public ::testing::TestWithParam<MaskCase> {
  protected:

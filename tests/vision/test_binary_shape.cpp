@@ -88,6 +88,8 @@ struct PolygonCase {
   std::vector<double> xs, ys;
   MaskPicture expected;
 };
+// Rows print as their names in test output.
+void PrintTo(const PolygonCase& row, std::ostream* os) { *os << row.name; }
 
 class PolygonShapeMask : public ::testing::TestWithParam<PolygonCase> {};
 
