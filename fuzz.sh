@@ -19,11 +19,12 @@ cmake --build "$build" --parallel "${MENSURA_JOBS:-6}" --target $targets
 # Seeds from the project's own writers: a set archive and graphic objects
 # stored by their Serialize (the targets write them), the example records.
 seeds="$build/seeds"
-mkdir -p "$seeds/set_archive" "$seeds/record_file" "$seeds/graphic_objects" "$build/findings"
+mkdir -p "$seeds/set_archive" "$seeds/record_file" "$seeds/graphic_objects" "$seeds/image_file" "$build/findings"
 cp examples/*.txt tests/data/*.txt "$seeds/record_file/" 2>/dev/null || true
 MENSURA_FUZZ_SEEDS="$seeds/set_archive" "$build/bin/fuzz_set_archive"
 if [ -x "$build/bin/fuzz_graphic_objects" ]; then
   MENSURA_FUZZ_SEEDS="$seeds/graphic_objects" QT_QPA_PLATFORM=offscreen "$build/bin/fuzz_graphic_objects"
+  MENSURA_FUZZ_SEEDS="$seeds/image_file" QT_QPA_PLATFORM=offscreen "$build/bin/fuzz_image_file"
 fi
 
 export QT_QPA_PLATFORM=offscreen
