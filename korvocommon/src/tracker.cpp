@@ -1,4 +1,5 @@
 // The selection tracker: the base DrawTracker of CGraphicsObj.
+#include <algorithm>
 #include <cmath>
 
 #include "draw_support.h"
@@ -47,6 +48,48 @@ constexpr RakeDirection kRakeDirections[4] = {
     {3.315, 2.965, 10, 13},   // 3: right to left, lines stacked from the top
 };
 
+// Farthest an arrowhead reaches from the end of its line, logical units.
+constexpr int kArrowReach = 13;
+
+long long FloorDiv(long long a, long long b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+
+// The lines first .. last (of 0 .. n-1) that may show inside the clip box.
+// A line of a rake is drawn one device pixel wide, whatever the zoom, and its
+// arrowhead reaches kArrowReach beyond it, so the box is widened by both (a
+// device pixel in logical units, from the context's own mapping) before the
+// lines are picked. A rake of 2^28 lines thus costs only the lines on screen.
+bool VisibleRakeLines(CDC* dc, const CRect& r, int spacing, bool rows, int n, int& first, int& last) {
+  first = 0;
+  last = n - 1;
+  CRect clip;
+  const int kind = dc->GetClipBox(&clip);
+  if (kind == RGN_ERROR) return n > 0;  // no box to judge by: every line, as drawn before
+  if (kind == NULLREGION) return false;
+  POINT unit[3] = {{0, 0}, {8, 0}, {0, 8}};
+  long long pixel = 1;
+  if (dc->DPtoLP(unit, 3)) {
+    const double a = std::hypot(double(unit[1].x) - unit[0].x, double(unit[1].y) - unit[0].y);
+    const double b = std::hypot(double(unit[2].x) - unit[0].x, double(unit[2].y) - unit[0].y);
+    pixel = static_cast<long long>(std::ceil(std::min(std::max(a, b) / 8.0, 1e9))) + 1;
+  }
+  const long long m = kArrowReach + 2 * pixel + 2;
+  // Where the lines run (along) and where they are stacked (across).
+  const long long alongLo = rows ? r.left : r.top;
+  const long long alongHi = rows ? r.right : r.bottom;
+  const long long clipAlongLo = (rows ? clip.left : clip.top) - m;
+  const long long clipAlongHi = (rows ? clip.right : clip.bottom) + m;
+  if (alongHi < clipAlongLo || alongLo > clipAlongHi) return false;
+  const long long base = (rows ? r.top : r.left) + spacing / 2;
+  const long long acrossLo = (rows ? clip.top : clip.left) - m;
+  const long long acrossHi = (rows ? clip.bottom : clip.right) + m;
+  const long long lo = std::max(0LL, -FloorDiv(base - acrossLo, spacing));
+  const long long hi = std::min(static_cast<long long>(n) - 1, FloorDiv(acrossHi - base, spacing));
+  if (lo > hi) return false;
+  first = static_cast<int>(lo);
+  last = static_cast<int>(hi);
+  return true;
+}
+
 void DrawRakeLines(CDC* dc, const CRect& r, int spacing, int direction) {
   // A spacing below 1 cannot lay out lines (and must not divide by zero);
   // a direction outside the table has no lines.
@@ -54,7 +97,10 @@ void DrawRakeLines(CDC* dc, const CRect& r, int spacing, int direction) {
   const RakeDirection& d = kRakeDirections[direction];
   const bool rows = direction == 0 || direction == 3;
   const int n = (rows ? r.Height() : r.Width()) / spacing;
-  for (int i = 0; i < n; ++i) {
+  int first = 0;
+  int last = -1;
+  if (!VisibleRakeLines(dc, r, spacing, rows, n, first, last)) return;
+  for (int i = first; i <= last; ++i) {
     const int o = i * spacing + spacing / 2;
     CPoint s, e;
     switch (direction) {

@@ -269,6 +269,9 @@ TEST_F(ImageFiles, OversizedAndUnfinishedFilesAreRefusedBeforeDecoding) {
   std::vector<char> rle8 = Bitmap(64, 32, 8, 1, RunLengthRows(64, 32, false));
   rle8.resize(rle8.size() - 40);  // cut inside the last rows
   const std::vector<char> noEnd = Bitmap(64, 32, 8, 1, RunLengthRows(64, 31, false, false));
+  const std::vector<char> fuzzedBitmap = {'B', 'M', 'M', 'M',    'M', 'M', 'M',    'M', ']', 'M', '%', 'M',
+                                          0,   0,   '`', '\x80', 0,   8,   '0',    'q', 'M', 'M', 'M', 'M',
+                                          'M', 'M', 'M', 0,      1,   0,   '\xf3', 0,   0,   0,   0};
   const long long side = 8193;  // just beyond the bound in colour: 8193 x 8193 x 4 bytes
   static_assert(8193LL * 8193 * 4 > CImage::kMaxLoadBytes && 8192LL * 8192 * 4 <= CImage::kMaxLoadBytes);
   struct Case {
@@ -284,6 +287,8 @@ TEST_F(ImageFiles, OversizedAndUnfinishedFilesAreRefusedBeforeDecoding) {
       {"PNG just beyond the bound", PngHeader(side, side, 2), "refused before decoding"},
       // The same size in grey needs a quarter: it reaches the decoder, which finds no pixels.
       {"grey PNG within the bound", PngHeader(side, side, 0), "cannot read"},
+      // A header from the fuzzer whose byte counts overflow 64 bits when multiplied.
+      {"35-byte bitmap whose sides overflow 64-bit byte counts", fuzzedBitmap, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -291,7 +296,9 @@ TEST_F(ImageFiles, OversizedAndUnfinishedFilesAreRefusedBeforeDecoding) {
     TraceLines trace;
     EXPECT_EQ(img.Load(Write("big.img", c.bytes).c_str()), E_FAIL);
     EXPECT_TRUE(img.IsNull());
-    EXPECT_NE(trace.text.find(c.reason), std::string::npos) << trace.text;
+    if (c.reason) {
+      EXPECT_NE(trace.text.find(c.reason), std::string::npos) << trace.text;
+    }
   }
 }
 

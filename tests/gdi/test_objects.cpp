@@ -1,9 +1,16 @@
 // GDI objects: selection hands back the previous object, stock objects, and regions.
 #include <gtest/gtest.h>
 
+#include <QPainterPath>
+#include <QPolygon>
+#include <QRegion>
+#include <functional>
+#include <vector>
+
 #include "gdi_test_support.h"
 
 using mensura::test::Canvas;
+using mensura::test::kBlack;
 using mensura::test::kBlue;
 using mensura::test::kRed;
 
@@ -143,3 +150,107 @@ TEST(Regions, ClipDrawingWhenSelected) {
 }
 
 }  // namespace
+
+// Outline regions answer hit tests from the rows a probe touches; the answer
+// must be that of Qt's own region of the same outline, for every 1 x 1 and
+// 3 x 3 probe in and around the shape (inside, outside, on the edges and in
+// the corners), both before and after the region's pixels were made.
+TEST(Regions, HitTestsAnswerAsTheWholeRegion) {
+  QPainterPath roundPath;
+  roundPath.addRoundedRect(QRectF(QRect(-7, 3, 61, 45)), 14, 9);
+  const QRegion roundPeer = QRegion(roundPath.toFillPolygon().toPolygon(), Qt::WindingFill) & QRegion(-7, 3, 61, 45);
+  const std::vector<POINT> band = {{7, 10}, {13, 10}, {113, 60}, {107, 60}};
+  const std::vector<POINT> turned = {{40, 0}, {90, 29}, {61, 79}, {11, 50}};  // a rectangle turned by 0.52
+  const std::vector<POINT> star = {{0, 20}, {80, 25}, {10, 70}, {40, 0}, {60, 75}};
+  auto polygonPeer = [](const std::vector<POINT>& v, Qt::FillRule rule) {
+    QPolygon p;
+    for (const POINT& q : v) p << QPoint(q.x, q.y);
+    return QRegion(p, rule);
+  };
+  const struct {
+    const char* name;
+    std::function<void(CRgn&)> make;
+    QRegion peer;
+  } shapes[] = {
+      {"ellipse", [](CRgn& r) { r.CreateEllipticRgn(-20, 5, 97, 66); },
+       QRegion(QRect(-20, 5, 117, 61), QRegion::Ellipse)},
+      {"thin ellipse", [](CRgn& r) { r.CreateEllipticRgn(3, 0, 6, 90); },
+       QRegion(QRect(3, 0, 3, 90), QRegion::Ellipse)},
+      {"round rect", [](CRgn& r) { r.CreateRoundRectRgn(-7, 3, 54, 48, 28, 18); }, roundPeer},
+      {"line band", [&](CRgn& r) { r.CreatePolygonRgn(band.data(), 4, ALTERNATE); },
+       polygonPeer(band, Qt::OddEvenFill)},
+      {"turned rect", [&](CRgn& r) { r.CreatePolygonRgn(turned.data(), 4, WINDING); },
+       polygonPeer(turned, Qt::WindingFill)},
+      {"star alternate", [&](CRgn& r) { r.CreatePolygonRgn(star.data(), 5, ALTERNATE); },
+       polygonPeer(star, Qt::OddEvenFill)},
+      {"star winding", [&](CRgn& r) { r.CreatePolygonRgn(star.data(), 5, WINDING); },
+       polygonPeer(star, Qt::WindingFill)},
+  };
+  for (const auto& s : shapes) {
+    CRgn probed, built;
+    s.make(probed);
+    s.make(built);
+    CRect box;
+    built.GetRgnBox(&box);  // makes the pixels
+    const QRect peerBox = s.peer.boundingRect();
+    EXPECT_EQ(box, CRect(peerBox.left(), peerBox.top(), peerBox.right() + 1, peerBox.bottom() + 1)) << s.name;
+    int mismatches = 0;
+    for (int y = peerBox.top() - 3; y <= peerBox.bottom() + 3; ++y)
+      for (int x = peerBox.left() - 3; x <= peerBox.right() + 3; ++x)
+        for (int half : {0, 1}) {
+          const CRect probe(x - half, y - half, x + 1 + half, y + 1 + half);
+          const bool want = s.peer.intersects(QRect(probe.left, probe.top, probe.Width(), probe.Height()));
+          mismatches += (probed.RectInRegion(&probe) != FALSE) != want;
+          mismatches += (built.RectInRegion(&probe) != FALSE) != want;
+          if (half == 0) mismatches += (probed.PtInRegion(x, y) != FALSE) != want;
+        }
+    EXPECT_EQ(mismatches, 0) << s.name;
+  }
+}
+
+// Qt makes no polygon region of more than 100000 rows (it returns an empty
+// one and loses its edge tables); such outlines are made row by row. A tall
+// polygon holding a small star and, bridged to it, a sliver 150000 rows below
+// has the star's pixels where the star is, and hit tests find both parts.
+TEST(Regions, OutlinesTallerThanQtsPolygonsKeepTheirPixels) {
+  const std::vector<POINT> star = {{0, 20}, {80, 25}, {10, 70}, {40, 0}, {60, 75}};
+  QPolygon starPolygon;
+  for (const POINT& q : star) starPolygon << QPoint(q.x, q.y);
+  std::vector<POINT> tall = star;
+  // Down to the sliver and back along the same line: the bridge covers nothing.
+  for (const POINT& q : std::vector<POINT>{{60, 150000}, {70, 150000}, {65, 150010}, {60, 150000}, {60, 75}})
+    tall.push_back(q);
+  CRgn region;
+  ASSERT_TRUE(region.CreatePolygonRgn(tall.data(), static_cast<int>(tall.size()), ALTERNATE));
+  const CRect sliver(64, 150003, 66, 150005), between(50, 90000, 70, 90010);
+  EXPECT_TRUE(region.RectInRegion(&sliver));
+  EXPECT_FALSE(region.RectInRegion(&between));
+  CRect box;
+  EXPECT_EQ(region.GetRgnBox(&box), COMPLEXREGION);
+  const QRect starBox = QRegion(starPolygon, Qt::OddEvenFill).boundingRect();
+  EXPECT_EQ(box, CRect(starBox.left(), starBox.top(), starBox.right() + 1, 150010));
+  Canvas c(100, 100);
+  EXPECT_EQ(c.dc.SelectClipRgn(&region), COMPLEXREGION);
+  CBrush black(kBlack);
+  const CRect all(0, 0, 100, 100);
+  c.dc.FillRect(&all, &black);
+  const QRegion peer(starPolygon, Qt::OddEvenFill);
+  int mismatches = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) mismatches += (c.At(x, y) == kBlack) != peer.contains(QPoint(x, y));
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_TRUE(region.RectInRegion(&sliver)) << "and after the pixels were made";
+}
+
+// A hit test of an ellipse 8000 x 2000000 (taller than Qt's polygon regions)
+// finds its centre and misses its corners; under LeakSanitizer it loses
+// nothing.
+TEST(Regions, HugeEllipseHitTest) {
+  CRgn ellipse;
+  ASSERT_TRUE(ellipse.CreateEllipticRgn(0, 0, 8000, 2000000));
+  const CRect centre(4000, 1000000, 4001, 1000001), corner(0, 0, 3, 3), edge(3999, 0, 4001, 2);
+  EXPECT_TRUE(ellipse.RectInRegion(&centre));
+  EXPECT_FALSE(ellipse.RectInRegion(&corner));
+  EXPECT_TRUE(ellipse.RectInRegion(&edge));
+  EXPECT_TRUE(ellipse.PtInRegion(1, 1000000));
+}

@@ -3,8 +3,10 @@
 // and the context left as it was found.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "obj_test_support.h"
 
@@ -191,3 +193,130 @@ TEST(Tracker, RakeWithoutResultRowsDrawsNoPoints) {
 }
 
 }  // namespace
+
+// Every search line and arrowhead of a rake, visible or not, with the
+// tracker's pens, under the object's rotation: the picture the tracker must
+// keep while it leaves out what cannot show.
+void DrawEveryRakeLine(CDC& dc, const CGraphicsObj& obj) {
+  static const double heads[4][4] = {
+      {0.175, -0.175, 10, 13}, {1.745, 1.395, 13, 10}, {4.885, 4.535, 13, 10}, {3.315, 2.965, 10, 13}};
+  CPen pen(PS_SOLID, 0, kOrange);
+  CBrush brush(kOrange);
+  CPen* oldPen = dc.SelectObject(&pen);
+  CBrush* oldBrush = dc.SelectObject(&brush);
+  XFORM saved, turn, both;
+  dc.GetWorldTransform(&saved);
+  obj.GetXForm(turn);
+  CombineTransform(&both, &turn, &saved);
+  dc.SetWorldTransform(&both);
+  CRect r = obj.m_position;
+  r.NormalizeRect();
+  const int dir = obj.m_lineDirection, sp = obj.m_lineSpacing;
+  const bool rows = dir == 0 || dir == 3;
+  const int n = (rows ? r.Height() : r.Width()) / sp;
+  for (int i = 0; i < n; ++i) {
+    const int o = i * sp + sp / 2;
+    const CPoint s = dir == 0   ? CPoint(r.left, r.top + o)
+                     : dir == 1 ? CPoint(r.left + o, r.top)
+                     : dir == 2 ? CPoint(r.left + o, r.bottom)
+                                : CPoint(r.right, r.top + o);
+    const CPoint e = dir == 0   ? CPoint(r.right, r.top + o)
+                     : dir == 1 ? CPoint(r.left + o, r.bottom)
+                     : dir == 2 ? CPoint(r.left + o, r.top)
+                                : CPoint(r.left, r.top + o);
+    dc.MoveTo(s);
+    dc.LineTo(e);
+    if (i % 2 == 0) continue;
+    const double* h = heads[dir];
+    const CPoint w1(static_cast<int>(e.x - std::cos(h[0]) * h[2]), static_cast<int>(e.y - std::sin(h[0]) * h[3]));
+    const CPoint w2(static_cast<int>(e.x - std::cos(h[1]) * h[2]), static_cast<int>(e.y - std::sin(h[1]) * h[3]));
+    const POINT head[3] = {w1, w2, e};
+    dc.Polygon(head, 3);
+    dc.MoveTo(e);
+    dc.LineTo(w1);
+    dc.MoveTo(w2);
+    dc.LineTo(e);
+  }
+  dc.SetWorldTransform(&saved);
+  dc.SelectObject(oldBrush);
+  dc.SelectObject(oldPen);
+}
+
+// A rake's tracker draws only the lines that can show; its picture must be the
+// one every line gives. The windows onto the rake are small devices placed
+// over its corners and centre and clip rectangles on a large device, at zooms
+// from the wheel's smallest up, the rake turned or not.
+TEST(Tracker, RakeSeenThroughAWindowIsThePictureOfEveryLine) {
+  constexpr int kBig = 1100, kOrg = 350, kWin = 150;
+  struct Device {
+    CDC dc;
+    CBitmap bitmap;
+    Device(int w, int h, double zoom, int orgX, int orgY) {
+      dc.CreateCompatibleDC(nullptr);
+      bitmap.CreateCompatibleBitmap(&dc, w, h);
+      dc.SelectObject(&bitmap);
+      CBrush white(RGB(255, 255, 255));
+      const CRect all(0, 0, w, h);
+      dc.FillRect(&all, &white);
+      dc.SetGraphicsMode(GM_ADVANCED);
+      dc.SetMapMode(MM_ANISOTROPIC);
+      dc.SetWindowExt(1000, 1000);
+      dc.SetViewportExt(static_cast<int>(1000 * zoom), static_cast<int>(1000 * zoom));
+      dc.SetViewportOrg(orgX, orgY);
+    }
+    // The tracker as drawn, or (reference) its handles and then every line.
+    void Draw(CGraphicsObj& obj, double zoom, bool reference) {
+      obj.m_markMode = reference ? 1 : 0;
+      obj.DrawTracker(&dc, 1, zoom);
+      obj.m_markMode = 0;
+      if (reference) DrawEveryRakeLine(dc, obj);
+    }
+    // Device pixels (the context is left in device units).
+    std::vector<COLORREF> Pixels(const CRect& box) {
+      dc.SetMapMode(MM_TEXT);
+      dc.SetViewportOrg(0, 0);
+      std::vector<COLORREF> out;
+      for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x) out.push_back(dc.GetPixel(x, y));
+      return out;
+    }
+  };
+  const struct {
+    double zoom;
+    double angle;
+  } views[] = {{0.15, 0}, {1, 0}, {2.9, 0}, {1, 0.5}, {0.4, -1.1}};
+  for (const auto& v : views)
+    for (int direction = 0; direction < 4; ++direction) {
+      // 400 x 300 device pixels from (kOrg, kOrg), whatever the zoom.
+      const CRect rake(0, 0, static_cast<int>(400 / v.zoom), static_cast<int>(300 / v.zoom));
+      auto obj = MakeRect(rake, GO_RAKE);
+      obj->m_lineDirection = direction;
+      obj->m_angle = v.angle;
+      const CPoint windows[] = {{kOrg - 75, kOrg - 75},
+                                {kOrg + 325, kOrg - 75},
+                                {kOrg + 125, kOrg + 75},
+                                {kOrg - 75, kOrg + 225},
+                                {kOrg + 325, kOrg + 225}};
+      for (const CPoint& w : windows) {
+        const CRect device(0, 0, kWin, kWin);
+        const CRect onBig(w.x, w.y, w.x + kWin, w.y + kWin);
+        std::vector<COLORREF> pictures[4];
+        for (int reference = 0; reference < 2; ++reference) {
+          Device small(kWin, kWin, v.zoom, kOrg - w.x, kOrg - w.y);
+          small.Draw(*obj, v.zoom, reference != 0);
+          pictures[reference] = small.Pixels(device);
+          Device clipped(kBig, kBig, v.zoom, kOrg, kOrg);
+          CRect box = onBig;
+          clipped.dc.DPtoLP(&box);
+          clipped.dc.IntersectClipRect(&box);
+          clipped.Draw(*obj, v.zoom, reference != 0);
+          pictures[2 + reference] = clipped.Pixels(onBig);
+        }
+        const auto where = ::testing::Message() << "zoom " << v.zoom << " angle " << v.angle << " direction "
+                                                << direction << " window " << w.x << "," << w.y;
+        EXPECT_TRUE(pictures[0] == pictures[1]) << where << " (small device)";
+        EXPECT_TRUE(pictures[2] == pictures[3]) << where << " (clip rectangle)";
+        EXPECT_GT(std::count(pictures[1].begin(), pictures[1].end(), kOrange), 0) << where;
+      }
+    }
+}

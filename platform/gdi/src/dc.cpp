@@ -360,7 +360,7 @@ int CDC::SelectClipRgn(CRgn* region) {
   } else {
     if (!ObjectAccess::Data(*region)) return RGN_ERROR;
     d.hasOwnClip = true;
-    d.ownClip = ObjectAccess::Data(*region)->region;
+    d.ownClip = RegionOf(*ObjectAccess::Data(*region));
   }
   return RegionKind(d.EffectiveClip());
 }

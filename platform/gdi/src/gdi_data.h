@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "mensura/platform/gdiobj.h"
+#include "region_outline.h"
 
 namespace mensura::gdi::detail {
 
@@ -22,8 +23,15 @@ struct ObjectData {
   LOGBRUSH brush{};
   LOGFONT font{};
   QImage image;    // bitmaps, Format_RGB32
-  QRegion region;  // regions
+  QRegion region;  // regions; read it through RegionOf
+  // A region made from an outline keeps it and makes its pixels only when
+  // they are first needed: hit tests answer from the few rows they touch.
+  RegionOutline outline;
+  bool outlinePending = false;
 };
+
+// The region's pixels, made from its outline on first use.
+const QRegion& RegionOf(ObjectData& data);
 
 // Stock descriptions by index; kStockBitmap is the 1 × 1 bitmap of a new memory context.
 constexpr int kStockBitmap = 1000;

@@ -10,6 +10,8 @@
 using mensura::gdi::detail::ObjectAccess;
 using mensura::gdi::detail::ObjectData;
 using mensura::gdi::detail::ObjectKind;
+using mensura::gdi::detail::OutlineMeetsRect;
+using mensura::gdi::detail::RegionOf;
 
 namespace {
 
@@ -174,6 +176,14 @@ QRect NormalRect(int l, int t, int r, int b) {
   return QRect(QPoint(std::min(l, r), std::min(t, b)), QPoint(std::max(l, r) - 1, std::max(t, b) - 1));
 }
 
+// An outline's pixels are made when first needed (RegionOf), so that a hit
+// test of a large shape costs only the rows it touches; outlines too long for
+// Qt's own polygon regions are made row by row.
+void SetOutline(ObjectData& data, QPolygon points, bool winding, const QRect& cut) {
+  data.outline = mensura::gdi::detail::RegionOutline{std::move(points), winding, cut};
+  data.outlinePending = true;
+}
+
 int RegionKind(const QRegion& r) {
   if (r.isEmpty()) return NULLREGION;
   return r.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
@@ -195,7 +205,11 @@ BOOL CRgn::CreateRectRgnIndirect(LPCRECT rect) {
 BOOL CRgn::CreateEllipticRgn(int left, int top, int right, int bottom) {
   auto data = NewData(ObjectKind::Region);
   const QRect r = NormalRect(left, top, right, bottom);
-  if (r.width() > 0 && r.height() > 0) data->region = QRegion(r, QRegion::Ellipse);
+  if (r.width() > 0 && r.height() > 0) {
+    QPainterPath path;
+    path.addEllipse(QRectF(r));
+    SetOutline(*data, path.toFillPolygon().toPolygon(), true, QRect());
+  }
   Adopt(std::move(data));
   return TRUE;
 }
@@ -212,7 +226,7 @@ BOOL CRgn::CreateRoundRectRgn(int left, int top, int right, int bottom, int widt
     const double ry = std::min(std::abs(height) / 2.0, r.height() / 2.0);
     QPainterPath path;
     path.addRoundedRect(QRectF(r), rx, ry);
-    data->region = QRegion(path.toFillPolygon().toPolygon(), Qt::WindingFill) & QRegion(r);
+    SetOutline(*data, path.toFillPolygon().toPolygon(), true, r);
   }
   Adopt(std::move(data));
   return TRUE;
@@ -223,28 +237,35 @@ BOOL CRgn::CreatePolygonRgn(const POINT* points, int count, int mode) {
   QPolygon poly(count);
   for (int i = 0; i < count; ++i) poly.setPoint(i, points[i].x, points[i].y);
   auto data = NewData(ObjectKind::Region);
-  data->region = QRegion(poly, mode == ALTERNATE ? Qt::OddEvenFill : Qt::WindingFill);
+  SetOutline(*data, std::move(poly), mode == WINDING, QRect());
   Adopt(std::move(data));
   return TRUE;
 }
 
-BOOL CRgn::PtInRegion(int x, int y) const { return m_data && m_data->region.contains(QPoint(x, y)) ? TRUE : FALSE; }
+BOOL CRgn::PtInRegion(int x, int y) const {
+  if (!m_data) return FALSE;
+  if (m_data->outlinePending) return OutlineMeetsRect(m_data->outline, QRect(x, y, 1, 1)) ? TRUE : FALSE;
+  return m_data->region.contains(QPoint(x, y)) ? TRUE : FALSE;
+}
 
 BOOL CRgn::RectInRegion(LPCRECT rect) const {
   if (!m_data || !rect) return FALSE;
   const QRect r = NormalRect(rect->left, rect->top, rect->right, rect->bottom);
-  return r.isEmpty() ? FALSE : (m_data->region.intersects(r) ? TRUE : FALSE);
+  if (r.isEmpty()) return FALSE;
+  if (m_data->outlinePending) return OutlineMeetsRect(m_data->outline, r) ? TRUE : FALSE;
+  return m_data->region.intersects(r) ? TRUE : FALSE;
 }
 
 int CRgn::GetRgnBox(LPRECT rect) const {
   if (!m_data || !rect) return RGN_ERROR;
-  const QRect b = m_data->region.boundingRect();
-  if (m_data->region.isEmpty()) {
+  const QRegion& region = RegionOf(*m_data);
+  const QRect b = region.boundingRect();
+  if (region.isEmpty()) {
     *rect = RECT{0, 0, 0, 0};
   } else {
     *rect = RECT{b.left(), b.top(), b.right() + 1, b.bottom() + 1};
   }
-  return RegionKind(m_data->region);
+  return RegionKind(region);
 }
 
 // --- Stock objects and wrappers
@@ -311,6 +332,14 @@ std::shared_ptr<ObjectData> StockData(int index) {
 }
 
 CGdiObject* StockObject(int index) { return Stock().Get(index); }
+
+const QRegion& RegionOf(ObjectData& data) {
+  if (data.outlinePending) {
+    data.region = OutlineRegion(data.outline);
+    data.outlinePending = false;
+  }
+  return data.region;
+}
 
 std::unique_ptr<CGdiObject> ObjectAccess::MakeWrapper(const std::shared_ptr<ObjectData>& data) {
   std::unique_ptr<CGdiObject> w;

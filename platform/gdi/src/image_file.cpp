@@ -5,6 +5,8 @@
 #include <QImageReader>
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -101,7 +103,9 @@ BitmapHeader ReadBitmapHeader(const QString& path) {
   if (compression == 0 || compression == 3) {
     // Uncompressed rows must all be there; a short file is damaged, not a smaller picture.
     const std::int64_t stride = ((h.width * h.bitCount + 31) / 32) * 4;
-    h.truncated = f.size() < offBits + stride * h.height;
+    // Rows the file holds, so that no product of declared sizes can overflow.
+    const std::int64_t room = f.size() - offBits;
+    h.truncated = stride > 0 ? room < 0 || room / stride < h.height : f.size() < offBits;
   } else if ((compression == 1 && h.bitCount == 8) || (compression == 2 && h.bitCount == 4)) {
     // So must encoded ones: the codes have to finish the picture.
     h.truncated = !f.seek(offBits) || !RunLengthComplete(f, h.height, compression == 2);
@@ -112,12 +116,6 @@ BitmapHeader ReadBitmapHeader(const QString& path) {
 }
 
 int Stride(int width, int bpp) { return static_cast<int>(((static_cast<std::int64_t>(width) * bpp + 31) / 32) * 4); }
-
-// Bytes of a QImage of this format and size (rows padded to 4 bytes).
-std::int64_t ImageBytes(QImage::Format format, std::int64_t width, std::int64_t height) {
-  const int depth = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
-  return ((width * depth + 31) / 32) * 4 * height;
-}
 
 // The depth a picture gets: a bitmap's own, else from the decoder's format.
 int DepthOf(const BitmapHeader& header, QImage::Format format, bool alpha) {
@@ -151,10 +149,17 @@ QImage::Format KeptFormat(int bpp, QImage::Format decoded, bool alpha) {
 // Pixel bytes a load needs in all: the decoder's picture, its conversion to
 // the kept layout, and the colour picture GetPixels makes for 1, 4 and 16 bits.
 std::int64_t LoadBytes(QImage::Format decoded, QImage::Format kept, int bpp, std::int64_t width, std::int64_t height) {
-  std::int64_t bytes = ImageBytes(decoded, width, height);
-  if (kept != decoded) bytes += ImageBytes(kept, width, height);
-  if (bpp == 1 || bpp == 4 || bpp == 16) bytes += 4 * width * height;
-  return bytes;
+  // Summed in long double, exact below 2^64: a header may declare sides
+  // whose products overflow 64 bits.
+  const auto w = static_cast<long double>(width), h = static_cast<long double>(height);
+  auto image = [&](QImage::Format f) {
+    const int depth = f == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(f).bitsPerPixel();
+    return std::floor((w * depth + 31) / 32) * 4 * h;
+  };
+  long double bytes = image(decoded);
+  if (kept != decoded) bytes += image(kept);
+  if (bpp == 1 || bpp == 4 || bpp == 16) bytes += 4 * w * h;
+  return bytes >= 9.2e18L ? INT64_MAX : static_cast<std::int64_t>(bytes);
 }
 
 // 5-bit channel to 8 bits, spreading the top bits into the bottom ones.

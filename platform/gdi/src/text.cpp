@@ -5,7 +5,9 @@
 #include <QPainter>
 #include <QStringList>
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -126,14 +128,24 @@ QString StripPrefix(const QString& s) {
   return out;
 }
 
+namespace {
+// Largest extent the estimate without fonts gives, so that a rectangle's
+// coordinate plus it stays in the int range.
+constexpr long long kMaxEstimate = 1 << 28;
+int ClampEstimate(long long v) { return static_cast<int>(std::clamp<long long>(v, -kMaxEstimate, kMaxEstimate)); }
+}  // namespace
+
 CSize Extent(const DcImpl& dc, const QString& s) {
   const LOGFONT& lf = dc.font->font;
   const double sx = ScaleX(dc), sy = ScaleY(dc);
   if (!FontsAvailable()) {
     // Without fonts: a fixed estimate so that layouts stay deterministic.
-    const int h = lf.lfHeight == 0 ? kDefaultHeight : std::abs(lf.lfHeight);
-    const int w = lf.lfWidth != 0 ? std::abs(lf.lfWidth) : std::max(1, h / 2);
-    return CSize(w * static_cast<int>(s.toUcs4().size()), h);
+    // In 64 bits and cut to the int range: a font from a corrupt document
+    // may be of any size.
+    const long long h = lf.lfHeight == 0 ? kDefaultHeight : std::llabs(static_cast<long long>(lf.lfHeight));
+    const long long w = lf.lfWidth != 0 ? std::llabs(static_cast<long long>(lf.lfWidth)) : std::max(1LL, h / 2);
+    const long long cx = std::min<long long>(w * static_cast<long long>(s.toUcs4().size()), kMaxEstimate);
+    return CSize(static_cast<int>(cx), static_cast<int>(std::min<long long>(h, kMaxEstimate)));
   }
   const Metrics m = Measure(CachedFont(lf, sx, sy), s);
   const double cx = std::ceil(m.width - 1e-6), cy = std::ceil(m.ascent + m.descent - 1e-6);
@@ -161,10 +173,11 @@ bool DrawText(DcImpl& dc, const QString& raw, const RECT& rect, UINT format, int
           : QString(s).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
   if (!fonts) {
     const CSize e = Extent(dc, s);
-    if (heightOut) *heightOut = e.cy * static_cast<int>(lines.size());
+    const int height = ClampEstimate(static_cast<long long>(e.cy) * lines.size());
+    if (heightOut) *heightOut = height;
     if (calcOut) {
-      calcOut->right = calcOut->left + e.cx;
-      calcOut->bottom = calcOut->top + e.cy * static_cast<int>(lines.size());
+      calcOut->right = ClampEstimate(static_cast<long long>(calcOut->left) + e.cx);
+      calcOut->bottom = ClampEstimate(static_cast<long long>(calcOut->top) + height);
     }
     return false;
   }

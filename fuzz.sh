@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of fuzz/ with clang (AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs each for SECONDS (default 600) under
+# memory limits, on a corpus seeded from the project's own writers.
+#   ./fuzz.sh [SECONDS]
+# MENSURA_FUZZ_SEED fixes libFuzzer's seed (0, the default, picks one per run).
+# Findings (crash-*, leak-*, timeout-*, oom-*) are left in build/fuzz/findings.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/setup.sh fuzz
+seconds=${1:-600}
+build=${MENSURA_FUZZ_DIR:-build/fuzz}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DMENSURA_BUILD_FUZZ=ON -DMENSURA_BUILD_TESTS=OFF -DMENSURA_BUILD_BENCH=OFF >/dev/null
+# Only the fuzz targets: the project's programs are not linked with the
+# sanitizer runtimes the instrumented libraries need.
+targets=$(cd fuzz && ls fuzz_*.cpp | sed 's/\.cpp$//')
+# shellcheck disable=SC2086
+cmake --build "$build" --parallel "${MENSURA_JOBS:-6}" --target $targets
+
+# Seeds from the project's own writers: a set archive and graphic objects
+# stored by their Serialize (the targets write them), the example records.
+seeds="$build/seeds"
+mkdir -p "$seeds/set_archive" "$seeds/record_file" "$seeds/graphic_objects" "$seeds/image_file" "$build/findings"
+cp examples/*.txt tests/data/*.txt "$seeds/record_file/" 2>/dev/null || true
+MENSURA_FUZZ_SEEDS="$seeds/set_archive" "$build/bin/fuzz_set_archive"
+if [ -x "$build/bin/fuzz_graphic_objects" ]; then
+  MENSURA_FUZZ_SEEDS="$seeds/graphic_objects" QT_QPA_PLATFORM=offscreen "$build/bin/fuzz_graphic_objects"
+  MENSURA_FUZZ_SEEDS="$seeds/image_file" QT_QPA_PLATFORM=offscreen "$build/bin/fuzz_image_file"
+fi
+
+export QT_QPA_PLATFORM=offscreen
+status=0
+for fuzzer in "$build"/bin/fuzz_*; do
+  name=$(basename "$fuzzer")
+  corpus="$build/corpus/${name#fuzz_}"
+  mkdir -p "$corpus"
+  [ -d "$seeds/${name#fuzz_}" ] && cp -n "$seeds/${name#fuzz_}"/* "$corpus/" 2>/dev/null || true
+  echo "== $name for ${seconds}s"
+  if ! "$fuzzer" -max_total_time="$seconds" -seed="${MENSURA_FUZZ_SEED:-0}" -rss_limit_mb=2048 -malloc_limit_mb=1024 -timeout=25 \
+    -artifact_prefix="$build/findings/$name-" -print_final_stats=1 "$corpus" 2>"$build/$name.log"; then
+    echo "$name: a finding, see $build/$name.log and $build/findings" >&2
+    status=1
+  fi
+  grep -E "^stat::number_of_executed_units|^Done" "$build/$name.log" || true
+done
+exit $status
