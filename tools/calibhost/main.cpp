@@ -213,9 +213,9 @@ bool CheckExpectation(const CalibrationSet& set, const mensura::tools::Transform
 void ImageSize(const CalibrationSet& set, int& width, int& height) {
   CImage image;
   const bool read = image.Load(set.m_strImagePath.GetString()) == S_OK;
-  const auto spec = mensura::tools::TargetSpec::Default();
-  width = read ? image.GetWidth() : spec.width;
-  height = read ? image.GetHeight() : spec.height;
+  const auto layout = mensura::tools::TargetSpec::Default();
+  width = read ? image.GetWidth() : layout.width;
+  height = read ? image.GetHeight() : layout.height;
 }
 
 }  // namespace

@@ -52,21 +52,21 @@ int main(int argc, char** argv) {
   if (!realpath(dir.c_str(), resolved)) return Fail("cannot find '" + dir + "': " + std::strerror(errno));
   const std::string base = resolved;
 
-  const TargetSpec spec = TargetSpec::Default();
+  const TargetSpec layout = TargetSpec::Default();
   const std::string image = base + "/target.bmp";
-  if (!WriteBmp24(image, spec.width, spec.height, RenderTarget(spec))) return Fail("cannot write " + image);
+  if (!WriteBmp24(image, layout.width, layout.height, RenderTarget(layout))) return Fail("cannot write " + image);
 
   // The set names the image by its full path: a host opens it from anywhere.
   CalibrationSet set;
-  FillSampleSet(spec, image, set);
+  FillSampleSet(layout, image, set);
   std::string error;
   if (!mensura::tools::StoreSetFile(base + "/target.set", set, error)) return Fail(error);
-  if (!WriteText(base + "/target.txt", RecordFileText(spec))) return Fail("cannot write " + base + "/target.txt");
-  if (!WriteText(base + "/target_transform.txt", TransformText(spec.transform)))
+  if (!WriteText(base + "/target.txt", RecordFileText(layout))) return Fail("cannot write " + base + "/target.txt");
+  if (!WriteText(base + "/target_transform.txt", TransformText(layout.transform)))
     return Fail("cannot write " + base + "/target_transform.txt");
 
-  std::printf("Sample target: %d x %d pixels, %d x %d circles at a %g mm pitch\n", spec.width, spec.height,
-              spec.columns, spec.rows, spec.pitch);
+  std::printf("Sample target: %d x %d pixels, %d x %d circles at a %g mm pitch\n", layout.width, layout.height,
+              layout.columns, layout.rows, layout.pitch);
   std::printf("  %s\n  %s/target.set\n  %s/target.txt\n  %s/target_transform.txt\n", image.c_str(), base.c_str(),
               base.c_str(), base.c_str());
   return 0;

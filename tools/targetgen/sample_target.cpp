@@ -27,23 +27,23 @@ void Transform::WorldToPixel(double wx, double wy, double& px, double& py) const
 }
 
 TargetSpec TargetSpec::Default() {
-  TargetSpec spec;
+  TargetSpec layout;
   // About 13 pixels per millimetre, turned by 2 degrees, the two axes 2 %
   // apart, image y down and world y up.
-  spec.transform.angle = 0.035;
-  spec.transform.scaleX = 0.075;
-  spec.transform.scaleY = -0.0765;
-  spec.transform.translationX = -9.75;
-  spec.transform.translationY = 49.5;
-  return spec;
+  layout.transform.angle = 0.035;
+  layout.transform.scaleX = 0.075;
+  layout.transform.scaleY = -0.0765;
+  layout.transform.translationX = -9.75;
+  layout.transform.translationY = 49.5;
+  return layout;
 }
 
-std::vector<Circle> KnownCircles(const TargetSpec& spec) {
+std::vector<Circle> KnownCircles(const TargetSpec& layout) {
   std::vector<Circle> circles;
-  for (int r = 0; r < spec.rows; ++r)
-    for (int c = 0; c < spec.columns; ++c) {
-      Circle circle{c * spec.pitch, r * spec.pitch, 0, 0};
-      spec.transform.WorldToPixel(circle.worldX, circle.worldY, circle.pixelX, circle.pixelY);
+  for (int r = 0; r < layout.rows; ++r)
+    for (int c = 0; c < layout.columns; ++c) {
+      Circle circle{c * layout.pitch, r * layout.pitch, 0, 0};
+      layout.transform.WorldToPixel(circle.worldX, circle.worldY, circle.pixelX, circle.pixelY);
       circles.push_back(circle);
     }
   return circles;
@@ -53,9 +53,9 @@ namespace {
 
 // Fraction of the pixel (x, y) that lies inside the disc of `circle`:
 // exact 0 or 1 away from the edge, a supersampled count near it.
-double Coverage(const TargetSpec& spec, const Circle& circle, int x, int y) {
-  const Transform& t = spec.transform;
-  const double r2 = spec.radius * spec.radius;
+double Coverage(const TargetSpec& layout, const Circle& circle, int x, int y) {
+  const Transform& t = layout.transform;
+  const double r2 = layout.radius * layout.radius;
   auto inside = [&](double px, double py) {
     double wx, wy;
     t.PixelToWorld(px, py, wx, wy);
@@ -68,9 +68,9 @@ double Coverage(const TargetSpec& spec, const Circle& circle, int x, int y) {
   double wx, wy;
   t.PixelToWorld(x, y, wx, wy);
   const double d = std::hypot(wx - circle.worldX, wy - circle.worldY);
-  if (d + reach < spec.radius) return 1.0;
-  if (d - reach > spec.radius) return 0.0;
-  const int n = spec.supersampling;
+  if (d + reach < layout.radius) return 1.0;
+  if (d - reach > layout.radius) return 0.0;
+  const int n = layout.supersampling;
   int hits = 0;
   for (int j = 0; j < n; ++j)
     for (int i = 0; i < n; ++i) hits += inside(x - 0.5 + (i + 0.5) / n, y - 0.5 + (j + 0.5) / n);
@@ -132,11 +132,12 @@ void PutLE(std::string& out, std::uint32_t v, int bytes) {
 
 }  // namespace
 
-std::vector<std::uint8_t> RenderTarget(const TargetSpec& spec) {
-  const int w = spec.width, h = spec.height;
+std::vector<std::uint8_t> RenderTarget(const TargetSpec& layout) {
+  const int w = layout.width, h = layout.height;
   std::vector<double> coverage(static_cast<size_t>(w) * h, 0.0);
-  const double extent = spec.radius / std::min(std::abs(spec.transform.scaleX), std::abs(spec.transform.scaleY)) + 2;
-  for (const Circle& c : KnownCircles(spec)) {
+  const double extent =
+      layout.radius / std::min(std::abs(layout.transform.scaleX), std::abs(layout.transform.scaleY)) + 2;
+  for (const Circle& c : KnownCircles(layout)) {
     const int x0 = std::max(0, static_cast<int>(std::floor(c.pixelX - extent)));
     const int x1 = std::min(w - 1, static_cast<int>(std::ceil(c.pixelX + extent)));
     const int y0 = std::max(0, static_cast<int>(std::floor(c.pixelY - extent)));
@@ -144,23 +145,23 @@ std::vector<std::uint8_t> RenderTarget(const TargetSpec& spec) {
     for (int y = y0; y <= y1; ++y)
       for (int x = x0; x <= x1; ++x) {
         double& v = coverage[static_cast<size_t>(y) * w + x];
-        v = std::min(1.0, v + Coverage(spec, c, x, y));
+        v = std::min(1.0, v + Coverage(layout, c, x, y));
       }
   }
-  Blur(coverage, w, h, spec.blurSigma);
-  Gaussian noise(spec.noiseSeed);
+  Blur(coverage, w, h, layout.blurSigma);
+  Gaussian noise(layout.noiseSeed);
   std::vector<std::uint8_t> grey(coverage.size());
   for (size_t i = 0; i < grey.size(); ++i) {
-    const double v = spec.ground + (spec.disc - spec.ground) * coverage[i] + spec.noiseSigma * noise.Next();
+    const double v = layout.ground + (layout.disc - layout.ground) * coverage[i] + layout.noiseSigma * noise.Next();
     grey[i] = static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
   }
   return grey;
 }
 
-Region RegionAbout(const TargetSpec& spec, const Circle& circle) {
-  const int half = spec.regionSize / 2;
+Region RegionAbout(const TargetSpec& layout, const Circle& circle) {
+  const int half = layout.regionSize / 2;
   const int cx = static_cast<int>(std::lround(circle.pixelX)), cy = static_cast<int>(std::lround(circle.pixelY));
-  return {cx - half, cy - half, cx - half + spec.regionSize, cy - half + spec.regionSize};
+  return {cx - half, cy - half, cx - half + layout.regionSize, cy - half + layout.regionSize};
 }
 
 bool WriteBmp24(const std::string& path, int width, int height, const std::vector<std::uint8_t>& grey) {
@@ -197,11 +198,11 @@ bool WriteBmp24(const std::string& path, int width, int height, const std::vecto
   return static_cast<bool>(file);
 }
 
-void FillSampleSet(const TargetSpec& spec, const std::string& imagePath, CalibrationSet& set) {
+void FillSampleSet(const TargetSpec& layout, const std::string& imagePath, CalibrationSet& set) {
   set.m_strName = "sample target";
   set.m_strImagePath = imagePath.c_str();
-  for (const Circle& c : KnownCircles(spec)) {
-    const Region r = RegionAbout(spec, c);
+  for (const Circle& c : KnownCircles(layout)) {
+    const Region r = RegionAbout(layout, c);
     CalibrationItem item;
     item.dWorldX = c.worldX;
     item.dWorldY = c.worldY;
@@ -211,10 +212,10 @@ void FillSampleSet(const TargetSpec& spec, const std::string& imagePath, Calibra
   }
 }
 
-std::string RecordFileText(const TargetSpec& spec) {
+std::string RecordFileText(const TargetSpec& layout) {
   std::string text;
   char line[128];
-  for (const Circle& c : KnownCircles(spec)) {
+  for (const Circle& c : KnownCircles(layout)) {
     std::snprintf(line, sizeof line, "%ld %ld %.6g %.6g\n", std::lround(c.pixelX), std::lround(c.pixelY), c.worldX,
                   c.worldY);
     text += line;

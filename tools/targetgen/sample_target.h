@@ -50,16 +50,16 @@ struct Circle {
 
 // The circles in row-major order from the world origin (world x grows along
 // a row, world y from one row to the next).
-std::vector<Circle> KnownCircles(const TargetSpec& spec);
+std::vector<Circle> KnownCircles(const TargetSpec& layout);
 
 // Grey levels, width * height, top row first.
-std::vector<std::uint8_t> RenderTarget(const TargetSpec& spec);
+std::vector<std::uint8_t> RenderTarget(const TargetSpec& layout);
 
 // The search region of a circle: regionSize square about the centre's pixel.
 struct Region {
   int left, top, right, bottom;
 };
-Region RegionAbout(const TargetSpec& spec, const Circle& circle);
+Region RegionAbout(const TargetSpec& layout, const Circle& circle);
 
 // Writes grey pixels as a 24-bit bottom-up BMP. False when the file cannot
 // be written.
@@ -68,10 +68,10 @@ bool WriteBmp24(const std::string& path, int width, int height, const std::vecto
 // Fills a set for the target: name, image path, one record per circle with
 // its search region and world point; the pixel points stay 0 until the
 // circles are found.
-void FillSampleSet(const TargetSpec& spec, const std::string& imagePath, CalibrationSet& set);
+void FillSampleSet(const TargetSpec& layout, const std::string& imagePath, CalibrationSet& set);
 
 // "px py wx wy" per circle, the pixel point rounded to the nearest pixel.
-std::string RecordFileText(const TargetSpec& spec);
+std::string RecordFileText(const TargetSpec& layout);
 
 // The known transform as "key value" lines, read back by ReadTransform.
 std::string TransformText(const Transform& t);
