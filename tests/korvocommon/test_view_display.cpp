@@ -61,7 +61,12 @@ TEST_F(ViewDisplay, OverlayStaysAtItsClientPixelsWhenTheViewZoomsAndPans) {
   const QImage before = host->Render();
   host->Wheel(CPoint(400, 300), 120);
   ASSERT_NE(host->doc->m_zoom, 1.0);
-  host->Drag(CPoint(300, 300), CPoint(250, 220));  // the left drag on nothing is a rubber band
+  // A middle-button drag pans the image.
+  const CPoint originBefore = host->doc->GetOrigin();
+  host->Press(CPoint(300, 300), Qt::MiddleButton);
+  host->Move(CPoint(250, 220), Qt::MiddleButton);
+  host->Release(CPoint(250, 220), Qt::MiddleButton);
+  ASSERT_NE(host->doc->GetOrigin(), originBefore);
   const QImage after = host->Render();
   for (const QImage* img : {&before, &after}) {
     EXPECT_EQ(QColor(img->pixel(100, 80)), QColor(Qt::red));
