@@ -1,54 +1,12 @@
 // The export, loaded by file name at run time and driven through a whole dialog.
-#include <dlfcn.h>
-#include <gtest/gtest.h>
-#include <mensura/calibration.h>
-#include <mensura/mensura.h>  // the declaration the symbol must match
-#include <mensura/platform/test_seams.h>
-#include <mensura/platform/ui_qt.h>
-#include <mensura/platform_ui.h>
-
-#include <QApplication>
-#include <QTest>
 #include <cmath>
 
+#include "export_test.h"
+
 namespace test = mensura::ui::test;
+using mensura::test::ExportTest;
 
 namespace {
-
-using ShowFn = decltype(&Show_MensuraWindow);
-
-class ExportTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    m_library = dlopen(MENSURA_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(m_library, nullptr) << dlerror();
-    m_show = reinterpret_cast<ShowFn>(dlsym(m_library, "Show_MensuraWindow"));
-    ASSERT_NE(m_show, nullptr) << dlerror();
-    test::SetModalTimeout(20000);
-  }
-  void TearDown() override {
-    test::SetModalTimeout(0);
-    test::WithdrawModalActions();
-    // The library stays loaded: Qt keeps pointers into it (its widgets' vtables).
-  }
-  static void Click(int id) {
-    CWnd* dialog = test::ActiveModalDialog();
-    ASSERT_NE(dialog, nullptr);
-    CWnd* button = test::ChildById(dialog, id);
-    ASSERT_NE(button, nullptr) << id;
-    QTest::mouseClick(mensura::ui::WidgetOf(button), Qt::LeftButton);
-  }
-  static void AddRecord(CalibrationSet& set, int px, int py, double wx, double wy) {
-    CalibrationItem item;
-    item.ptPixel = CPoint(px, py);
-    item.dWorldX = wx;
-    item.dWorldY = wy;
-    set.AddItem(item);
-  }
-
-  void* m_library = nullptr;
-  ShowFn m_show = nullptr;
-};
 
 TEST_F(ExportTest, NullArgumentReturnsZeroWithoutADialog) {
   bool ran = false;
