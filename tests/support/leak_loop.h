@@ -83,23 +83,25 @@ inline int LoopRounds(int count) {
 
 inline double Mebibytes(long long bytes) { return static_cast<double>(bytes) / (1 << 20); }
 
-// How much more a loop may leave in use and resident than its warm-up left.
+// How much more a loop of a hundred rounds may leave in use and resident
+// than its warm-up left.
 //
 // In use: under the address sanitizer its allocator counts exactly what is
-// live, and a loop of a hundred rounds leaves the same to a few hundred
-// bytes. glibc counts the blocks its per-thread caches keep for reuse as in
-// use; with Qt's workers these vary by some 30 KB. Either bound is far below
-// one lost image (2 MB for the dialog's target, 20 MB for the large one) and
-// takes a lost dialog or view with its windows, however small its image.
+// live; the loops leave the same to a few hundred bytes, and 8 KB is less
+// than a view object (160 bytes) lost in each of the hundred rounds. glibc counts the
+// blocks its per-thread caches keep for reuse as in use, which with Qt's
+// workers varies by some 30 KB. Either bound is far below one lost image
+// (2 MB for the dialog's target, 20 MB for the large one) or a lost dialog
+// with its windows, which the leak checker also reports at exit.
 //
-// Resident: without the sanitizer a loop leaves what it found to some
-// 100 KB, but pages the allocator keeps for its own reuse can count for a few
-// megabytes. Under the sanitizer the shadow pages of what its quarantine
-// held stay resident when the blocks are handed back (up to an eighth of the
-// quarantine's 256 MB), and so do the edge pages of every large block
-// unmapped (some 30 KB a dialog).
+// Resident: without the sanitizer the loops leave what they found to some
+// 60 KB; 8 MB leaves room for pages the allocator keeps for reuse. Under the
+// sanitizer its shadow pages of what the quarantine held stay resident when
+// the blocks are handed back (up to an eighth of the quarantine's 256 MB),
+// and so do the edge pages of every large block unmapped, some 30 KB a
+// dialog: 17 MB after a hundred dialogs.
 #ifdef MENSURA_TEST_ADDRESS_SANITIZER
-constexpr long long kHeapGrowthBound = 16 << 10;
+constexpr long long kHeapGrowthBound = 8 << 10;
 constexpr long long kResidentGrowthBound = 64 << 20;
 #else
 constexpr long long kHeapGrowthBound = 256 << 10;
