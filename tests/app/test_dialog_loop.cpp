@@ -5,6 +5,8 @@
 #include <mensura/dialog/calibration_ids.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPixmap>
 #include <QWidget>
 #include <algorithm>
@@ -68,6 +70,9 @@ class DialogLoopTest : public ExportTest {
     std::ofstream(m_records) << "10 20 1.5 2.5\n30 40 3 4\n";
   }
   void TearDown() override {
+    // What a host's event loop does after the last dialog: the widgets of
+    // its windows, which the window layer deletes from the loop, go.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     std::filesystem::remove_all(std::filesystem::path(m_image).parent_path());
     ExportTest::TearDown();
   }
