@@ -1,9 +1,9 @@
 // `mensura show` and `mensura map` on a set file of arbitrary bytes, run
 // through the command line exactly as the program parses it, with the output
 // going to /dev/null. Every map variant runs on a point from a list that
-// holds the extreme floats too. A file that show refuses must be refused by every map; a
-// file it reads must map unless it holds fewer than three records; no command
-// may call its arguments a bad command line.
+// holds the extreme floats too. A file that show refuses must be refused by
+// every map; a file it reads must map unless it holds fewer than three
+// records; no command may call its arguments a bad command line.
 // With MENSURA_FUZZ_SEEDS=DIR set, the target writes its seeds instead: set
 // archives written by the project's own code (an empty set, sets made by
 // `mensura calibrate` from whole and from sub-pixel records, one of many
@@ -168,6 +168,15 @@ const char* const kPoints[][3] = {
     {"1e-40", "-0", "-1e38"},
 };
 
+// A broken promise is a finding: said on stderr, then the process aborts.
+void Check(bool holds, const char* promise, const std::vector<std::string>& args) {
+  if (holds) return;
+  std::fprintf(stderr, "fuzz_mensura_cli: %s:", promise);
+  for (const std::string& a : args) std::fprintf(stderr, " %s", a.c_str());
+  std::fprintf(stderr, "\n");
+  std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -182,13 +191,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   WriteInput(data, size);
   const Target& t = TheTarget();
-  const int shown = RunCommandLine(t.console, {"show", t.path});
-  if (shown != mensura::tools::kOk && shown != mensura::tools::kFailed) std::abort();
+  const std::vector<std::string> show = {"show", t.path};
+  const int shown = RunCommandLine(t.console, show);
+  Check(shown == mensura::tools::kOk || shown == mensura::tools::kFailed, "show ends with 0 or 1", show);
 
   CalibrationSet set;
   std::string error;
   const bool readable = mensura::tools::LoadSetFile(t.path, set, error);
-  if (readable != (shown == mensura::tools::kOk)) std::abort();
+  Check(readable == (shown == mensura::tools::kOk), "show succeeds exactly on the files that load", show);
   const int expected = readable && set.GetItemCount() >= 3 ? mensura::tools::kOk : mensura::tools::kFailed;
 
   // Every map variant on one point of the list, chosen by the input's bytes
@@ -204,6 +214,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       {"map", t.path, p[0], p[1], "--to-pixel"},
   };
   for (const std::vector<std::string>& args : runs)
-    if (RunCommandLine(t.console, args) != expected) std::abort();
+    Check(RunCommandLine(t.console, args) == expected,
+          expected == mensura::tools::kOk ? "map succeeds on a readable set of three records or more"
+                                          : "map refuses an unreadable set or one of fewer than three records",
+          args);
   return 0;
 }
