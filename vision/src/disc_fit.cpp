@@ -364,16 +364,25 @@ using Lanes = float __attribute__((vector_size(kLanes * sizeof(float))));
 // Below this width the narrower box of the pixel's projection is replaced by
 // a Gaussian of its variance b^2 / 12. The exact form divides by b, which
 // float sums cannot afford when b is small; the Gaussian differs from the box
-// by its fourth cumulant, -b^4 / 120, whose effect on the edge is below 1e-5
-// of the contrast under this rule (and 3e-4 at most, next to the axes of a
-// sharp edge, where b < 0.02).
-constexpr float kBoxAsGaussian = 0.02f, kBoxAsGaussianPerBlur = 0.4f;
+// by its fourth cumulant, -b^4 / 120, whose effect on the edge is below
+// 7e-5 of the contrast under this rule (and 3e-4 at most, next to the axes
+// of a sharp edge, where b < 0.02).
+constexpr float kBoxAsGaussian = 0.02f, kBoxAsGaussianPerBlur = 0.8f;
+// From this blur variance (0.7 px) on, the whole pixel is taken as a
+// Gaussian: the two boxes have variance (A^2 + B^2) / 12 = 1 / 12 in every
+// direction, and what the Gaussian leaves out, their fourth cumulant
+// -(A^4 + B^4) / 120, changes the edge by at most 6.5e-4 of the contrast at
+// 0.7 px (1.7e-4 at 1 px, 4e-5 at 1.5 px). That error depends on the
+// direction only through |nx| and |ny|: it has the square's symmetry, so it
+// moves the radius and the blur, not the centre. One distribution function
+// per sample instead of two or four.
+constexpr double kWholePixelAsGaussian = 0.49;
 // Smallest Gaussian width evaluated: keeps z finite at v = 0.
 constexpr float kMinGaussian = 0.005f;
 
 // How the edge of a block of samples is evaluated: as one Gaussian of the
-// whole spread (blur and pixel, the coarse stage, which only needs to come
-// close), or exactly, with the narrower box as a Gaussian in every lane
+// whole spread (blur and pixel: the coarse stage, which only needs to come
+// close, and blurred edges), or exactly, with the narrower box as a Gaussian in every lane
 // (kBoxGaussian, two distribution functions per sample) or with both boxes
 // where a lane needs them (kTwoBoxes, four).
 enum class EdgeForm { kGaussian, kBoxGaussian, kTwoBoxes };
@@ -551,12 +560,13 @@ template <int P0, int Q0>
                                                 bool coarse, Pass& out) {
   alignas(32) Block blocks[kChunkBlocks];
   alignas(32) double acc[kProducts][kLanes] = {};
+  const bool wholeGaussian = coarse || m.v >= kWholePixelAsGaussian;
   for (int first = 0; first < part.samples; first += kChunkBlocks * kLanes) {
     const int count = std::min(kChunkBlocks, (part.samples - first + kLanes - 1) / kLanes);
     for (int b = 0; b < count; ++b) {
       const int start = first + b * kLanes;
       const int valid = std::min(kLanes, part.samples - start);
-      if (coarse) {
+      if (wholeGaussian) {
         Columnise<EdgeForm::kGaussian>(m, s, start, valid, blocks[b]);
       } else if (NeedsTwoBoxes(m, s, start)) {
         Columnise<EdgeForm::kTwoBoxes>(m, s, start, valid, blocks[b]);
