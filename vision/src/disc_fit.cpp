@@ -190,8 +190,8 @@ struct Partition {
 // so that every pixel is read once. With `coarse` only the annulus pixels on
 // a coarse grid are taken and the rest of the region is left out: enough for
 // the first stage, whose annulus is wide enough to hold both grey levels.
-void Split(const BYTE* roi, int w, int h, double ox, double oy, const DiscModel& m, double halfWidth, bool coarse,
-           Scratch& s, Partition& part) {
+[[gnu::always_inline]] inline void SplitBody(const BYTE* roi, int w, int h, double ox, double oy, const DiscModel& m,
+                                             double halfWidth, bool coarse, Scratch& s, Partition& part) {
   const double outer = m.r + halfWidth;
   const double inner = m.r - halfWidth;
   const double ccx = m.cx + ox, ccy = m.cy + oy;  // centre in region pixels
@@ -281,6 +281,38 @@ void Split(const BYTE* roi, int w, int h, double ox, double oy, const DiscModel&
   s.Ensure(n, 0);
   // The last block reads past the end: zeros there, which Columnise relies on.
   for (std::size_t i = n; i < n + kLanes; ++i) s.x[i] = s.y[i] = s.v[i] = 0.0f;
+}
+
+bool HasAvx2() {
+#if defined(__x86_64__)
+  static const bool avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  }();
+  return avx2;
+#else
+  return false;
+#endif
+}
+
+#if defined(__x86_64__)
+// The same, compiled for AVX2: the copies into the scratch arrays take eight
+// pixels at a time.
+[[gnu::target("avx2,fma")]] void SplitAvx2(const BYTE* roi, int w, int h, double ox, double oy, const DiscModel& m,
+                                           double halfWidth, bool coarse, Scratch& s, Partition& part) {
+  SplitBody(roi, w, h, ox, oy, m, halfWidth, coarse, s, part);
+}
+#endif
+
+void Split(const BYTE* roi, int w, int h, double ox, double oy, const DiscModel& m, double halfWidth, bool coarse,
+           Scratch& s, Partition& part) {
+#if defined(__x86_64__)
+  if (HasAvx2()) {
+    SplitAvx2(roi, w, h, ox, oy, m, halfWidth, coarse, s, part);
+    return;
+  }
+#endif
+  SplitBody(roi, w, h, ox, oy, m, halfWidth, coarse, s, part);
 }
 
 struct Pass {
@@ -607,11 +639,7 @@ template <int P0, int Q0>
 
 void Evaluate(const DiscModel& m, const Partition& part, const Scratch& s, bool coarse, Pass& out) {
 #if defined(__x86_64__)
-  static const bool avx2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-  }();
-  if (avx2) {
+  if (HasAvx2()) {
     EvaluateAvx2(m, part, s, coarse, out);
     return;
   }
