@@ -286,7 +286,10 @@ std::vector<Region> RenderCondition(const Condition& c, int count, std::uint64_t
 // Timing
 
 constexpr int kTimedPerCell = 3;
-constexpr int kRepetitions = 5;
+// Short alternating runs: on a shared machine the load drifts within
+// seconds, and many short pairs give a steadier median than a few long ones.
+constexpr int kRepetitions = 15;
+constexpr double kRunSeconds = 0.2;
 
 // Regions for the timed benchmarks of a radius band: a few of every cell of
 // the band, rendered once.
@@ -334,10 +337,12 @@ void RegisterBenchmarks() {
   for (int rep = 0; rep < kRepetitions; ++rep) {
     for (int b = 0; b < static_cast<int>(std::size(kBands)); ++b) {
       benchmark::RegisterBenchmark(("BM_CircleCenterExtrt/" + std::string(kBands[b].name)).c_str(),
-                                   BM_CircleCenterExtrt, b);
+                                   BM_CircleCenterExtrt, b)
+          ->MinTime(kRunSeconds);
 #ifdef MENSURA_HAVE_OPENCV
       benchmark::RegisterBenchmark(("BM_OpenCvThresholdContourEllipse/" + std::string(kBands[b].name)).c_str(),
-                                   BM_OpenCvThresholdContourEllipse, b);
+                                   BM_OpenCvThresholdContourEllipse, b)
+          ->MinTime(kRunSeconds);
 #endif
     }
   }
@@ -362,12 +367,25 @@ class TableReporter : public benchmark::ConsoleReporter {
   std::map<std::string, std::vector<double>> real, cpu;
 };
 
+double Median(std::vector<double> t) {
+  if (t.empty()) return NAN;
+  std::nth_element(t.begin(), t.begin() + static_cast<long>(t.size() / 2), t.end());
+  return t[t.size() / 2];
+}
+
 double MedianUs(const std::map<std::string, std::vector<double>>& times, const std::string& name) {
   const auto it = times.find(name);
-  if (it == times.end() || it->second.empty()) return NAN;
-  std::vector<double> t = it->second;
-  std::nth_element(t.begin(), t.begin() + static_cast<long>(t.size() / 2), t.end());
-  return t[t.size() / 2] / 1000.0;
+  return it == times.end() ? NAN : Median(it->second) / 1000.0;
+}
+
+// Median over the repetitions of ours / theirs, each pair run back to back.
+double MedianPairRatio(const std::map<std::string, std::vector<double>>& times, const std::string& ours,
+                       const std::string& theirs) {
+  const auto a = times.find(ours), b = times.find(theirs);
+  if (a == times.end() || b == times.end()) return NAN;
+  std::vector<double> r;
+  for (size_t i = 0; i < std::min(a->second.size(), b->second.size()); ++i) r.push_back(a->second[i] / b->second[i]);
+  return Median(r);
 }
 
 // ---------------------------------------------------------------------------
@@ -499,17 +517,20 @@ void PrintConditionTable() {
 
 void PrintTimes(const TableReporter& rep) {
   std::printf("\nTime per region, median of %d repetitions, regions mixed over every cell of the band\n", kRepetitions);
-  std::printf("%-7s %9s %9s %7s | %9s %9s %7s\n", "band", "us ours", "us cv", "ratio", "cpu ours", "cpu cv", "ratio");
+  std::printf("%-7s %9s %9s %7s %7s | %9s %9s %7s %7s\n", "band", "us ours", "us cv", "ratio", "pairs", "cpu ours",
+              "cpu cv", "ratio", "pairs");
   for (const Band& b : kBands) {
     const std::string ours = "BM_CircleCenterExtrt/" + std::string(b.name);
     const std::string cv = "BM_OpenCvThresholdContourEllipse/" + std::string(b.name);
     const double oursReal = MedianUs(rep.real, ours), cvReal = MedianUs(rep.real, cv);
     const double oursCpu = MedianUs(rep.cpu, ours), cvCpu = MedianUs(rep.cpu, cv);
-    std::printf("%-7s %9.2f %9.2f %7.2f | %9.2f %9.2f %7.2f\n", b.name, oursReal, cvReal, oursReal / cvReal, oursCpu,
-                cvCpu, oursCpu / cvCpu);
+    std::printf("%-7s %9.2f %9.2f %7.2f %7.2f | %9.2f %9.2f %7.2f %7.2f\n", b.name, oursReal, cvReal, oursReal / cvReal,
+                MedianPairRatio(rep.real, ours, cv), oursCpu, cvCpu, oursCpu / cvCpu,
+                MedianPairRatio(rep.cpu, ours, cv));
   }
   std::printf(
-      "cv: Otsu + contour + fitEllipse; ratio: ours / cv (goal <= 1); us: real time, cpu: CPU time of the process\n"
+      "cv: Otsu + contour + fitEllipse; ratio: ours / cv of the medians (goal <= 1), pairs: median of ours / cv over\n"
+      "the repetitions, each pair run back to back; us: real time, cpu: CPU time of the process\n"
       "(on a loaded machine the CPU time leaves out the waits for a processor).\n");
 }
 
