@@ -33,8 +33,10 @@ constexpr double kFineTolerance = 1e-3;
 // When the fine stage has moved the edge by more than this fraction of the
 // band's half-width from where the band was cut, the band is cut again.
 constexpr double kBandDrift = 0.2;
-// Samples the coarse stage aims at.
-constexpr double kCoarseSamples = 300;
+// Samples the coarse stage aims at, on a grid of every second to every
+// kCoarseGridMax-th pixel.
+constexpr double kCoarseSamples = 200;
+constexpr int kCoarseGridMax = 6;
 // Half-width of the fine annulus in edge spreads (EdgeWidth: blur and pixel
 // box), measured at pixel centres: |z| <= 2.5 holds 99.96 % of the
 // information on the centre. Beyond it the edge E is 0 or 1 to within 0.6 %,
@@ -198,7 +200,8 @@ struct Partition {
   // The coarse grid: every grid-th pixel of every grid-th row, some
   // kCoarseSamples in all.
   const double annulus = 4 * std::numbers::pi * std::max(m.r, halfWidth) * halfWidth;
-  const int grid = coarse ? std::clamp(static_cast<int>(std::lround(std::sqrt(annulus / kCoarseSamples))), 2, 4) : 1;
+  const int grid =
+      coarse ? std::clamp(static_cast<int>(std::lround(std::sqrt(annulus / kCoarseSamples))), 2, kCoarseGridMax) : 1;
   const Columns wholeRow = Columns::Span(0, w - 1);
   part = Partition{};
   std::size_t n = 0;
