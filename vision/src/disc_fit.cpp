@@ -125,12 +125,14 @@ struct Columns {
   static Columns Span(int xa, int xb) {
     if (xa > xb) return {};
     const double cnt = xb - xa + 1;
-    return {cnt, 0.5 * cnt * (xa + xb), SumOfSquares(xb) - SumOfSquares(xa - 1.0)};
+    return {cnt, 0.5 * cnt * (xa + xb), static_cast<double>(SumOfSquares(xb) - SumOfSquares(xa - 1LL))};
   }
   Columns operator-(const Columns& o) const { return {n - o.n, x - o.x, xx - o.xx}; }
   // 0^2 + 1^2 + ... + t^2 (for negative t the same sum from t + 1 to 0, so
   // that differences give the sum over any range).
-  static double SumOfSquares(double t) { return t * (t + 1) * (2 * t + 1) / 6; }
+  // In integers: the product is a multiple of 6, and a division of integers
+  // by a constant is a multiplication, where one of doubles is a division.
+  static long long SumOfSquares(long long t) { return t * (t + 1) * (2 * t + 1) / 6; }
 };
 
 // Sums over a set of pixels of 1, X, Y, X^2, XY, Y^2, V, XV, YV, V^2, with
@@ -591,11 +593,11 @@ template <int P0, int Q0>
 
 // Residuals and normal equations of the whole region for the model m: the
 // annulus block by block, a chunk of blocks at a time, then the flat sets.
+// With wholeGaussian the edge is one Gaussian of the whole spread.
 [[gnu::always_inline]] inline void EvaluateBody(const DiscModel& m, const Partition& part, const Scratch& s,
-                                                bool coarse, Pass& out) {
+                                                bool wholeGaussian, Pass& out) {
   alignas(32) Block blocks[kChunkBlocks];
   alignas(32) double acc[kProducts][kLanes] = {};
-  const bool wholeGaussian = coarse || m.v >= kWholePixelAsGaussian;
   for (int first = 0; first < part.samples; first += kChunkBlocks * kLanes) {
     const int count = std::min(kChunkBlocks, (part.samples - first + kLanes - 1) / kLanes);
     for (int b = 0; b < count; ++b) {
@@ -634,20 +636,20 @@ template <int P0, int Q0>
 
 #if defined(__x86_64__)
 // The same, compiled for AVX2 and FMA: twice the lanes of the baseline.
-[[gnu::target("avx2,fma")]] void EvaluateAvx2(const DiscModel& m, const Partition& part, const Scratch& s, bool coarse,
-                                              Pass& out) {
-  EvaluateBody(m, part, s, coarse, out);
+[[gnu::target("avx2,fma")]] void EvaluateAvx2(const DiscModel& m, const Partition& part, const Scratch& s,
+                                              bool wholeGaussian, Pass& out) {
+  EvaluateBody(m, part, s, wholeGaussian, out);
 }
 #endif
 
-void Evaluate(const DiscModel& m, const Partition& part, const Scratch& s, bool coarse, Pass& out) {
+void Evaluate(const DiscModel& m, const Partition& part, const Scratch& s, bool wholeGaussian, Pass& out) {
 #if defined(__x86_64__)
   if (HasAvx2()) {
-    EvaluateAvx2(m, part, s, coarse, out);
+    EvaluateAvx2(m, part, s, wholeGaussian, out);
     return;
   }
 #endif
-  EvaluateBody(m, part, s, coarse, out);
+  EvaluateBody(m, part, s, wholeGaussian, out);
 }
 
 DiscModel Stepped(const DiscModel& m, const Vector8& d) {
@@ -718,8 +720,11 @@ bool SolveCholesky(const Matrix8& A, const Vector8& b, Vector8& x) {
 // width to the old, which saves a pass.
 bool Refine(DiscModel& m, const Partition& part, const Scratch& s, double extent, double centreTol, bool coarse,
             double& cost) {
+  // One edge form for the whole refinement, so that the costs it compares
+  // come from the same model.
+  const bool wholeGaussian = coarse || m.v >= kWholePixelAsGaussian;
   Pass cur, next;
-  Evaluate(m, part, s, coarse, cur);
+  Evaluate(m, part, s, wholeGaussian, cur);
   double lambda = 1e-6;
   for (int it = 0; it < kMaxIterations; ++it) {
     Matrix8 A = cur.jtj;
@@ -743,7 +748,7 @@ bool Refine(DiscModel& m, const Partition& part, const Scratch& s, double extent
       cost = cur.cost;
       return true;
     }
-    Evaluate(trial, part, s, coarse, next);
+    Evaluate(trial, part, s, wholeGaussian, next);
     if (next.cost <= cur.cost) {
       m = trial;
       std::swap(cur, next);
