@@ -272,6 +272,11 @@ TEST_F(ImageFiles, OversizedAndUnfinishedFilesAreRefusedBeforeDecoding) {
   const std::vector<char> fuzzedBitmap = {'B', 'M', 'M', 'M',    'M', 'M', 'M',    'M', ']', 'M', '%', 'M',
                                           0,   0,   '`', '\x80', 0,   8,   '0',    'q', 'M', 'M', 'M', 'M',
                                           'M', 'M', 'M', 0,      1,   0,   '\xf3', 0,   0,   0,   0};
+  // From the fuzzer: an info header of size 0, which Qt reads as a core one,
+  // declaring 29273 x 2050 at one bit with its pixels past the file's end.
+  const std::vector<char> sizeZeroHeader = {'B', 'M', '\xa6', 4, 0, 0, 0,   2,   0,      3,      10,    '6',
+                                            4,   0,   0,      0, 0, 0, 'Y', 'r', '\xfe', '\xf7', 1,     0,
+                                            1,   0,   0,      0, 0, 0, 0,   'Y', 'r',    '\xff', '\xff'};
   const long long side = 8193;  // just beyond the bound in colour: 8193 x 8193 x 4 bytes
   static_assert(8193LL * 8193 * 4 > CImage::kMaxLoadBytes && 8192LL * 8192 * 4 <= CImage::kMaxLoadBytes);
   struct Case {
@@ -289,6 +294,7 @@ TEST_F(ImageFiles, OversizedAndUnfinishedFilesAreRefusedBeforeDecoding) {
       {"grey PNG within the bound", PngHeader(side, side, 0), "cannot read"},
       // A header from the fuzzer whose byte counts overflow 64 bits when multiplied.
       {"35-byte bitmap whose sides overflow 64-bit byte counts", fuzzedBitmap, nullptr},
+      {"35-byte bitmap with an info header of size 0", sizeZeroHeader, "bitmap header of unknown size"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -16,7 +16,8 @@ namespace {
 
 struct BitmapHeader {
   bool isBitmap = false;
-  bool truncated = false;  // the pixel rows the header announces are not all in the file
+  bool truncated = false;      // the pixel rows the header announces are not all in the file
+  bool unknownHeader = false;  // "BM" followed by an info header of no size a bitmap has
   int bitCount = 0;
   bool topDown = false;
   std::int64_t width = 0;
@@ -84,9 +85,10 @@ BitmapHeader ReadBitmapHeader(const QString& path) {
   const std::uint32_t infoSize = Le32(b + 14);
   std::int64_t height = 0;
   std::uint32_t compression = 0;
-  if (infoSize == 12) {  // core header: 16-bit fields, always bottom-up
+  if (infoSize == 12) {  // core header: 16-bit fields; Qt reads the height signed, as the info header's
     h.width = Le16(b + 18);
-    height = Le16(b + 20);
+    height = static_cast<std::int16_t>(Le16(b + 20));
+    h.topDown = height < 0;
     h.bitCount = Le16(b + 24);
   } else if (infoSize >= 16) {
     h.width = static_cast<std::int32_t>(Le32(b + 18));
@@ -96,6 +98,9 @@ BitmapHeader ReadBitmapHeader(const QString& path) {
     compression = infoSize >= 20 ? Le32(b + 30) : 0;
     if (compression == 4 || compression == 5) return h;  // embedded JPEG or PNG: no depth of its own
   } else {
+    // Qt's reader takes such a header for a core one and pads whatever rows
+    // are missing, so nothing here could prove the rows: refused.
+    h.unknownHeader = true;
     return h;
   }
   h.height = height < 0 ? -height : height;
@@ -174,6 +179,10 @@ HRESULT CImage::Load(LPCTSTR path) {
   const BitmapHeader header = ReadBitmapHeader(file);
   if (header.truncated) {
     TRACE("CImage::Load: %s is shorter than its header says\n", path);
+    return E_FAIL;
+  }
+  if (header.unknownHeader) {
+    TRACE("CImage::Load: %s has a bitmap header of unknown size\n", path);
     return E_FAIL;
   }
   QImageReader reader(file);
