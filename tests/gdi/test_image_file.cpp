@@ -277,6 +277,10 @@ TEST_F(ImageFiles, OversizedAndUnfinishedFilesAreRefusedBeforeDecoding) {
   const std::vector<char> sizeZeroHeader = {'B', 'M', '\xa6', 4, 0, 0, 0,   2,   0,      3,      10,    '6',
                                             4,   0,   0,      0, 0, 0, 'Y', 'r', '\xfe', '\xf7', 1,     0,
                                             1,   0,   0,      0, 0, 0, 0,   'Y', 'r',    '\xff', '\xff'};
+  // The same, from the fuzzer too, with an info header size of 0xfffe7ffe: 3327 x 2137 to Qt.
+  const std::vector<char> sizeHugeHeader = {
+      'B',    'M',    '\xa6', 4, 0, 0, 2, 0, 3, '\x0a', 0,   '6', 4, 0, '\xfe', '\x7f', '\xfe', '\xff', '\xff', '\x0c',
+      '\xa7', '\xf7', 1,      0, 1, 0, 0, 0, 4, 0,      '5', 4,   0, 1, '\x28', 'B',    'M',    0,      '\xff'};
   const long long side = 8193;  // just beyond the bound in colour: 8193 x 8193 x 4 bytes
   static_assert(8193LL * 8193 * 4 > CImage::kMaxLoadBytes && 8192LL * 8192 * 4 <= CImage::kMaxLoadBytes);
   struct Case {
@@ -295,6 +299,7 @@ TEST_F(ImageFiles, OversizedAndUnfinishedFilesAreRefusedBeforeDecoding) {
       // A header from the fuzzer whose byte counts overflow 64 bits when multiplied.
       {"35-byte bitmap whose sides overflow 64-bit byte counts", fuzzedBitmap, nullptr},
       {"35-byte bitmap with an info header of size 0", sizeZeroHeader, "bitmap header of unknown size"},
+      {"39-byte bitmap with an info header of size 0xfffe7ffe", sizeHugeHeader, "bitmap header of unknown size"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -90,16 +90,17 @@ BitmapHeader ReadBitmapHeader(const QString& path) {
     height = static_cast<std::int16_t>(Le16(b + 20));
     h.topDown = height < 0;
     h.bitCount = Le16(b + 24);
-  } else if (infoSize >= 16) {
+  } else if (infoSize == 40 || infoSize == 52 || infoSize == 56 || infoSize == 64 || infoSize == 108 ||
+             infoSize == 124) {  // the info header and its longer forms
     h.width = static_cast<std::int32_t>(Le32(b + 18));
     height = static_cast<std::int32_t>(Le32(b + 22));
     h.bitCount = Le16(b + 28);
     h.topDown = height < 0;
-    compression = infoSize >= 20 ? Le32(b + 30) : 0;
+    compression = Le32(b + 30);
     if (compression == 4 || compression == 5) return h;  // embedded JPEG or PNG: no depth of its own
   } else {
-    // Qt's reader takes such a header for a core one and pads whatever rows
-    // are missing, so nothing here could prove the rows: refused.
+    // Qt's reader takes any other size for a core header and pads whatever
+    // rows are missing, so nothing here could prove the rows: refused.
     h.unknownHeader = true;
     return h;
   }
