@@ -1,17 +1,18 @@
 // Speed of the graphics view.
 //
-// A full repaint of an 800 x 600 view (WM_PAINT: background, image object,
-// 200 rectangle objects with the trackers of five selected ones, or none, and
-// the copy to the window) over an 8-bit or 24-bit camera image of 1, 5, 20 or
-// 50 megapixels at zoom 0.15, 1 and 4 with the image centred, against its
-// peer: QPainter filling the background, drawing the same visible part of the
-// image, already converted to 32 bits, and the same 200 rectangles into an
-// 800 x 600 picture. The view's picture of the image alone is compared with
-// the peer's (differs_px). The same over the 20-megapixel 8-bit image with
-// 200 marks of every kind displayed through the view (texts, polygons, ring
-// sectors, point sets, rakes with their results ...), against QPainter
-// drawing the image and like shapes for the same marks. And one mouse-move
-// step of a drag of one object among 1000.
+// A full repaint of an 800 x 600 view (WM_PAINT into the window's backing
+// store: background, image object, 200 rectangle objects with the trackers of
+// five selected ones, or none; Qt's later copy of that store into the widget
+// is left out, as the peer's picture reaches no widget either) over an 8-bit
+// or 24-bit camera image of 1, 5, 20 or 50 megapixels at zoom 0.15, 1 and 4
+// with the image centred, against its peer: QPainter filling the background,
+// drawing the same visible part of the image, already converted to 32 bits,
+// and the same 200 rectangles into an 800 x 600 picture. The view's picture
+// of the image alone is compared with the peer's (differs_px). The same over
+// the 20-megapixel 8-bit image with 200 marks of every kind displayed through
+// the view (texts, polygons, ring sectors, point sets, rakes with their
+// results ...), against QPainter drawing the image and like shapes for the
+// same marks. And one mouse-move step of a drag of one object among 1000.
 #include <benchmark/benchmark.h>
 #include <mensura/korvocommon/draw_text.h>
 

@@ -82,6 +82,13 @@ void CDrawBitMap::Draw(CDC* dc) {
   if (m_showMarker != 0) DrawMarker(dc, centre.x, centre.y);
 }
 
+bool CDrawBitMap::CoversPosition() const {
+  if (m_image == nullptr || m_image->ImageBits() == nullptr) return false;
+  // Draw gives up when its pen cannot be made.
+  CPen pen;
+  return pen.CreatePenIndirect(&m_pen) != FALSE;
+}
+
 void CDrawBitMap::DrawMarker(CDC* dc, int cx, int cy) {
   const int w = m_markerHalfWidth;
   const int h = m_markerHalfHeight;

@@ -4,6 +4,7 @@
 #include <mensura/platform_gdi.h>
 
 #include <memory>
+#include <typeinfo>
 #include <utility>
 
 #include "mensura/korvocommon/draw_bitmap.h"
@@ -13,6 +14,42 @@
 namespace {
 
 constexpr COLORREF kBackground = 0x808080;
+
+// The logical rectangle of an image the document draws that will write
+// every pixel under it, when the context maps without a world transform.
+bool ImageCover(CGraphicsDoc& doc, CDC* dc, CRect& cover) {
+  if (dc->GetGraphicsMode() == GM_ADVANCED) {
+    XFORM x{};
+    if (!dc->GetWorldTransform(&x) || x.eM11 != 1 || x.eM12 != 0 || x.eM21 != 0 || x.eM22 != 1 || x.eDx != 0 ||
+        x.eDy != 0)
+      return false;
+  }
+  POSITION pos = doc.m_images.GetHeadPosition();
+  while (pos != nullptr) {
+    const auto* image = dynamic_cast<const CDrawBitMap*>(doc.m_images.GetNext(pos));
+    if (image == nullptr || typeid(*image) != typeid(CDrawBitMap) || !image->CoversPosition()) continue;
+    cover = image->m_position;
+    cover.NormalizeRect();
+    return !cover.IsRectEmpty();
+  }
+  return false;
+}
+
+// Fills rect with the brush except inside cover (both logical), in up to four
+// bands. The mapping is monotonic, so the bands and cover tile rect's device
+// pixels exactly.
+void FillAround(CDC* dc, const CRect& rect, const CRect& cover, CBrush* brush) {
+  CRect inner;
+  if (!inner.IntersectRect(rect, cover)) {
+    dc->FillRect(rect, brush);
+    return;
+  }
+  const CRect bands[4] = {
+      CRect(rect.left, rect.top, rect.right, inner.top), CRect(rect.left, inner.bottom, rect.right, rect.bottom),
+      CRect(rect.left, inner.top, inner.left, inner.bottom), CRect(inner.right, inner.top, rect.right, inner.bottom)};
+  for (const CRect& band : bands)
+    if (!band.IsRectEmpty()) dc->FillRect(band, brush);
+}
 
 }  // namespace
 
@@ -93,7 +130,14 @@ void CGraphicsView::OnDraw(CDC* pDC) {
   CBrush background;
   if (!background.CreateSolidBrush(kBackground)) return;
   background.UnrealizeObject();
-  drawDC->FillRect(client, &background);
+  // The window's own paint leaves out the background under an image that
+  // covers its rectangle: the image writes each of those pixels anyway, and
+  // filling them first costs a fifth of a paint at zoom 1 and above.
+  CRect cover;
+  if (backingStore && ImageCover(*doc, drawDC, cover))
+    FillAround(drawDC, client, cover, &background);
+  else
+    drawDC->FillRect(client, &background);
 
   doc->Draw(drawDC, this);
 

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <cstring>
 #include <fstream>
@@ -368,6 +369,75 @@ TEST_F(ImageFiles, PixelsAreSharedWithTheDecoder) {
           for (int k = 0; k < std::min(bytes, 3); ++k)
             ASSERT_EQ(a.bits.get()[y * a.stride + x * stored + k], rows[static_cast<size_t>((y * kW + x) * bytes + k)]);
     }
+  }
+}
+
+// Plain uncompressed 24-bit bitmaps are read without Qt's reader; they must
+// give the very pixels Qt's reader gives, whatever the row padding (widths
+// 1 to 8 cover all four), the row order, the header's size, a gap or a colour
+// table before the rows, or rows longer than one read. A byte short is refused.
+TEST_F(ImageFiles, PlainColourBitmapsGiveQtsPixels) {
+  struct Case {
+    int width, height;
+    bool topDown;
+    std::uint32_t infoSize;
+    int gap;  // bytes between the headers and the rows
+  };
+  const Case cases[] = {{1, 3, false, 40, 0},     {2, 3, true, 40, 0},     {3, 4, false, 40, 0},
+                        {4, 2, true, 40, 0},      {5, 5, false, 108, 0},   {6, 3, true, 124, 0},
+                        {7, 9, false, 40, 8},     {8, 2, true, 124, 12},   {13, 17, false, 40, 0},
+                        {333, 41, true, 40, 0},   {1001, 7, false, 40, 0}, {65537, 2, false, 40, 0},
+                        {65539, 3, true, 108, 4}, {70001, 2, false, 40, 0}};
+  std::uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<char>(seed >> 16);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + (c.topDown ? " top-down" : " bottom-up") +
+                 ", header " + std::to_string(c.infoSize) + ", gap " + std::to_string(c.gap));
+    const int stride = ((c.width * 3 + 3) / 4) * 4;
+    const int offBits = 14 + static_cast<int>(c.infoSize) + c.gap;
+    std::vector<char> f(static_cast<size_t>(offBits), 0);
+    auto put32 = [&](int at, std::uint32_t v) { std::memcpy(&f[static_cast<size_t>(at)], &v, 4); };
+    f[0] = 'B';
+    f[1] = 'M';
+    put32(2, static_cast<std::uint32_t>(offBits + stride * c.height));
+    put32(10, static_cast<std::uint32_t>(offBits));
+    put32(14, c.infoSize);
+    put32(18, static_cast<std::uint32_t>(c.width));
+    put32(22, static_cast<std::uint32_t>(c.topDown ? -c.height : c.height));
+    f[26] = 1;
+    f[28] = 24;
+    if (c.gap >= 8) {
+      put32(46, static_cast<std::uint32_t>(c.gap / 4));  // a colour table the rows do not use
+      for (int i = 14 + static_cast<int>(c.infoSize); i < offBits; ++i) f[static_cast<size_t>(i)] = next();
+    }
+    // Every byte of the rows set, padding included: padding is no pixel.
+    for (int i = 0; i < stride * c.height; ++i) f.push_back(next());
+    const std::string path = Write("plain.bmp", f);
+
+    QImageReader reader(QString::fromStdString(path));
+    const QImage qt = reader.read().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(qt.isNull()) << reader.errorString().toStdString();
+    CImage img;
+    ASSERT_EQ(img.Load(path.c_str()), S_OK);
+    EXPECT_EQ(img.GetBPP(), 24);
+    EXPECT_EQ(img.GetPitch(), c.topDown ? stride : -stride);
+    ImagePixels pixels;
+    ASSERT_TRUE(img.GetPixels(pixels));
+    ASSERT_EQ(pixels.width, qt.width());
+    ASSERT_EQ(pixels.height, qt.height());
+    long differ = 0;
+    for (int y = 0; y < qt.height(); ++y)
+      differ += std::memcmp(pixels.bits.get() + static_cast<std::ptrdiff_t>(y) * pixels.stride, qt.constScanLine(y),
+                            static_cast<size_t>(qt.width()) * 4) != 0;
+    EXPECT_EQ(differ, 0) << "rows that differ from Qt's";
+
+    f.pop_back();
+    TraceLines trace;
+    EXPECT_EQ(img.Load(Write("plain.bmp", f).c_str()), E_FAIL);
+    EXPECT_NE(trace.text.find("shorter than its header says"), std::string::npos) << trace.text;
   }
 }
 

@@ -176,6 +176,53 @@ TEST(ViewPaintOffScreen, OtherContextsGetTheCopyOfAnOffScreenPicture) {
   EXPECT_EQ(records[overlayDraw].state.mapMode, MM_TEXT);
 }
 
+// The window's own paint leaves the background out under an image that
+// covers its rectangle. Every pixel must still be painted: what the window
+// held before (red in one run, blue in the other) may not show anywhere, with
+// the image's edges falling between device pixels, partly outside the view,
+// and with a second image or a mark over it.
+TEST(ViewPaintBackground, NoPixelIsLeftUnpaintedAroundOrUnderAnImage) {
+  struct Case {
+    const char* name;
+    double zoom;
+    CPoint origin;
+    bool second;  // a second, smaller image at another place
+  } cases[] = {{"zoom 1", 1.0, CPoint(30, 20), false},
+               {"zoom 0.15", 0.15, CPoint(200, 100), false},
+               {"zoom 0.33, image cut at the left", 0.33, CPoint(-50, 37), false},
+               {"zoom 2.5, image beyond every edge", 2.5, CPoint(-30, -20), false},
+               {"zoom 9.85", 9.85, CPoint(3, 5), false},
+               {"zoom 0.7, two images", 0.7, CPoint(11, 9), true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QImage pictures[2];
+    for (int run = 0; run < 2; ++run) {
+      ViewHost host(CSize(320, 240));
+      host.doc->m_zoom = c.zoom;
+      host.doc->SetOrigin(c.origin);
+      auto image = MakeImage(101, 67, Stripes);
+      host.view->AddImageObject(CRect(), image.get(), 0, 0, 0, 0);
+      if (c.second) host.view->AddImageObject(CRect(120, 80, 151, 97), image.get(), 0, 0, 0, 0);
+      host.AddRect(CRect(c.origin.x + 90, c.origin.y + 10, c.origin.x + 130, c.origin.y + 40));
+      host.Render();
+      {
+        CClientDC dc(host.view);
+        CBrush stale;
+        stale.CreateSolidBrush(run == 0 ? RGB(255, 0, 0) : RGB(0, 0, 255));
+        CRect all;
+        host.view->GetClientRect(&all);
+        dc.FillRect(&all, &stale);
+      }
+      pictures[run] = host.Render();
+    }
+    ASSERT_EQ(pictures[0].size(), pictures[1].size());
+    int unpainted = 0;
+    for (int y = 0; y < pictures[0].height(); ++y)
+      for (int x = 0; x < pictures[0].width(); ++x) unpainted += pictures[0].pixel(x, y) != pictures[1].pixel(x, y);
+    EXPECT_EQ(unpainted, 0);
+  }
+}
+
 TEST(ViewPaintBrush, TheBrushOutlineIsDrawnOnlyInBrushMode) {
   ViewHost host;
   auto image = MakeImage(400, 300, [](int, int) { return RGB(0, 0, 255); });

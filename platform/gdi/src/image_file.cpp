@@ -4,11 +4,13 @@
 #include <QImage>
 #include <QImageReader>
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "mensura/platform/trace.h"
 
@@ -22,6 +24,10 @@ struct BitmapHeader {
   bool topDown = false;
   std::int64_t width = 0;
   std::int64_t height = 0;  // rows, positive
+  std::uint32_t infoSize = 0;
+  std::uint32_t compression = 0;
+  int planes = 0;
+  std::int64_t offBits = 0;  // where the pixel rows start
 };
 
 std::uint32_t Le32(const unsigned char* p) {
@@ -83,17 +89,20 @@ BitmapHeader ReadBitmapHeader(const QString& path) {
   unsigned char b[34] = {};
   if (f.read(reinterpret_cast<char*>(b), sizeof b) < 26 || b[0] != 'B' || b[1] != 'M') return h;
   const std::uint32_t infoSize = Le32(b + 14);
+  h.infoSize = infoSize;
   std::int64_t height = 0;
   std::uint32_t compression = 0;
   if (infoSize == 12) {  // core header: 16-bit fields; Qt reads the height signed, as the info header's
     h.width = Le16(b + 18);
     height = static_cast<std::int16_t>(Le16(b + 20));
     h.topDown = height < 0;
+    h.planes = Le16(b + 22);
     h.bitCount = Le16(b + 24);
   } else if (infoSize == 40 || infoSize == 52 || infoSize == 56 || infoSize == 64 || infoSize == 108 ||
              infoSize == 124) {  // the info header and its longer forms
     h.width = static_cast<std::int32_t>(Le32(b + 18));
     height = static_cast<std::int32_t>(Le32(b + 22));
+    h.planes = Le16(b + 26);
     h.bitCount = Le16(b + 28);
     h.topDown = height < 0;
     compression = Le32(b + 30);
@@ -105,7 +114,9 @@ BitmapHeader ReadBitmapHeader(const QString& path) {
     return h;
   }
   h.height = height < 0 ? -height : height;
+  h.compression = compression;
   const std::int64_t offBits = Le32(b + 10);
+  h.offBits = offBits;
   if (compression == 0 || compression == 3) {
     // Uncompressed rows must all be there; a short file is damaged, not a smaller picture.
     const std::int64_t stride = ((h.width * h.bitCount + 31) / 32) * 4;
@@ -119,6 +130,84 @@ BitmapHeader ReadBitmapHeader(const QString& path) {
   h.isBitmap =
       h.bitCount == 1 || h.bitCount == 4 || h.bitCount == 8 || h.bitCount == 16 || h.bitCount == 24 || h.bitCount == 32;
   return h;
+}
+
+// Whether the file is a plain uncompressed 24-bit bitmap with all its rows,
+// the usual camera format. Such files are read here straight into 32-bit
+// pixels; Qt's reader fetches and converts them a pixel at a time, which
+// costs several times the reading of the file. Anything less plain goes to
+// Qt's reader.
+bool PlainColourBitmap(const BitmapHeader& h) {
+  return h.isBitmap && !h.truncated && h.bitCount == 24 && h.compression == 0 && h.planes == 1 &&
+         (h.infoSize == 40 || h.infoSize == 108 || h.infoSize == 124) && h.width > 0 && h.width <= INT_MAX &&
+         h.height > 0 && h.height <= INT_MAX && h.offBits >= 14 + static_cast<std::int64_t>(h.infoSize);
+}
+
+// n pixels of B, G, R bytes to Qt's RGB32 (0xFFRRGGBB). Reads one byte past
+// the last pixel: the caller's buffer has room for it.
+void ExpandBgr(const unsigned char* src, QRgb* dst, std::int64_t n) {
+  for (std::int64_t i = 0; i < n; ++i, src += 3) {
+    if constexpr (std::endian::native == std::endian::little) {
+      std::uint32_t v;
+      std::memcpy(&v, src, 4);
+      dst[i] = v | 0xFF000000u;
+    } else {
+      dst[i] = qRgb(src[2], src[1], src[0]);
+    }
+  }
+}
+
+// Reads exactly n bytes; false at the end of the file or on an error.
+bool ReadFully(QFile& f, unsigned char* to, std::int64_t n) {
+  while (n > 0) {
+    const qint64 got = f.read(reinterpret_cast<char*>(to), n);
+    if (got <= 0) return false;
+    to += got;
+    n -= got;
+  }
+  return true;
+}
+
+// The picture of a plain colour bitmap (PlainColourBitmap) in Qt's RGB32,
+// the layout colour pictures are kept in; null when the file cannot be read.
+// Rows are read in blocks through one buffer of a fixed size, so the only
+// allocation that depends on the file is the picture itself, which the load's
+// bound has already admitted.
+QImage ReadPlainColourBitmap(const QString& path, const BitmapHeader& h) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !f.seek(h.offBits)) return {};
+  const auto width = static_cast<int>(h.width), height = static_cast<int>(h.height);
+  QImage img(width, height, QImage::Format_RGB32);
+  if (img.isNull()) return {};
+  const std::int64_t pixelBytes = 3 * h.width;
+  const std::int64_t stride = ((pixelBytes + 3) / 4) * 4;
+  constexpr std::int64_t kBlock = 3 << 16;  // whole pixels
+  std::vector<unsigned char> buffer(static_cast<size_t>(kBlock) + 4, 0);
+  auto line = [&](std::int64_t fileRow) {
+    return reinterpret_cast<QRgb*>(img.scanLine(static_cast<int>(h.topDown ? fileRow : h.height - 1 - fileRow)));
+  };
+  if (stride <= kBlock) {
+    // Whole rows per read.
+    const std::int64_t rowsPerBlock = kBlock / stride;
+    for (std::int64_t row = 0; row < h.height; row += rowsPerBlock) {
+      const std::int64_t rows = std::min(rowsPerBlock, h.height - row);
+      if (!ReadFully(f, buffer.data(), rows * stride)) return {};
+      for (std::int64_t k = 0; k < rows; ++k) ExpandBgr(buffer.data() + k * stride, line(row + k), h.width);
+    }
+  } else {
+    // A row longer than the buffer comes in pieces of whole pixels, then its padding.
+    for (std::int64_t row = 0; row < h.height; ++row) {
+      QRgb* out = line(row);
+      for (std::int64_t x = 0; x < h.width;) {
+        const std::int64_t n = std::min(kBlock / 3, h.width - x);
+        if (!ReadFully(f, buffer.data(), 3 * n)) return {};
+        ExpandBgr(buffer.data(), out + x, n);
+        x += n;
+      }
+      if (!ReadFully(f, buffer.data(), stride - pixelBytes)) return {};
+    }
+  }
+  return img;
 }
 
 int Stride(int width, int bpp) { return static_cast<int>(((static_cast<std::int64_t>(width) * bpp + 31) / 32) * 4); }
@@ -208,9 +297,11 @@ HRESULT CImage::Load(LPCTSTR path) {
     }
   }
 
-  QImage img = reader.read();
+  const bool plain = PlainColourBitmap(header);
+  QImage img = plain ? ReadPlainColourBitmap(file, header) : reader.read();
   if (img.isNull()) {
-    TRACE("CImage::Load: cannot read %s (%s)\n", path, reader.errorString().toUtf8().constData());
+    TRACE("CImage::Load: cannot read %s (%s)\n", path,
+          plain ? "a read of its rows failed" : reader.errorString().toUtf8().constData());
     return E_FAIL;
   }
   const int bpp = DepthOf(header, img.format(), img.hasAlphaChannel());

@@ -99,20 +99,32 @@ void ExpandGrey(const std::uint8_t* src, std::uint32_t* dst, int n) {
   for (; i < n; ++i) dst[i] = 0xFF000000u | (src[i] * 0x010101u);
 }
 
-// n source pixels of 32 bits to opaque screen pixels: a row copy, then the
-// unused fourth byte, which the screen's format reads as alpha, set in the
-// copy while it is still in the cache (faster than setting it on the way).
+// n source pixels of 32 bits to opaque screen pixels: the unused fourth byte,
+// which the screen's format reads as alpha, is set on the way. One pass, so
+// the source row is read once and the destination written once, as a plain
+// row copy would; a copy followed by a second pass over the copy costs a
+// quarter more at 1:1.
 void CopyOpaque(const std::uint8_t* src, std::uint32_t* dst, int n) {
-  std::memcpy(dst, src, static_cast<size_t>(n) * 4);
   int i = 0;
 #if defined(__SSE2__)
   const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-  for (; i + 4 <= n; i += 4) {
-    __m128i* p = reinterpret_cast<__m128i*>(dst + i);
-    _mm_storeu_si128(p, _mm_or_si128(_mm_loadu_si128(p), alpha));
+  for (; i + 16 <= n; i += 16) {
+    const std::uint8_t* s = src + 4 * static_cast<std::ptrdiff_t>(i);
+    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
+    const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32));
+    const __m128i v3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 48));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(v0, alpha));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), _mm_or_si128(v1, alpha));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 8), _mm_or_si128(v2, alpha));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 12), _mm_or_si128(v3, alpha));
   }
 #endif
-  for (; i < n; ++i) dst[i] |= 0xFF000000u;
+  for (; i < n; ++i) {
+    std::uint32_t v;
+    std::memcpy(&v, src + 4 * static_cast<std::ptrdiff_t>(i), 4);
+    dst[i] = v | 0xFF000000u;
+  }
 }
 
 // A 24-bit pixel (B, G, R) as an opaque screen pixel. `wide` allows reading

@@ -30,6 +30,9 @@ class CDrawBitMap : public CDrawRect {
   // The image scaled into the normalised position (never rotated), then the
   // marker when m_showMarker is set.
   void Draw(CDC* dc) override;
+  // Whether Draw writes every pixel of the normalised position on a context
+  // without a world transform: there is a picture to stretch over all of it.
+  bool CoversPosition() const;
   // The picture and its marker; a bitmap draws no tracker.
   bool GetPaintBounds(CRect& bounds, bool selected) override;
   // A bitmap shows no tracker when selected.
