@@ -74,6 +74,12 @@ struct DcImpl {
   QRegion EffectiveClip() const;
   // True when nothing but the device bounds clips.
   bool Unclipped() const { return !hasDeviceClip && !hasOwnClip; }
+  // True when no clip cuts into area: each clip is one rectangle holding it.
+  // Cheaper than EffectiveClip(): nothing is allocated.
+  bool ClipHolds(const QRect& area) const {
+    auto holds = [&](const QRegion& r) { return r.rectCount() == 1 && r.boundingRect().contains(area); };
+    return (!hasDeviceClip || holds(deviceClip)) && (!hasOwnClip || holds(ownClip));
+  }
   void ResetState();
   // Points the raster back end at image (or at nothing), ending the painter on the old one.
   void SetTarget(QImage* image) {

@@ -71,7 +71,7 @@ bool Line(DcImpl& dc, POINT from, POINT to) {
   QPointF fa(a.x, a.y), fb(b.x, b.y);
   if (!ClipSegment(fa, fb, box)) return true;
   const QRect bounds = AlignedDeviceRect(QRectF(fa, fb)).adjusted(-m, -m, m, m);
-  return Paint(dc, bounds, dc.rop2, [&](QPainter& p) {
+  return Paint<Touches::kPenAndBrush>(dc, bounds, dc.rop2, [&](QPainter& p) {
     if (pen.width == 1) {
       // Integer ends and a flat cap: the end pixel is left out, as LineTo does.
       const QLine line(QPoint(qRound(fa.x()), qRound(fa.y())), QPoint(qRound(fb.x()), qRound(fb.y())));
@@ -101,7 +101,7 @@ bool Rectangle(DcImpl& dc, int left, int top, int right, int bottom) {
     path.closeSubpath();
     const QRect bounds =
         AlignedDeviceRect(poly.boundingRect()).adjusted(-pen.width - 1, -pen.width - 1, pen.width + 1, pen.width + 1);
-    return Paint(dc, ClampDevice(bounds), dc.rop2, [&](QPainter& p) {
+    return Paint<Touches::kPenAndBrush>(dc, ClampDevice(bounds), dc.rop2, [&](QPainter& p) {
       Fill(p, dc, brush, path);
       Stroke(p, dc, pen, path);
     });
@@ -109,7 +109,7 @@ bool Rectangle(DcImpl& dc, int left, int top, int right, int bottom) {
   const int w = pen.width;
   const QRect device = DeviceRect(dc, left, top, right, bottom);
   if (device.isEmpty()) return true;
-  return Paint(dc, device.adjusted(-w, -w, w, w), dc.rop2, [&](QPainter& p) {
+  return Paint<Touches::kPenAndBrush>(dc, device.adjusted(-w, -w, w, w), dc.rop2, [&](QPainter& p) {
     if (!pen.visible) {
       Fill(p, dc, brush, device);
       return;
@@ -151,7 +151,7 @@ bool ClosedShape(DcImpl& dc, int left, int top, int right, int bottom, MakePath 
     const QPainterPath path = DeviceTransform(dc).map(make(r, 1.0, 1.0));
     const QRect bounds =
         AlignedDeviceRect(path.boundingRect()).adjusted(-pen.width - 1, -pen.width - 1, pen.width + 1, pen.width + 1);
-    return Paint(dc, ClampDevice(bounds), dc.rop2, [&](QPainter& p) {
+    return Paint<Touches::kPenAndBrush>(dc, ClampDevice(bounds), dc.rop2, [&](QPainter& p) {
       Fill(p, dc, brush, path);
       Stroke(p, dc, pen, path);
     });
@@ -161,7 +161,7 @@ bool ClosedShape(DcImpl& dc, int left, int top, int right, int bottom, MakePath 
   const double sx = ScaleX(dc), sy = ScaleY(dc);
   const int w = pen.width;
   const QRectF thin(R.left() + 0.5, R.top() + 0.5, R.width() - 1, R.height() - 1);
-  return Paint(dc, R.adjusted(-w, -w, w, w), dc.rop2, [&](QPainter& p) {
+  return Paint<Touches::kPenAndBrush>(dc, R.adjusted(-w, -w, w, w), dc.rop2, [&](QPainter& p) {
     Fill(p, dc, brush, make(thin, sx, sy));
     if (!pen.visible) return;
     if (w > 1 && pen.insideFrame) {
@@ -205,7 +205,7 @@ bool Polygon(DcImpl& dc, const POINT* points, int count) {
   for (int i = 0; i < count; ++i) poly[i] = ClampPoint(ToDevice(dc, points[i]));
   const int m = pen.width + 1;
   const QPainterPath path = ClosedPath(poly);
-  return Paint(dc, poly.boundingRect().adjusted(-m, -m, m, m), dc.rop2, [&](QPainter& p) {
+  return Paint<Touches::kPenAndBrush>(dc, poly.boundingRect().adjusted(-m, -m, m, m), dc.rop2, [&](QPainter& p) {
     Fill(p, dc, brush, path);
     if (!pen.visible) return;
     if (pen.width == 1) {
@@ -252,7 +252,8 @@ bool Arc(DcImpl& dc, int left, int top, int right, int bottom, POINT start, POIN
   }
   const int m = pen.width + 1;
   if (pen.width > 1) path.translate(0.5, 0.5);
-  return Paint(dc, bounds.adjusted(-m, -m, m, m), dc.rop2, [&](QPainter& p) { Stroke(p, dc, pen, path); });
+  return Paint<Touches::kPenAndBrush>(dc, bounds.adjusted(-m, -m, m, m), dc.rop2,
+                                      [&](QPainter& p) { Stroke(p, dc, pen, path); });
 }
 
 bool FillRect(DcImpl& dc, const RECT& rect, const LOGBRUSH& lb) {
@@ -264,12 +265,12 @@ bool FillRect(DcImpl& dc, const RECT& rect, const LOGBRUSH& lb) {
     QPainterPath path;
     path.addPolygon(poly);
     path.closeSubpath();
-    return Paint(dc, ClampDevice(AlignedDeviceRect(poly.boundingRect())), R2_COPYPEN,
-                 [&](QPainter& p) { Fill(p, dc, brush, path); });
+    return Paint<Touches::kPenAndBrush>(dc, ClampDevice(AlignedDeviceRect(poly.boundingRect())), R2_COPYPEN,
+                                        [&](QPainter& p) { Fill(p, dc, brush, path); });
   }
   const QRect R = DeviceRect(dc, rect.left, rect.top, rect.right, rect.bottom) & dc.Bounds();
   if (R.isEmpty()) return true;
-  return Paint(dc, R, R2_COPYPEN, [&](QPainter& p) { Fill(p, dc, brush, R); });
+  return Paint<Touches::kPenAndBrush>(dc, R, R2_COPYPEN, [&](QPainter& p) { Fill(p, dc, brush, R); });
 }
 
 COLORREF SetPixel(DcImpl& dc, int x, int y, COLORREF color) {

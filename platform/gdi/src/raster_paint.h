@@ -40,13 +40,35 @@ void Stroke(QPainter& p, const DcImpl& dc, const DevicePen& pen, const QPainterP
 // Applies rop to dst where layer is not transparent, with the layer's colour as the pen.
 void CombineRop(QImage& dst, const QImage& layer, QPoint at, int rop);
 
+// What a drawing call's paint function may change on the painter.
+enum class Touches {
+  kAnything,     // the whole state is saved and restored around it
+  kPenAndBrush,  // pen, brush and brush origin only
+};
+
 // Runs paint(QPainter&) in device coordinates under the context's clip region.
 // R2_COPYPEN paints straight into the image with the context's open painter; every other operation paints a
 // layer over bounds first and then combines each covered pixel exactly once,
 // so that drawing twice with R2_XORPEN or R2_NOT restores the picture.
-template <class F>
+template <Touches touches = Touches::kAnything, class F>
 bool Paint(DcImpl& dc, QRect bounds, int rop, F&& paint) {
   if (rop == R2_NOP) return true;
+  if (rop == R2_COPYPEN && dc.target != nullptr && dc.ClipHolds(dc.Bounds())) {
+    // The clip leaves the whole image, whose edge the painter keeps anyway:
+    // setting it and building the region would change no pixel.
+    bounds &= dc.Bounds();
+    if (bounds.isEmpty()) return true;
+    if constexpr (touches == Touches::kPenAndBrush) {
+      const PenAndBrushCall call(dc.painter, dc.target);
+      if (!call.Painter()) return false;
+      paint(*call.Painter());
+    } else {
+      const PaintCall call(dc.painter, dc.target);
+      if (!call.Painter()) return false;
+      paint(*call.Painter());
+    }
+    return true;
+  }
   const bool clipped = !dc.Unclipped();
   const QRegion clip = clipped ? dc.EffectiveClip() : QRegion(dc.Bounds());
   bounds &= clip.boundingRect();

@@ -51,6 +51,9 @@ QPainter* TargetPainter::Open(QImage* image) {
   EndOn(image);
   auto painter = std::make_unique<QPainter>();
   if (!painter->begin(image)) return nullptr;
+  freshPen_ = painter->pen();
+  freshBrush_ = painter->brush();
+  freshBrushOrigin_ = painter->brushOrigin();
   painter_ = std::move(painter);
   image_ = image;
   OpenPainters& r = Registry();

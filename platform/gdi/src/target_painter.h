@@ -31,12 +31,22 @@ class TargetPainter {
   void End();
   // Ends whichever context's painter is open on image.
   static void EndOn(const QImage* image);
+  // Gives the open painter back the pen, brush and brush origin it was opened with.
+  void ResetPenAndBrush() {
+    painter_->setPen(freshPen_);
+    painter_->setBrush(freshBrush_);
+    painter_->setBrushOrigin(freshBrushOrigin_);
+  }
 
  private:
   QPainter* Open(QImage* image);
 
   QImage* image_ = nullptr;
   std::unique_ptr<QPainter> painter_;
+  // The state the painter was opened with, as far as ResetPenAndBrush() puts it back.
+  QPen freshPen_;
+  QBrush freshBrush_;
+  QPointF freshBrushOrigin_;
 };
 
 // One drawing call on a target painter: starts from a fresh painter's state
@@ -55,6 +65,25 @@ class PaintCall {
   QPainter* Painter() const { return painter_; }
 
  private:
+  QPainter* painter_;
+};
+
+// A drawing call that changes nothing of the painter but its pen, brush and
+// brush origin: only those are put back when it ends. A mark costs about as
+// much to draw as a save() / restore() of the whole state.
+class PenAndBrushCall {
+ public:
+  PenAndBrushCall(TargetPainter& target, QImage* image) : target_(target), painter_(target.On(image)) {}
+  ~PenAndBrushCall() {
+    if (painter_) target_.ResetPenAndBrush();
+  }
+  PenAndBrushCall(const PenAndBrushCall&) = delete;
+  PenAndBrushCall& operator=(const PenAndBrushCall&) = delete;
+
+  QPainter* Painter() const { return painter_; }
+
+ private:
+  TargetPainter& target_;
   QPainter* painter_;
 };
 
