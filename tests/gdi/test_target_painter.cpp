@@ -114,4 +114,62 @@ TEST(TargetPainter, AnAttachedImageCanBeReplacedAfterRelease) {
   doomed.reset();  // the context is still attached but draws no more
 }
 
+// Every call starts from a fresh painter's state, whatever the call before it
+// set (pens, hatches and their origin, clips, copy modes, fonts): painting a
+// run of calls through the one open painter gives the picture of painting each
+// with a painter of its own.
+TEST(TargetPainter, EachCallStartsFromAFreshState) {
+  auto paint = [](bool freshPainterEachCall) {
+    mensura::test::Canvas c(90, 60);
+    CDC& dc = c.dc;
+    auto step = [&] {
+      if (freshPainterEachCall) mensura::gdi::RasterImage(dc);  // ends the open painter
+    };
+    CPen dashed(PS_DASH, 0, RGB(0, 0, 200));
+    CPen wide(PS_SOLID, 3, RGB(0, 150, 0));
+    CBrush hatch;
+    hatch.CreateHatchBrush(HS_DIAGCROSS, RGB(200, 0, 0));
+    CBrush solid(RGB(250, 200, 0));
+    dc.SetBkMode(OPAQUE);
+    dc.SetBkColor(RGB(180, 180, 255));
+    dc.SelectObject(&dashed);
+    dc.SelectObject(&hatch);
+    dc.SetBrushOrg(3, 5);
+    dc.Rectangle(2, 2, 40, 30);
+    step();
+    dc.SetBrushOrg(0, 0);
+    dc.Ellipse(30, 10, 80, 50);
+    step();
+    dc.SelectObject(&wide);
+    dc.SelectObject(&solid);
+    dc.IntersectClipRect(10, 10, 60, 40);
+    dc.RoundRect(5, 5, 70, 55, 20, 20);
+    step();
+    dc.SelectClipRgn(nullptr);
+    dc.MoveTo(0, 59);
+    dc.LineTo(89, 0);
+    step();
+    dc.BitBlt(60, 40, 30, 20, &dc, 0, 0, SRCCOPY);
+    step();
+    dc.SetTextColor(RGB(0, 0, 0));
+    dc.TextOut(45, 2, CString("Ab"));
+    step();
+    const POINT tri[3] = {{50, 58}, {70, 30}, {88, 58}};
+    dc.Polygon(tri, 3);
+    step();
+    dc.Arc(0, 20, 50, 60, 0, 40, 50, 40);
+    step();
+    const RECT band{0, 45, 90, 50};
+    dc.FillRect(&band, &hatch);
+    return c.Image().copy();
+  };
+  const QImage kept = paint(false);
+  const QImage fresh = paint(true);
+  ASSERT_EQ(kept.size(), fresh.size());
+  long differ = 0;
+  for (int y = 0; y < kept.height(); ++y)
+    for (int x = 0; x < kept.width(); ++x) differ += kept.pixel(x, y) != fresh.pixel(x, y);
+  EXPECT_EQ(differ, 0);
+}
+
 }  // namespace
