@@ -28,6 +28,19 @@ int Clamp(Wide v) {
 
 // origin + N(a * b / c)
 int MapAxis(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t origin) {
+  // Coordinates and extents of everyday size need no 128-bit division, which
+  // costs more than the rest of mapping a point: with |a|, |b| < 2^31 and
+  // |c| < 2^62 every step below stays within 63 bits and rounds the same.
+  constexpr std::int64_t kNarrow = std::int64_t{1} << 31, kDen = std::int64_t{1} << 62;
+  if (a > -kNarrow && a < kNarrow && b > -kNarrow && b < kNarrow && c > -kDen && c < kDen) {
+    std::int64_t n = a * b, d = c;
+    if (d < 0) {
+      n = -n;
+      d = -d;
+    }
+    const std::int64_t q = n >= 0 ? (n + d / 2) / d : -((-n + d / 2) / d);
+    return Clamp(static_cast<Wide>(q) + origin);
+  }
   Wide num = static_cast<Wide>(a) * b;
   Wide den = c;
   if (den < 0) {
