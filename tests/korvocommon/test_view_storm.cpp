@@ -6,7 +6,6 @@
 // calibration dialog.
 #include <gtest/gtest.h>
 
-#include "every_kind_scene.h"
 #include "test_support.h"
 #include "view_storm.h"
 
@@ -15,20 +14,11 @@ namespace {
 using mensura::test::ViewHost;
 using mensura::test::ViewStorm;
 
-// The scene the storms run on: a 1-megapixel grey image, the grid of every
-// kind of mark over it and the kinds the grid leaves out, at zoom 0.6.
-void FillScene(ViewHost& host, const VisImage& image) {
-  host.doc->m_zoom = 0.6;
-  ASSERT_NE(host.view->AddImageObject(CRect(), const_cast<VisImage*>(&image), 0, 0, 0, 0), nullptr);
-  const CSize size(image.ImageWidth(), image.ImageHeight());
-  ASSERT_EQ(mensura::test::AddEveryKind(*host.view, size), 200);
-  ASSERT_EQ(mensura::test::AddOtherKinds(*host.view, size), 5);
-}
-
 TEST(ViewStorm, TenThousandEventsKeepTheDocumentSound) {
   const std::unique_ptr<VisImage> image = mensura::test::MakeGreyImage(1224, 816);
   ViewHost host;
-  FillScene(host, *image);
+  // Six marks of every kind of the grid and those it leaves out.
+  ASSERT_EQ(mensura::test::AddStormScene(*host.view, image.get(), 78), 83);
   ViewStorm storm(host.view, 20261223);
   ASSERT_TRUE(storm.Violations().empty());
   const std::vector<std::string> report = mensura::test::RunViewStorm(storm, 10000);
@@ -41,8 +31,8 @@ TEST(ViewStorm, TenThousandEventsKeepTheDocumentSound) {
   EXPECT_EQ(t.Total(), 10000);
   for (long n : {t.moves, t.presses, t.releases, t.doubleClicks, t.wheels, t.keys, t.chars, t.paints, t.tools})
     EXPECT_GT(n, 50);
-  EXPECT_NE(host.doc->m_objects.GetCount(), 200);
-  EXPECT_TRUE(host.Render().width() > 0);
+  EXPECT_NE(host.doc->m_objects.GetCount(), 78 + 2);
+  EXPECT_GT(host.Render().width(), 0);
 }
 
 }  // namespace

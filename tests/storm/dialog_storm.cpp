@@ -248,6 +248,7 @@ class Round {
       m_dlg.m_listRecords.GetClientRect(&client);
       at = CPoint(client.left + Below(std::max(1, static_cast<int>(client.Width()))), client.bottom - 3);
     }
+    ++m_result.cellClicks;
     Note("click cell " + std::to_string(row) + ", " + std::to_string(col) + " at " + Text(at));
     const QPoint inViewport = mensura::ui::ClientToWidget(&m_dlg.m_listRecords, at) - table->viewport()->pos();
     QTest::mouseClick(table->viewport(), Qt::LeftButton, mods, inViewport);
@@ -318,16 +319,21 @@ class Round {
       // Imports stop growing the set once it is large; the host would.
       if (id == IDC_IMPORT_RECORDS && m_set.GetItemCount() > 120) return;
       Note("button " + std::to_string(id));
+      ++m_result.buttons;
       Click(id);
+      if (!seams::FileDialogAnswerPending()) ++m_result.fileDialogs;
     } else if (r < 680) {
       ClickCell();
     } else if (r < 800) {
+      // A cell clicked opens the editor over it (unless it is a number or
+      // no cell), and the typing follows at once: any event in the view
+      // takes the focus and so ends the edit.
       CWnd* edit = m_dlg.GetDlgItem(IDC_CELL_EDIT);
-      if (edit == nullptr || !edit->IsWindowVisible()) {
-        ClickCell();
-      } else {
+      if (edit != nullptr && !edit->IsWindowVisible()) ClickCell();
+      if (edit != nullptr && edit->IsWindowVisible()) {
         const std::string text = RandomText();
         Note("cell text \"" + text + "\"");
+        ++m_result.cellTexts;
         TypeInto(edit, text);
         const int after = Below(10);
         if (after < 3) {
@@ -344,6 +350,7 @@ class Round {
     } else if (r < 850) {
       const int id = Below(2) ? IDC_CALIBRATION_NAME : IDC_NUMERIC_VALUE;
       const std::string text = RandomText();
+      ++m_result.fieldTexts;
       Note("field " + std::to_string(id) + " \"" + text + "\"");
       if (CWnd* field = m_dlg.GetDlgItem(id)) TypeInto(field, text);
     } else if (r < 880) {
@@ -354,11 +361,13 @@ class Round {
       QWidget* target = focus != nullptr && mensura::ui::WidgetOf(&m_dlg)->isAncestorOf(focus)
                             ? focus
                             : mensura::ui::WidgetOf(&m_dlg);
+      ++m_result.keys;
       Note("dialog key " + std::to_string(key));
       QTest::keyClick(target, key);
       // Space on a focused button presses it.
       if (key == Qt::Key_Space) m_ending = true;
     } else if (r < 895) {
+      ++m_result.grabs;
       Note("grab the dialog");
       QApplication::processEvents();
       (void)mensura::ui::WidgetOf(&m_dlg)->grab();
@@ -455,6 +464,7 @@ DialogStormResult RunDialogStorm(long events, std::uint32_t seed,
     if (!result.problems.empty()) break;
   }
   seams::SetModalTimeout(0);
+  result.messageBoxes = static_cast<long>(boxes.Calls().size());
   return result;
 }
 

@@ -15,6 +15,9 @@ struct DialogStormResult {
   long rounds = 0;
   long confirmed = 0;
   long viewEvents = 0;
+  // The dialog's own events by sort, and what answered its boxes.
+  long buttons = 0, cellClicks = 0, cellTexts = 0, fieldTexts = 0, keys = 0, grabs = 0, fileDialogs = 0,
+       messageBoxes = 0;
   // What was found wrong, with the round and event where it showed.
   std::vector<std::string> problems;
 };

@@ -21,7 +21,6 @@
 #include <string>
 
 #include "dialog_storm.h"
-#include "every_kind_scene.h"
 #include "test_support.h"
 #include "view_storm.h"
 
@@ -56,10 +55,7 @@ void Trace(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str())
 int ViewStormCommand(long events, std::uint32_t seed, bool trace) {
   const std::unique_ptr<VisImage> image = mensura::test::MakeGreyImage(1224, 816);
   mensura::test::ViewHost host;
-  host.doc->m_zoom = 0.6;
-  host.view->AddImageObject(CRect(), image.get(), 0, 0, 0, 0);
-  const CSize size(image->ImageWidth(), image->ImageHeight());
-  const int marks = mensura::test::AddEveryKind(*host.view, size) + mensura::test::AddOtherKinds(*host.view, size);
+  const int marks = mensura::test::AddStormScene(*host.view, image.get());
   mensura::test::ViewStorm storm(host.view, seed);
   if (trace) storm.trace = Trace;
   const auto start = std::chrono::steady_clock::now();
@@ -86,6 +82,10 @@ int DialogStormCommand(long events, std::uint32_t seed, bool trace) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("dialog storm, seed %u: %ld events (%ld in the view) in %.1f s, %ld rounds, %ld confirmed\n", seed,
               r.events, r.viewEvents, seconds, r.rounds, r.confirmed);
+  std::printf(
+      "  buttons %ld (file dialogs answered %ld), cell clicks %ld, cell texts %ld, field texts %ld, keys %ld, "
+      "grabs %ld; message boxes answered %ld\n",
+      r.buttons, r.fileDialogs, r.cellClicks, r.cellTexts, r.fieldTexts, r.keys, r.grabs, r.messageBoxes);
   for (const std::string& line : r.problems) std::printf("%s\n", line.c_str());
   std::printf("%s\n", r.problems.empty() ? "nothing found" : "PROBLEMS FOUND");
   return r.problems.empty() ? 0 : 1;

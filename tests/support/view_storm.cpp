@@ -9,6 +9,7 @@
 #include <cmath>
 #include <set>
 
+#include "every_kind_scene.h"
 #include "test_support.h"
 
 namespace mensura::test {
@@ -263,6 +264,13 @@ std::vector<std::string> ViewStorm::Violations() const {
   if (CDrawTool::s_selectMode < CDrawTool::none || CDrawTool::s_selectMode > CDrawTool::size)
     out.push_back("select mode " + std::to_string(CDrawTool::s_selectMode));
   return out;
+}
+
+int AddStormScene(CGraphicsView& view, VisImage* image, int marks) {
+  view.GetDocument()->m_zoom = 0.6;
+  if (view.AddImageObject(CRect(), image, 0, 0, 0, 0) == nullptr) return 0;
+  const CSize size(image->ImageWidth(), image->ImageHeight());
+  return AddEveryKind(view, size, marks) + AddOtherKinds(view, size);
 }
 
 std::vector<std::string> RunViewStorm(ViewStorm& storm, long count, int batch) {

@@ -76,6 +76,11 @@ class ViewStorm {
   std::deque<std::string> m_recent;
 };
 
+// The scene the storms run on: at zoom 0.6, the image and, over it, marks
+// of the grid of every kind (at most 200) and the kinds the grid leaves out
+// (every_kind_scene.h). Returns how many marks were made.
+int AddStormScene(CGraphicsView& view, VisImage* image, int marks = 200);
+
 // Runs count events of storm in batches of batch events, checking the
 // invariants after each batch. Returns the violations of the first batch
 // that broke one, each line after a header naming the event number and the
