@@ -23,7 +23,9 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -399,6 +401,26 @@ class Round {
     if (m_dlg.m_listRecords.GetItemCount() != m_set.GetItemCount())
       problem("the list shows " + std::to_string(m_dlg.m_listRecords.GetItemCount()) + " rows for " +
               std::to_string(m_set.GetItemCount()) + " records");
+    // What a row shows is what its record holds.
+    const int rows = std::min(m_dlg.m_listRecords.GetItemCount(), m_set.GetItemCount());
+    for (int i = 0; i < rows; ++i) {
+      const CalibrationItem& item = *m_set.m_vecCalibrationItems[static_cast<size_t>(i)];
+      auto cell = [&](int col) { return m_dlg.m_listRecords.GetItemText(i, col).str(); };
+      const bool pixels = std::atoi(cell(1).c_str()) == item.ptPixel.x && std::atoi(cell(2).c_str()) == item.ptPixel.y;
+      if (!pixels || !ShowsWorld(cell(3), item.dWorldX) || !ShowsWorld(cell(4), item.dWorldY)) {
+        problem("row " + std::to_string(i) + " shows " + cell(1) + ", " + cell(2) + ", " + cell(3) + ", " + cell(4) +
+                " for a record of " + std::to_string(item.ptPixel.x) + ", " + std::to_string(item.ptPixel.y) + ", " +
+                std::to_string(item.dWorldX) + ", " + std::to_string(item.dWorldY));
+        break;
+      }
+    }
+  }
+
+  // A world value shown with four decimals ("%0.4f").
+  static bool ShowsWorld(const std::string& shown, double v) {
+    const double read = std::atof(shown.c_str());
+    if (!std::isfinite(v)) return std::isnan(v) ? std::isnan(read) : read == v;
+    return std::fabs(read - v) <= 0.5e-4 + 1e-12 * std::fabs(v);
   }
 
   CCalibrationDlg& m_dlg;

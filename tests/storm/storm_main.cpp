@@ -1,14 +1,16 @@
 // eventstorm: long event storms, run by hand.
 //
-//   eventstorm [--events N] [--seed S] [--dialog] [--trace]
+//   eventstorm [--events N] [--seed S] [--dialog] [--trace] [--grab PNG]
 //
 // Without --dialog: N random events (default 100000) from seed S (default 1)
 // on a view holding a 1-megapixel image and every kind of mark, the
 // invariants checked after every 100 events. With --dialog: rounds of the
 // calibration dialog on a set with an image and search regions, N events in
 // all, the set checked after every round. --trace prints every event on
-// stderr before it is sent. Exit status 0 when nothing was found, 1 when
+// stderr before it is sent; --grab saves the view as the view storm left it.
+// Exit status 0 when nothing was found, 1 when
 // something was, 2 for a bad command line.
+#include <QImage>
 #include <QString>
 #include <QtGlobal>
 #include <cerrno>
@@ -27,7 +29,7 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: eventstorm [--events N] [--seed S] [--dialog] [--trace]\n");
+  std::fprintf(stderr, "usage: eventstorm [--events N] [--seed S] [--dialog] [--trace] [--grab PNG]\n");
   return 2;
 }
 
@@ -52,7 +54,7 @@ void QuietCapture(QtMsgType type, const QMessageLogContext& context, const QStri
 
 void Trace(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
-int ViewStormCommand(long events, std::uint32_t seed, bool trace) {
+int ViewStormCommand(long events, std::uint32_t seed, bool trace, const std::string& grab) {
   const std::unique_ptr<VisImage> image = mensura::test::MakeGreyImage(1224, 816);
   mensura::test::ViewHost host;
   const int marks = mensura::test::AddStormScene(*host.view, image.get());
@@ -72,6 +74,10 @@ int ViewStormCommand(long events, std::uint32_t seed, bool trace) {
       host.doc->m_zoom);
   for (const std::string& line : report) std::printf("%s\n", line.c_str());
   std::printf("%s\n", report.empty() ? "no invariant broken" : "INVARIANT BROKEN");
+  if (!grab.empty() && !host.Render().save(QString::fromStdString(grab))) {
+    std::fprintf(stderr, "eventstorm: cannot write %s\n", grab.c_str());
+    return 1;
+  }
   return report.empty() ? 0 : 1;
 }
 
@@ -96,6 +102,7 @@ int DialogStormCommand(long events, std::uint32_t seed, bool trace) {
 int main(int argc, char** argv) {
   long events = 100000, seed = 1;
   bool dialog = false, trace = false;
+  std::string grab;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--events" && i + 1 < argc) {
@@ -104,6 +111,8 @@ int main(int argc, char** argv) {
       if (!ParseCount(argv[++i], 0xFFFFFFFFL, &seed)) return Usage();
     } else if (a == "--dialog") {
       dialog = true;
+    } else if (a == "--grab" && i + 1 < argc) {
+      grab = argv[++i];
     } else if (a == "--trace") {
       trace = true;
     } else {
@@ -114,5 +123,5 @@ int main(int argc, char** argv) {
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   gPreviousHandler = qInstallMessageHandler(QuietCapture);
   const auto s = static_cast<std::uint32_t>(seed);
-  return dialog ? DialogStormCommand(events, s, trace) : ViewStormCommand(events, s, trace);
+  return dialog ? DialogStormCommand(events, s, trace) : ViewStormCommand(events, s, trace, grab);
 }
