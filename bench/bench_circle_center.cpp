@@ -6,7 +6,12 @@
 // 8-bit rounding), which shares no model with the fit; it is printed by cell
 // of (blur, radius band, noise), each cell holding circles of random radius
 // in the band, contrast 40 .. 200, polarity, lighting and sub-pixel centre,
-// with the Cramer-Rao bound of that renderer's image model. A second table
+// with the Cramer-Rao bound of that renderer's image model. Its noise-free
+// cells are then rendered once more in the renderer's lens mode, with the
+// scene blurred before the pixels integrate it, as a camera does: blurring
+// the pixels instead differs from a camera by several per cent of the
+// contrast near the edge below a blur of 1 px, so the noise-free goal is
+// judged on the lens (at blur 0 the two are the same image). A last table
 // uses the blurred-disc renderer of the unit tests on fixed conditions.
 //
 // Time per region is measured per radius band on a mix of all cells of the
@@ -185,11 +190,13 @@ std::vector<mensura::test::areadisc::Scene> DrawScenes(double blur, int band, in
   return scenes;
 }
 
-std::vector<Region> RenderScenes(std::vector<mensura::test::areadisc::Scene> scenes, double noise, std::uint64_t seed) {
+std::vector<Region> RenderScenes(std::vector<mensura::test::areadisc::Scene> scenes, double noise, std::uint64_t seed,
+                                 bool lens = false) {
   std::mt19937_64 rng(seed);
   std::vector<Region> regions;
   for (mensura::test::areadisc::Scene& sc : scenes) {
     sc.noise = noise;
+    sc.lens = lens;
     regions.push_back(
         MakeRegion(mensura::test::areadisc::Render(sc, rng), sc.width, sc.height, sc.cx, sc.cy, sc.ground > sc.disc));
   }
@@ -279,7 +286,10 @@ std::vector<Region> RenderCondition(const Condition& c, int count, std::uint64_t
 // Timing
 
 constexpr int kTimedPerCell = 3;
-constexpr int kRepetitions = 5;
+// Short alternating runs: on a shared machine the load drifts within
+// seconds, and many short pairs give a steadier median than a few long ones.
+constexpr int kRepetitions = 15;
+constexpr double kRunSeconds = 0.2;
 
 // Regions for the timed benchmarks of a radius band: a few of every cell of
 // the band, rendered once.
@@ -327,10 +337,12 @@ void RegisterBenchmarks() {
   for (int rep = 0; rep < kRepetitions; ++rep) {
     for (int b = 0; b < static_cast<int>(std::size(kBands)); ++b) {
       benchmark::RegisterBenchmark(("BM_CircleCenterExtrt/" + std::string(kBands[b].name)).c_str(),
-                                   BM_CircleCenterExtrt, b);
+                                   BM_CircleCenterExtrt, b)
+          ->MinTime(kRunSeconds);
 #ifdef MENSURA_HAVE_OPENCV
       benchmark::RegisterBenchmark(("BM_OpenCvThresholdContourEllipse/" + std::string(kBands[b].name)).c_str(),
-                                   BM_OpenCvThresholdContourEllipse, b);
+                                   BM_OpenCvThresholdContourEllipse, b)
+          ->MinTime(kRunSeconds);
 #endif
     }
   }
@@ -355,12 +367,25 @@ class TableReporter : public benchmark::ConsoleReporter {
   std::map<std::string, std::vector<double>> real, cpu;
 };
 
+double Median(std::vector<double> t) {
+  if (t.empty()) return NAN;
+  std::nth_element(t.begin(), t.begin() + static_cast<long>(t.size() / 2), t.end());
+  return t[t.size() / 2];
+}
+
 double MedianUs(const std::map<std::string, std::vector<double>>& times, const std::string& name) {
   const auto it = times.find(name);
-  if (it == times.end() || it->second.empty()) return NAN;
-  std::vector<double> t = it->second;
-  std::nth_element(t.begin(), t.begin() + static_cast<long>(t.size() / 2), t.end());
-  return t[t.size() / 2] / 1000.0;
+  return it == times.end() ? NAN : Median(it->second) / 1000.0;
+}
+
+// Median over the repetitions of ours / theirs, each pair run back to back.
+double MedianPairRatio(const std::map<std::string, std::vector<double>>& times, const std::string& ours,
+                       const std::string& theirs) {
+  const auto a = times.find(ours), b = times.find(theirs);
+  if (a == times.end() || b == times.end()) return NAN;
+  std::vector<double> r;
+  for (size_t i = 0; i < std::min(a->second.size(), b->second.size()); ++i) r.push_back(a->second[i] / b->second[i]);
+  return Median(r);
 }
 
 // ---------------------------------------------------------------------------
@@ -372,6 +397,37 @@ double MedianUs(const std::map<std::string, std::vector<double>>& times, const s
 constexpr double kNoiseFreeGoal = 0.003;
 constexpr double kBoundGoal = 1.2;
 
+// A noise-free cell of the lens renderer: the same circles, the scene
+// blurred before the pixels integrate it.
+struct LensRow {
+  Cell cell;
+  Accuracy ours, pixels;  // on the lens's circles, and on the blurred pixels'
+  double bound = 0;
+};
+
+void PrintLensTable(const std::vector<LensRow>& rows) {
+  std::printf(
+      "\nLens renderer, noise-free: the same circles, the scene blurred before the pixels integrate it (as a camera "
+      "does)\n");
+  std::printf("%5s %-7s %8s %8s %6s %5s | %8s | %s\n", "blur", "band", "lens", "bound", "ratio", "found", "pixels",
+              "goal");
+  int met = 0;
+  double worst = 0;
+  for (const LensRow& r : rows) {
+    const bool ok = r.ours.found == kCellCircles && r.ours.rms < kNoiseFreeGoal;
+    met += ok;
+    worst = std::max(worst, r.ours.rms);
+    std::printf("%5.1f %-7s %8.5f %8.5f %6.2f %5d | %8.5f | %s\n", r.cell.blur, kBands[r.cell.band].name, r.ours.rms,
+                r.bound, r.ours.rms / r.bound, r.ours.found, r.pixels.rms, ok ? "met" : "MISSED");
+  }
+  std::printf(
+      "cells under %.3f px: %d of %zu; worst %.5f px. lens: RMS on the lens's circles; pixels: on the same circles "
+      "with "
+      "the pixels blurred (the table above);\n"
+      "bound: the 8-bit rounding's, for the circles with the pixels blurred. At blur 0 the two renderers are one.\n",
+      kNoiseFreeGoal, met, rows.size(), worst);
+}
+
 void PrintCellTable() {
   std::printf("\nArea renderer: %d circles per cell, 2-D RMS centre error in px, and its bound over the same circles\n",
               kCellCircles);
@@ -381,6 +437,7 @@ void PrintCellTable() {
   double worstNoiseFree = 0, worstRatio = 0;
   std::uint64_t seed = 1;
   std::vector<mensura::test::areadisc::Scene> scenes;
+  std::vector<LensRow> lensRows;
   double unitBound2 = 0;
   for (const Cell& cell : AllCells()) {
     if (cell.noise == kNoises[0]) {  // the first cell of a new (blur, band)
@@ -419,13 +476,20 @@ void PrintCellTable() {
     std::printf(" %s\n", met ? "met" : "MISSED");
     cellsMet += met;
     ++cellCount;
+    if (cell.noise == 0 && cell.blur > 0) {
+      const Accuracy lens = Measure(RenderScenes(scenes, 0, seed, true), Ours);
+      lensRows.push_back({cell, lens, ours, data.bound});
+    }
   }
   std::printf(
-      "goal: < %.3f px without noise; from sn 2 up <= %.1f x bound and below every OpenCV pipeline; all found.\n"
+      "goal: < %.3f px without noise (here with the pixels blurred; the lens table below is the camera's); from sn 2 "
+      "up\n"
+      "<= %.1f x bound and below every OpenCV pipeline; all found.\n"
       "cells meeting it: %d of %d; worst noise-free RMS %.5f px; worst ratio to the bound %.2f\n"
       "bound: Cramer-Rao for the renderer's model, noise variance sn^2 + 1/12 (the rounding; at sn 0 that alone).\n"
       "cvEllip: Otsu + contour + fitEllipse; cvMoment: Otsu + blob centroid; cvBlurEl: 5x5 Gaussian first.\n",
       kNoiseFreeGoal, kBoundGoal, cellsMet, cellCount, worstNoiseFree, worstRatio);
+  PrintLensTable(lensRows);
 }
 
 void PrintConditionTable() {
@@ -453,17 +517,20 @@ void PrintConditionTable() {
 
 void PrintTimes(const TableReporter& rep) {
   std::printf("\nTime per region, median of %d repetitions, regions mixed over every cell of the band\n", kRepetitions);
-  std::printf("%-7s %9s %9s %7s | %9s %9s %7s\n", "band", "us ours", "us cv", "ratio", "cpu ours", "cpu cv", "ratio");
+  std::printf("%-7s %9s %9s %7s %7s | %9s %9s %7s %7s\n", "band", "us ours", "us cv", "ratio", "pairs", "cpu ours",
+              "cpu cv", "ratio", "pairs");
   for (const Band& b : kBands) {
     const std::string ours = "BM_CircleCenterExtrt/" + std::string(b.name);
     const std::string cv = "BM_OpenCvThresholdContourEllipse/" + std::string(b.name);
     const double oursReal = MedianUs(rep.real, ours), cvReal = MedianUs(rep.real, cv);
     const double oursCpu = MedianUs(rep.cpu, ours), cvCpu = MedianUs(rep.cpu, cv);
-    std::printf("%-7s %9.2f %9.2f %7.2f | %9.2f %9.2f %7.2f\n", b.name, oursReal, cvReal, oursReal / cvReal, oursCpu,
-                cvCpu, oursCpu / cvCpu);
+    std::printf("%-7s %9.2f %9.2f %7.2f %7.2f | %9.2f %9.2f %7.2f %7.2f\n", b.name, oursReal, cvReal, oursReal / cvReal,
+                MedianPairRatio(rep.real, ours, cv), oursCpu, cvCpu, oursCpu / cvCpu,
+                MedianPairRatio(rep.cpu, ours, cv));
   }
   std::printf(
-      "cv: Otsu + contour + fitEllipse; ratio: ours / cv (goal <= 1); us: real time, cpu: CPU time of the process\n"
+      "cv: Otsu + contour + fitEllipse; ratio: ours / cv of the medians (goal <= 1), pairs: median of ours / cv over\n"
+      "the repetitions, each pair run back to back; us: real time, cpu: CPU time of the process\n"
       "(on a loaded machine the CPU time leaves out the waits for a processor).\n");
 }
 

@@ -36,6 +36,16 @@ run(${CMAKE_COMMAND} -S ${HOST_SOURCE} -B ${WORK_DIR}/host -G ${GENERATOR}
     "-DCMAKE_CXX_FLAGS=${HOST_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${HOST_FLAGS}")
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/host)
 
+# The same host built by clang, the other compiler hosts use (its warnings
+# differ from g++'s). A sanitized package needs the sanitizer runtime of the
+# compiler that built it, so only a plain build is checked this way.
+find_program(CLANGXX clang++)
+if(CLANGXX AND HOST_FLAGS STREQUAL "")
+  run(${CMAKE_COMMAND} -S ${HOST_SOURCE} -B ${WORK_DIR}/host_clang -G ${GENERATOR}
+      -DCMAKE_PREFIX_PATH=${prefix} -DMENSURA_TARGETS_FILE=${TARGETS_FILE} -DCMAKE_CXX_COMPILER=${CLANGXX})
+  run(${CMAKE_COMMAND} --build ${WORK_DIR}/host_clang)
+endif()
+
 # The example target's second circle is 10 mm from the first along x.
 run(${WORK_DIR}/host/calibration_host ${EXAMPLE} ${WORK_DIR}/host.set)
 expect("pixel \\(599, 895\\) -> world \\(10\\.0[0-9]*, -?0\\.0[0-9]*\\), 20 records")

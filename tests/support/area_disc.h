@@ -12,6 +12,22 @@
 //    border.
 // 4. Gaussian noise is added and the values are rounded to 8 bits.
 //
+// Step 3 blurs the pixel values, which a camera never sees: its lens blurs
+// the scene before the pixels integrate it. For blur below about 1 px the
+// two differ by several per cent of the contrast near the edge, with a
+// pattern that follows the edge's sub-pixel phase (a straight edge fitted
+// with the camera's own edge moves by up to 0.027 px at blur 0.5). With
+// `lens` set, the scene is instead blurred as a camera does it: the lit
+// scene is taken on a grid of n x n cells per pixel (exact
+// disc areas in each cell), and each pixel is the integral over the cells of
+// the scene times the continuous Gaussian integrated over the pixel's square,
+// whose cell weights are exact (differences of the primitive of the box
+// convolved with the Gaussian). Within a cell the scene is taken as uniform,
+// which leaves an error that falls with the square of the cell's size
+// (below 2e-4 of the contrast across a straight edge at blur 0.3 and 16
+// cells, against 9e-2 for the blurred pixels); tests check it against the
+// closed form of a straight edge and against finer cells.
+//
 // The noise-free values before rounding are also available (ExpectedImage),
 // which the Cramer-Rao bound of the centre is computed from.
 #pragma once
@@ -81,6 +97,8 @@ struct Scene {
   double shadeX = 0, shadeY = 0;   // relative change of the illumination per pixel from the image centre
   double blur = 0;                 // standard deviation of the optical blur, pixels
   double noise = 0;                // standard deviation of the sensor noise, grey levels
+  bool lens = false;               // blur the scene before the pixels integrate it, not the pixels
+  int subdivision = 0;             // lens: cells per pixel side (0: 16 up to blur 1, 8 above)
 };
 
 // The discrete Gaussian kernel of variance t = blur^2, taps -n .. n with the
@@ -100,8 +118,109 @@ inline std::vector<double> DiscreteGaussian(double blur) {
   return full;
 }
 
+// Weights of the cells of a pixel's neighbourhood along one axis, for the
+// lens: cell o covers [o h - 1/2, (o + 1) h - 1/2] relative to the pixel's
+// centre (h = 1 / n, o = 0 .. n - 1 inside the pixel), and its weight is the
+// integral there of k(t) = Phi((t + 1/2) / s) - Phi((t - 1/2) / s), the
+// pixel's box convolved with the Gaussian. The primitive of k is
+// P(t) = G(t + 1/2) - G(t - 1/2) with G(t) = t Phi(t / s) + s phi(t / s).
+// Entry o + reach n of the result belongs to cell o, for |o| <= reach n.
+inline std::vector<double> LensWeights(double blur, int n, int reach) {
+  auto G = [blur](double t) {
+    const double z = t / blur;
+    return t * 0.5 * std::erfc(-z / std::numbers::sqrt2) +
+           blur * std::exp(-0.5 * z * z) / std::sqrt(2 * std::numbers::pi);
+  };
+  auto P = [&](double t) { return G(t + 0.5) - G(t - 0.5); };
+  const double h = 1.0 / n;
+  std::vector<double> w(static_cast<size_t>(2 * reach * n + n));
+  for (int o = -reach * n; o < reach * n + n; ++o)
+    w[static_cast<size_t>(o + reach * n)] = P((o + 1) * h - 0.5) - P(o * h - 0.5);
+  return w;
+}
+
+// The lens: the ground, lit, is linear across the image and the symmetric
+// kernel of unit mass keeps it as it is, so only the disc's part is blurred:
+// (disc - ground) times the blur of the lit disc, over the cells of the
+// disc's bounding square, rows and then columns.
+inline std::vector<double> LensImage(const Scene& sc) {
+  const int n = sc.subdivision > 0 ? sc.subdivision : sc.blur <= 1 ? 16 : 8;
+  const double h = 1.0 / n;
+  const int reach = static_cast<int>(std::ceil(0.5 + 8.5 * sc.blur)) + 1;  // k < 1e-16 beyond
+  const std::vector<double> w = LensWeights(sc.blur, n, reach);
+  const double mx = 0.5 * (sc.width - 1), my = 0.5 * (sc.height - 1);
+  auto light = [&](double x, double y) { return 1.0 + sc.shadeX * (x - mx) + sc.shadeY * (y - my); };
+  // Cells i0 .. i1 along x (cell i covers [i h - 1/2, (i + 1) h - 1/2]) hold the disc; j0 .. j1 along y.
+  int i0 = static_cast<int>(std::floor((sc.cx - sc.radius + 0.5) * n)) - 1;
+  int i1 = static_cast<int>(std::ceil((sc.cx + sc.radius + 0.5) * n)) + 1;
+  int j0 = static_cast<int>(std::floor((sc.cy - sc.radius + 0.5) * n)) - 1;
+  int j1 = static_cast<int>(std::ceil((sc.cy + sc.radius + 0.5) * n)) + 1;
+  // ... as far as the kernel reaches into the image, and the pixels the disc reaches.
+  i0 = std::max(i0, -reach * n);
+  i1 = std::min(i1, (sc.width + reach) * n);
+  j0 = std::max(j0, -reach * n);
+  j1 = std::min(j1, (sc.height + reach) * n);
+  const int cols = i1 - i0 + 1, rowsN = j1 - j0 + 1;
+  const int x0 = std::max(0, static_cast<int>(std::floor(static_cast<double>(i0) / n)) - reach);
+  const int x1 = std::min(sc.width - 1, static_cast<int>(std::floor(static_cast<double>(i1) / n)) + reach);
+  const int y0 = std::max(0, static_cast<int>(std::floor(static_cast<double>(j0) / n)) - reach);
+  const int y1 = std::min(sc.height - 1, static_cast<int>(std::floor(static_cast<double>(j1) / n)) + reach);
+  std::vector<double> out(static_cast<size_t>(sc.width) * static_cast<size_t>(sc.height));
+  for (int y = 0; y < sc.height; ++y) {
+    for (int x = 0; x < sc.width; ++x) out[static_cast<size_t>(y) * sc.width + x] = sc.ground * light(x, y);
+  }
+  if (x0 > x1 || y0 > y1 || i0 > i1 || j0 > j1) return out;
+  const int outW = x1 - x0 + 1;
+  // The lit disc's mean over each cell, then the rows blurred into columns.
+  std::vector<double> rowsBlurred(static_cast<size_t>(rowsN) * static_cast<size_t>(outW), 0.0);
+  std::vector<double> cell(static_cast<size_t>(cols));
+  const double r2 = sc.radius * sc.radius;
+  for (int j = j0; j <= j1; ++j) {
+    const double ya = j * h - 0.5 - sc.cy, yb = ya + h;
+    bool any = false;
+    for (int i = i0; i <= i1; ++i) {
+      const double xa = i * h - 0.5 - sc.cx, xb = xa + h;
+      const double nearX = std::max({xa, -xb, 0.0}), nearY = std::max({ya, -yb, 0.0});
+      const double farX = std::max(std::abs(xa), std::abs(xb)), farY = std::max(std::abs(ya), std::abs(yb));
+      double cover;
+      if (nearX * nearX + nearY * nearY >= r2) {
+        cover = 0;
+      } else if (farX * farX + farY * farY <= r2) {
+        cover = 1;
+      } else {
+        cover = DiscRectArea(sc.radius, xa, ya, xb, yb) / (h * h);
+      }
+      cell[static_cast<size_t>(i - i0)] = cover * light((i + 0.5) * h - 0.5, (j + 0.5) * h - 0.5);
+      any = any || cover > 0;
+    }
+    if (!any) continue;
+    double* dst = rowsBlurred.data() + static_cast<size_t>(j - j0) * outW;
+    for (int x = x0; x <= x1; ++x) {
+      // Cells i with |i - n x| within the kernel's reach.
+      const int ia = std::max(i0, n * x - reach * n), ib = std::min(i1, n * x + reach * n + n - 1);
+      double sum = 0;
+      for (int i = ia; i <= ib; ++i)
+        sum += w[static_cast<size_t>(i - n * x + reach * n)] * cell[static_cast<size_t>(i - i0)];
+      dst[x - x0] = sum;
+    }
+  }
+  for (int y = y0; y <= y1; ++y) {
+    const int ja = std::max(j0, n * y - reach * n), jb = std::min(j1, n * y + reach * n + n - 1);
+    for (int x = x0; x <= x1; ++x) {
+      double sum = 0;
+      for (int j = ja; j <= jb; ++j) {
+        sum +=
+            w[static_cast<size_t>(j - n * y + reach * n)] * rowsBlurred[static_cast<size_t>(j - j0) * outW + (x - x0)];
+      }
+      out[static_cast<size_t>(y) * sc.width + x] += (sc.disc - sc.ground) * sum;
+    }
+  }
+  return out;
+}
+
 // Noise-free grey values of the scene, row-major, before noise and rounding.
 inline std::vector<double> ExpectedImage(const Scene& sc) {
+  if (sc.lens && sc.blur > 0) return LensImage(sc);
   const std::vector<double> kernel = sc.blur > 0 ? DiscreteGaussian(sc.blur) : std::vector<double>{1.0};
   const int m = static_cast<int>(kernel.size()) / 2;  // margin of the canvas
   const int W = sc.width + 2 * m, H = sc.height + 2 * m;

@@ -1,5 +1,6 @@
 // Buttons, edits and statics, and the order of their notifications.
 #include <QCheckBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -158,6 +159,67 @@ TEST_F(ControlTest, StaticsShowTheirTextAndFrames) {
   frame.GetClientRect(&inner);
   EXPECT_EQ(inner, CRect(0, 0, 98, 98));
   EXPECT_EQ(parent.GetDlgItem(1017), &frame);
+}
+
+// The frame of a group box seen on its rendered pixels: the row of its top
+// line, found right of any caption, and the dark pixels of the caption.
+struct GroupBoxPicture {
+  QImage image;
+  QRgb background = 0, line = 0;
+  int lineY = -1;
+  int textLeft = -1, textRight = -1, textTop = -1, textBottom = -1;
+};
+
+GroupBoxPicture Render(CButton& box) {
+  GroupBoxPicture p;
+  p.image = mensura::ui::WidgetOf(&box)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const int w = p.image.width(), h = p.image.height();
+  p.background = p.image.pixel(w / 2, h / 2);
+  for (int y = 0; y < h / 2 && p.lineY < 0; ++y)
+    if (p.image.pixel(w - 10, y) != p.background) p.lineY = y;
+  if (p.lineY >= 0) p.line = p.image.pixel(w - 10, p.lineY);
+  for (int y = 0; y < h / 2; ++y)
+    for (int x = 1; x < w - 12; ++x)
+      if (qGray(p.image.pixel(x, y)) < 100) {  // the caption is black, the etched line grey
+        if (p.textLeft < 0 || x < p.textLeft) p.textLeft = x;
+        p.textRight = std::max(p.textRight, x);
+        if (p.textTop < 0) p.textTop = y;
+        p.textBottom = y;
+      }
+  return p;
+}
+
+TEST_F(ControlTest, GroupBoxCaptionSitsOnTheFrameLineWhichBreaksBehindIt) {
+  CButton box;
+  ASSERT_TRUE(box.Create("数值标定", BS_GROUPBOX | WS_VISIBLE, CRect(10, 10, 250, 90), &parent, 0xFFFF));
+  const GroupBoxPicture p = Render(box);
+  ASSERT_GE(p.lineY, 0) << "no frame line";
+  ASSERT_GE(p.textTop, 0) << "no caption";
+  // The top line runs through the caption, not above or below it.
+  EXPECT_LT(p.textTop, p.lineY);
+  EXPECT_GT(p.textBottom, p.lineY);
+  // The line stops short of the caption on both sides and starts again
+  // after it; the caption is a little in from the left edge.
+  const int w = p.image.width();
+  int gapStart = 0, gapEnd = w - 3;  // the last two columns are the right side
+  while (gapStart < w && p.image.pixel(gapStart, p.lineY) == p.line) ++gapStart;
+  while (gapEnd > 0 && p.image.pixel(gapEnd, p.lineY) == p.line) --gapEnd;
+  EXPECT_GT(gapStart, 2);
+  EXPECT_LT(gapStart, p.textLeft);
+  EXPECT_GT(gapEnd, p.textRight);
+  EXPECT_LT(gapEnd, w - 20);
+  EXPECT_EQ(p.image.pixel(gapStart, p.lineY), p.background);
+  EXPECT_EQ(p.image.pixel(gapEnd, p.lineY), p.background);
+  // The sides come down from that line.
+  EXPECT_NE(p.image.pixel(0, p.lineY + 10), p.background);
+
+  // Without a caption the line is where it was, unbroken.
+  box.SetWindowText("");
+  const GroupBoxPicture empty = Render(box);
+  EXPECT_EQ(empty.lineY, p.lineY);
+  EXPECT_EQ(empty.textTop, -1);
+  for (int x = 2; x < empty.image.width() - 2; ++x)
+    ASSERT_EQ(empty.image.pixel(x, empty.lineY), empty.line) << "a gap at x " << x;
 }
 
 }  // namespace

@@ -82,12 +82,73 @@ TEST(AreaDisc, BlurKeepsTheDiscsIntegral) {
   sc.radius = 9.4;
   sc.ground = 200;
   sc.disc = 50;
-  for (double blur : {0.0, 0.5, 2.5}) {
+  for (bool lens : {false, true}) {
+    for (double blur : {0.0, 0.5, 2.5}) {
+      SCOPED_TRACE(testing::Message() << (lens ? "lens, blur " : "pixels, blur ") << blur);
+      sc.blur = blur;
+      sc.lens = lens;
+      double sum = 0;
+      for (double v : mensura::test::areadisc::ExpectedImage(sc)) sum += sc.ground - v;
+      EXPECT_NEAR(sum, (sc.ground - sc.disc) * std::numbers::pi * sc.radius * sc.radius, 1e-6);
+    }
+  }
+}
+
+// The lens blurs the scene before the pixels integrate it. Across a straight
+// edge (a disc so large that its edge is straight to 1e-3 px over the
+// kernel) each pixel is then the Gaussian's distribution function integrated
+// over the pixel, in closed form, which blurring the pixels misses by several
+// per cent of the contrast; and the cells' result converges as they shrink.
+TEST(AreaDisc, LensMatchesTheCameraOfAStraightEdgeAndConverges) {
+  auto primitive = [](double t, double s) {  // of Phi(t / s)
+    return t * 0.5 * std::erfc(-t / (s * std::numbers::sqrt2)) +
+           s * std::exp(-0.5 * t * t / (s * s)) / std::sqrt(2 * std::numbers::pi);
+  };
+  for (double blur : {0.3, 0.5, 0.7, 1.5}) {
     SCOPED_TRACE(blur);
+    mensura::test::areadisc::Scene sc;
+    sc.width = sc.height = 24;
+    sc.radius = 5000;
+    sc.cx = 11.37 + sc.radius;  // the edge crosses row 12 at x = 11.37, the disc to its right
+    sc.cy = 12;
+    sc.ground = 0;
+    sc.disc = 1;
     sc.blur = blur;
-    double sum = 0;
-    for (double v : mensura::test::areadisc::ExpectedImage(sc)) sum += sc.ground - v;
-    EXPECT_NEAR(sum, (sc.ground - sc.disc) * std::numbers::pi * sc.radius * sc.radius, 1e-6);
+    sc.lens = true;
+    const std::vector<double> image = mensura::test::areadisc::ExpectedImage(sc);
+    sc.lens = false;
+    const std::vector<double> pixels = mensura::test::areadisc::ExpectedImage(sc);
+    double worst = 0, worstPixels = 0;
+    for (int x = 0; x < sc.width; ++x) {
+      const double e = sc.cx - sc.radius;
+      const double expected = primitive(x + 0.5 - e, blur) - primitive(x - 0.5 - e, blur);
+      const size_t i = static_cast<size_t>(12 * sc.width + x);
+      worst = std::max(worst, std::abs(image[i] - expected));
+      worstPixels = std::max(worstPixels, std::abs(pixels[i] - expected));
+    }
+    EXPECT_LT(worst, 2e-4);
+    if (blur < 1) {
+      EXPECT_GT(worstPixels, 1e-2);
+    }
+  }
+  for (double blur : {0.3, 0.7, 2.5}) {
+    SCOPED_TRACE(blur);
+    mensura::test::areadisc::Scene sc;
+    sc.width = sc.height = 40;
+    sc.cx = 19.31;
+    sc.cy = 20.77;
+    sc.radius = 7.6;
+    sc.ground = 0;
+    sc.disc = 1;
+    sc.shadeX = 0.004;
+    sc.blur = blur;
+    sc.lens = true;
+    const std::vector<double> image = mensura::test::areadisc::ExpectedImage(sc);
+    sc.subdivision = 48;
+    const std::vector<double> fine = mensura::test::areadisc::ExpectedImage(sc);
+    double worst = 0;
+    for (size_t i = 0; i < fine.size(); ++i) worst = std::max(worst, std::abs(image[i] - fine[i]));
+    EXPECT_LT(worst, 1e-3);
   }
 }
 

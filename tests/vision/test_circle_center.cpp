@@ -95,10 +95,13 @@ INSTANTIATE_TEST_SUITE_P(Rendered, CircleAccuracy,
 // on the target before the blur, 8-bit rounding), at sub-pixel centres spread
 // over the whole pixel: without noise the centre has no bias beyond what the
 // rounding leaves. Sharp focus, strong blur and uneven lighting are the
-// cases where an edge model that is not the image's shows.
+// cases where an edge model that is not the image's shows; small discs at a
+// light blur through the renderer's lens, where blurring the pixels instead
+// would leave up to 0.005 px of its own.
 struct AreaCase : mensura::test::NamedRow {
   double radius, blur, contrast, shade;
   bool dark;
+  bool lens = false;  // the scene blurred before the pixels integrate it, as a camera does
 };
 
 class AreaRendered : public ::testing::TestWithParam<AreaCase> {};
@@ -117,6 +120,7 @@ TEST_P(AreaRendered, NoiseFreeCentreHasNoBias) {
     sc.cy = sc.height / 2 + (i / 4 + unit(rng)) / 4;
     sc.radius = c.radius;
     sc.blur = c.blur;
+    sc.lens = c.lens;
     sc.ground = 118 + (c.dark ? 0.5 : -0.5) * c.contrast;
     sc.disc = 118 + (c.dark ? -0.5 : 0.5) * c.contrast;
     const double phi = 2 * std::numbers::pi * unit(rng);
@@ -136,7 +140,9 @@ INSTANTIATE_TEST_SUITE_P(Cells, AreaRendered,
                                            AreaCase{"SharpR30Light", 30, 0.0, 120, 0, false},
                                            AreaCase{"Blur1R10Uneven", 10, 1.0, 180, 0.004, true},
                                            AreaCase{"Blur2p5R20Uneven", 20, 2.5, 150, 0.003, false},
-                                           AreaCase{"Blur0p3R45LowContrast", 45, 0.3, 50, 0, true}),
+                                           AreaCase{"Blur0p3R45LowContrast", 45, 0.3, 50, 0, true},
+                                           AreaCase{"LensBlur0p5R6", 6, 0.5, 160, 0, false, true},
+                                           AreaCase{"LensBlur0p7R10Uneven", 10, 0.7, 120, 0.004, true, true}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 // A disc of low contrast under lighting that falls off by about as much

@@ -1,7 +1,8 @@
 // centres: the circle centre in every search region of a file, found as the
 // calibration dialog finds it (the view's image reader, the vision library's
 // circle search with filter 2), printed as the first half of a record line
-// on stdout; the centre and radius of every region are reported on stderr.
+// on the console's out; the centre and radius of every region are reported
+// on its err.
 #include <mensura/korvocommon.h>
 #include <mensura/korvovis.h>
 
@@ -71,15 +72,15 @@ std::string WhyNone(const Region& r, int width, int height) {
 
 }  // namespace
 
-int Centres(const CentresRequest& request) {
+int Centres(const Console& console, const CentresRequest& request) {
   std::string error;
-  if (!CheckReadable(request.imagePath, "image file", error)) return Fail(error);
-  if (!CheckReadable(request.regionsPath, "region file", error)) return Fail(error);
+  if (!CheckReadable(request.imagePath, "image file", error)) return Fail(console, error);
+  if (!CheckReadable(request.regionsPath, "region file", error)) return Fail(console, error);
   std::vector<Region> regions;
-  if (!ReadRegions(request.regionsPath, regions, error)) return Fail(error);
+  if (!ReadRegions(request.regionsPath, regions, error)) return Fail(console, error);
   VisImage* loaded = nullptr;
   if (!CGraphicsView::LoadImageFile(&loaded, request.imagePath.c_str()))
-    return Fail("cannot read image file '" + request.imagePath + "': not an image this program can decode");
+    return Fail(console, "cannot read image file '" + request.imagePath + "': not an image this program can decode");
   const std::unique_ptr<VisImage> image(loaded);
 
   int missing = 0;
@@ -87,21 +88,22 @@ int Centres(const CentresRequest& request) {
     const Region& r = regions[i];
     float cx = 0, cy = 0, radius = 0;
     const int found = circle_center_extrt(image.get(), r.left, r.top, r.right, r.bottom, &kFilter, &cx, &cy, &radius);
-    if (!request.quiet) std::fprintf(stderr, "region %zu (%d, %d, %d, %d): ", i + 1, r.left, r.top, r.right, r.bottom);
+    if (!request.quiet)
+      std::fprintf(console.err, "region %zu (%d, %d, %d, %d): ", i + 1, r.left, r.top, r.right, r.bottom);
     if (found) {
-      std::printf("%.3f %.3f\n", cx, cy);
-      if (!request.quiet) std::fprintf(stderr, "centre (%.3f, %.3f), radius %.3f px\n", cx, cy, radius);
+      std::fprintf(console.out, "%.3f %.3f\n", cx, cy);
+      if (!request.quiet) std::fprintf(console.err, "centre (%.3f, %.3f), radius %.3f px\n", cx, cy, radius);
     } else {
       // A line calibrate refuses, in place of the record, so that no world
       // point gets paired with the wrong centre.
       ++missing;
       const std::string why = WhyNone(r, image->ImageWidth(), image->ImageHeight());
-      std::printf("no circle in region %zu (line %d): %s\n", i + 1, r.line, why.c_str());
-      if (!request.quiet) std::fprintf(stderr, "no circle: %s\n", why.c_str());
+      std::fprintf(console.out, "no circle in region %zu (line %d): %s\n", i + 1, r.line, why.c_str());
+      if (!request.quiet) std::fprintf(console.err, "no circle: %s\n", why.c_str());
     }
   }
   if (missing > 0)
-    return Fail(std::to_string(missing) + " of " + std::to_string(regions.size()) + " regions hold no circle");
+    return Fail(console, std::to_string(missing) + " of " + std::to_string(regions.size()) + " regions hold no circle");
   return kOk;
 }
 

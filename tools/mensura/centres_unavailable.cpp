@@ -3,8 +3,8 @@
 
 namespace mensura::tools {
 
-int Centres(const CentresRequest&) {
-  return Fail("centres needs the image reader of the GUI layers; this build has none (MENSURA_BUILD_GUI=OFF)");
+int Centres(const Console& console, const CentresRequest&) {
+  return Fail(console, "centres needs the image reader of the GUI layers; this build has none (MENSURA_BUILD_GUI=OFF)");
 }
 
 }  // namespace mensura::tools

@@ -88,47 +88,48 @@ RecordResiduals Measure(const std::vector<Record>& records, const CalibrationSet
   return r;
 }
 
-void PrintResiduals(const std::vector<Record>& records, const RecordResiduals& r, bool subpixel) {
-  std::printf("Residuals (pixel->world in world units, world->pixel in pixels)\n");
-  std::printf("  %6s %6s %12s %12s %14s %14s %14s %12s\n", "record", "line", "pixel x", "pixel y", "world x", "world y",
-              "pix->world", "world->pix");
+void PrintResiduals(std::FILE* out, const std::vector<Record>& records, const RecordResiduals& r, bool subpixel) {
+  std::fprintf(out, "Residuals (pixel->world in world units, world->pixel in pixels)\n");
+  std::fprintf(out, "  %6s %6s %12s %12s %14s %14s %14s %12s\n", "record", "line", "pixel x", "pixel y", "world x",
+               "world y", "pix->world", "world->pix");
   for (size_t i = 0; i < records.size(); ++i) {
     const Record& rec = records[i];
     const bool suspect = std::find(r.suspects.begin(), r.suspects.end(), i) != r.suspects.end();
     const std::string line = rec.line > 0 ? std::to_string(rec.line) : "-";
-    std::printf("  %6zu %6s %12.*f %12.*f %14.6f %14.6f %14.6g %12.6g%s\n", i + 1, line.c_str(), subpixel ? 3 : 0,
-                rec.px, subpixel ? 3 : 0, rec.py, rec.wx, rec.wy, r.world[i], r.pixel[i],
-                suspect ? "  <- above 3 x RMS" : "");
+    std::fprintf(out, "  %6zu %6s %12.*f %12.*f %14.6f %14.6f %14.6g %12.6g%s\n", i + 1, line.c_str(), subpixel ? 3 : 0,
+                 rec.px, subpixel ? 3 : 0, rec.py, rec.wx, rec.wy, r.world[i], r.pixel[i],
+                 suspect ? "  <- above 3 x RMS" : "");
   }
 }
 
-void PrintSummary(const std::vector<Record>& records, const RecordResiduals& r, const std::string& path) {
-  std::printf("%zu records from %s: RMS pixel->world %.6g world units, world->pixel %.6g pixels\n", records.size(),
-              path.c_str(), r.rmsWorld, r.rmsPixel);
+void PrintSummary(std::FILE* out, const std::vector<Record>& records, const RecordResiduals& r,
+                  const std::string& path) {
+  std::fprintf(out, "%zu records from %s: RMS pixel->world %.6g world units, world->pixel %.6g pixels\n",
+               records.size(), path.c_str(), r.rmsWorld, r.rmsPixel);
   if (!r.suspects.empty())
-    std::printf("Check %s: residual above three times the RMS, the usual sign of a mistyped point\n",
-                NameRecords(records, r.suspects).c_str());
+    std::fprintf(out, "Check %s: residual above three times the RMS, the usual sign of a mistyped point\n",
+                 NameRecords(records, r.suspects).c_str());
 }
 
 }  // namespace
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "mensura: %s\n", message.c_str());
+int Fail(const Console& console, const std::string& message) {
+  std::fprintf(console.err, "mensura: %s\n", message.c_str());
   return kFailed;
 }
 
-int Calibrate(const CalibrateRequest& request) {
+int Calibrate(const Console& console, const CalibrateRequest& request) {
   const std::string& path = request.recordsPath;
   std::string error;
-  if (!CheckReadable(path, "record file", error)) return Fail(error);
+  if (!CheckReadable(path, "record file", error)) return Fail(console, error);
   std::ifstream in(path, std::ios::binary);
-  if (!in) return Fail("cannot open record file '" + path + "': " + std::strerror(errno));
+  if (!in) return Fail(console, "cannot open record file '" + path + "': " + std::strerror(errno));
   std::vector<Record> records;
   if (request.lenient) {
     records = ReadRecordsLenient(in);
-    if (in.bad()) return Fail("cannot read record file '" + path + "'");
+    if (in.bad()) return Fail(console, "cannot read record file '" + path + "'");
   } else if (!ReadRecordsStrict(in, path, records, error)) {
-    return Fail(error);
+    return Fail(console, error);
   }
   if (!request.subpixel)
     for (Record& rec : records) {  // whole pixels, as the set stores them
@@ -136,10 +137,10 @@ int Calibrate(const CalibrateRequest& request) {
       rec.py = std::trunc(rec.py);
     }
   if (records.size() < 3)
-    return Fail("record file '" + path + "' has " + std::to_string(records.size()) +
-                " records; at least three are needed");
+    return Fail(console, "record file '" + path + "' has " + std::to_string(records.size()) +
+                             " records; at least three are needed");
   const std::string degenerate = DescribeDegenerate(records);
-  if (!degenerate.empty()) return Fail("the records of '" + path + "' are degenerate: " + degenerate);
+  if (!degenerate.empty()) return Fail(console, "the records of '" + path + "' are degenerate: " + degenerate);
 
   CalibrationSet set;
   for (const Record& rec : records) {
@@ -151,42 +152,45 @@ int Calibrate(const CalibrateRequest& request) {
   }
   Estimate(records, set);
   if (!Usable(set.m_fPixToWorld) || !Usable(set.m_fWorldToPix))
-    return Fail("the estimation from '" + path + "' gave no usable parameters (a scale of 0 or a value not finite)");
+    return Fail(console,
+                "the estimation from '" + path + "' gave no usable parameters (a scale of 0 or a value not finite)");
   set.BuildMatrices();
   const RecordResiduals residuals = Measure(records, set);
   // Write first, so that a failure leaves one line on stderr and nothing half-printed.
-  if (request.outPath && !StoreSetFile(*request.outPath, set, error)) return Fail(error);
+  if (request.outPath && !StoreSetFile(*request.outPath, set, error)) return Fail(console, error);
 
   if (!request.quiet) {
-    std::printf("Records: %zu from %s%s\n\n", records.size(), path.c_str(), request.subpixel ? " (sub-pixel)" : "");
-    PrintParameters(stdout, "Pixel to world", set.m_fPixToWorld);
-    PrintParameters(stdout, "World to pixel", set.m_fWorldToPix);
-    std::printf("\n");
-    PrintMatrix(stdout, "Pixel-to-world matrix", set.m_matPixToWorld);
-    PrintMatrix(stdout, "World-to-pixel matrix", set.m_matWorldToPix);
-    std::printf("\n");
-    PrintResiduals(records, residuals, request.subpixel);
-    std::printf("\n");
+    std::fprintf(console.out, "Records: %zu from %s%s\n\n", records.size(), path.c_str(),
+                 request.subpixel ? " (sub-pixel)" : "");
+    PrintParameters(console.out, "Pixel to world", set.m_fPixToWorld);
+    PrintParameters(console.out, "World to pixel", set.m_fWorldToPix);
+    std::fprintf(console.out, "\n");
+    PrintMatrix(console.out, "Pixel-to-world matrix", set.m_matPixToWorld);
+    PrintMatrix(console.out, "World-to-pixel matrix", set.m_matWorldToPix);
+    std::fprintf(console.out, "\n");
+    PrintResiduals(console.out, records, residuals, request.subpixel);
+    std::fprintf(console.out, "\n");
   }
-  PrintSummary(records, residuals, path);
+  PrintSummary(console.out, records, residuals, path);
   if (request.outPath) {
-    std::printf("Wrote %s", request.outPath->c_str());
+    std::fprintf(console.out, "Wrote %s", request.outPath->c_str());
     if (request.subpixel)
-      std::printf(" (the records in whole pixels, the pixel-to-world parameters from the sub-pixel points)");
-    std::printf("\n");
+      std::fprintf(console.out,
+                   " (the records in whole pixels, the pixel-to-world parameters from the sub-pixel points)");
+    std::fprintf(console.out, "\n");
   }
   return kOk;
 }
 
-int Show(const std::string& setPath) {
+int Show(const Console& console, const std::string& setPath) {
   CalibrationSet set;
   std::string error;
-  if (!LoadSetFile(setPath, set, error)) return Fail(error);
-  std::printf("Name:            %s\n", set.m_strName.GetString());
-  std::printf("Image path:      %s\n", set.m_strImagePath.GetString());
-  std::printf("Numeric:         %s, value %.9g\n", set.m_bNumeric ? "on" : "off", set.m_fNumericValue);
-  PrintParameters(stdout, "Pixel to world (stored)", set.m_fPixToWorld);
-  std::printf("Auxiliary values\n");
+  if (!LoadSetFile(setPath, set, error)) return Fail(console, error);
+  std::fprintf(console.out, "Name:            %s\n", set.m_strName.GetString());
+  std::fprintf(console.out, "Image path:      %s\n", set.m_strImagePath.GetString());
+  std::fprintf(console.out, "Numeric:         %s, value %.9g\n", set.m_bNumeric ? "on" : "off", set.m_fNumericValue);
+  PrintParameters(console.out, "Pixel to world (stored)", set.m_fPixToWorld);
+  std::fprintf(console.out, "Auxiliary values\n");
   static const char* const kAuxNames[13] = {"",
                                             "",
                                             "",
@@ -200,26 +204,26 @@ int Show(const std::string& setPath) {
                                             "offset x",
                                             "offset y",
                                             "angle offset"};
-  for (int i = 0; i < 13; ++i) std::printf("  [%2d] %-18s %.9g\n", i, kAuxNames[i], set.m_fAux[i]);
-  std::printf("Records: %d\n", set.GetItemCount());
+  for (int i = 0; i < 13; ++i) std::fprintf(console.out, "  [%2d] %-18s %.9g\n", i, kAuxNames[i], set.m_fAux[i]);
+  std::fprintf(console.out, "Records: %d\n", set.GetItemCount());
   int index = 0;
   for (const CalibrationItem* item : set.GetItems())
-    std::printf("  %4d pixel (%d, %d) world (%.9g, %.9g) region (%d, %d, %d, %d)\n", index++, item->ptPixel.x,
-                item->ptPixel.y, item->dWorldX, item->dWorldY, item->rcRegion.left, item->rcRegion.top,
-                item->rcRegion.right, item->rcRegion.bottom);
-  std::printf("Points: %d\n", set.GetPointCount());
+    std::fprintf(console.out, "  %4d pixel (%d, %d) world (%.9g, %.9g) region (%d, %d, %d, %d)\n", index++,
+                 item->ptPixel.x, item->ptPixel.y, item->dWorldX, item->dWorldY, item->rcRegion.left,
+                 item->rcRegion.top, item->rcRegion.right, item->rcRegion.bottom);
+  std::fprintf(console.out, "Points: %d\n", set.GetPointCount());
   index = 0;
-  for (const CPoint& p : set.GetPoints()) std::printf("  %4d (%d, %d)\n", index++, p.x, p.y);
+  for (const CPoint& p : set.GetPoints()) std::fprintf(console.out, "  %4d (%d, %d)\n", index++, p.x, p.y);
   return kOk;
 }
 
-int Map(const MapRequest& request) {
+int Map(const Console& console, const MapRequest& request) {
   CalibrationSet set;
   std::string error;
-  if (!LoadSetFile(request.setPath, set, error)) return Fail(error);
+  if (!LoadSetFile(request.setPath, set, error)) return Fail(console, error);
   if (set.GetItemCount() < 3)
-    return Fail("set '" + request.setPath + "' has " + std::to_string(set.GetItemCount()) +
-                " records; at least three are needed");
+    return Fail(console, "set '" + request.setPath + "' has " + std::to_string(set.GetItemCount()) +
+                             " records; at least three are needed");
   // The archive keeps the pixel-to-world parameters, which a host maps with;
   // the world-to-pixel values and the matrices are not archived and are
   // estimated again from the records (whole pixels). A set stored before any
@@ -236,25 +240,28 @@ int Map(const MapRequest& request) {
   switch (request.mode) {
     case MapMode::Parameters:
       set.MapPoint(x, y, a, &ox, &oy, &oa);
-      std::printf("pixel (%.9g, %.9g) angle %.9g rad -> world (%.9g, %.9g) angle %.9g deg\n", x, y, a, ox, oy, oa);
+      std::fprintf(console.out, "pixel (%.9g, %.9g) angle %.9g rad -> world (%.9g, %.9g) angle %.9g deg\n", x, y, a, ox,
+                   oy, oa);
       break;
     case MapMode::Numeric:
       set.MapPointEx(x, y, a, &ox, &oy, &oa);
-      std::printf(
-          "pixel (%.9g, %.9g) angle %.9g rad -> world (%.9g, %.9g) angle %.9g deg (%s)\n", x, y, a, ox, oy, oa,
-          set.m_bNumeric ? "numeric calibration" : "numeric calibration is off in this set: the parameter mapping");
+      std::fprintf(
+          console.out, "pixel (%.9g, %.9g) angle %.9g rad -> world (%.9g, %.9g) angle %.9g deg (%s)\n", x, y, a, ox, oy,
+          oa, set.m_bNumeric ? "numeric calibration" : "numeric calibration is off in this set: the parameter mapping");
       break;
     case MapMode::Matrix:
       set.MapPointByMatrix(x, y, a, &ox, &oy, nullptr);
-      std::printf("point (%.9g, %.9g) angle %.9g rad -> moved by the rotated world-to-pixel translation (%.9g, %.9g)\n",
-                  x, y, a, ox, oy);
+      std::fprintf(
+          console.out,
+          "point (%.9g, %.9g) angle %.9g rad -> moved by the rotated world-to-pixel translation (%.9g, %.9g)\n", x, y,
+          a, ox, oy);
       break;
     case MapMode::ToPixel: {
       // The inverse of the parameter mapping: the offsets it subtracts are
       // added back before the world-to-pixel parameters apply.
       double px = 0, py = 0;
       Apply(set.m_fWorldToPix, x + set.m_fAux[10], y + set.m_fAux[11], px, py);
-      std::printf("world (%.9g, %.9g) -> pixel (%.9g, %.9g)\n", x, y, px, py);
+      std::fprintf(console.out, "world (%.9g, %.9g) -> pixel (%.9g, %.9g)\n", x, y, px, py);
       break;
     }
   }

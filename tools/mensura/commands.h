@@ -1,11 +1,20 @@
 // The subcommands of the mensura command-line tool. Each returns the process
-// exit status and reports failures as one line on stderr.
+// exit status, prints its results on the console's out and reports failures
+// as one line on its err.
 #pragma once
 
+#include <cstdio>
 #include <optional>
 #include <string>
 
 namespace mensura::tools {
+
+// Where a command prints: the program passes stdout and stderr; a caller that
+// runs commands inside its own process (a fuzz target) passes its own files.
+struct Console {
+  std::FILE* out = stdout;
+  std::FILE* err = stderr;
+};
 
 struct CalibrateRequest {
   std::string recordsPath;
@@ -30,19 +39,19 @@ struct CentresRequest {
   bool quiet = false;  // no report of every region on stderr
 };
 
-int Calibrate(const CalibrateRequest& request);
-int Show(const std::string& setPath);
-int Map(const MapRequest& request);
+int Calibrate(const Console& console, const CalibrateRequest& request);
+int Show(const Console& console, const std::string& setPath);
+int Map(const Console& console, const MapRequest& request);
 // Finds the circle centre in every search region of a file; only in builds
 // with the GUI layers, which hold the image reader.
-int Centres(const CentresRequest& request);
+int Centres(const Console& console, const CentresRequest& request);
 
 // Exit statuses.
 constexpr int kOk = 0;
 constexpr int kFailed = 1;  // unreadable, missing or corrupt input, too few or degenerate records
 constexpr int kUsage = 2;   // bad command line
 
-// One line on stderr, "mensura: message"; returns kFailed.
-int Fail(const std::string& message);
+// One line on the console's err, "mensura: message"; returns kFailed.
+int Fail(const Console& console, const std::string& message);
 
 }  // namespace mensura::tools

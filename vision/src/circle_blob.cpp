@@ -50,14 +50,16 @@ int FirstNonZeroByte(std::uint64_t word) {
 }
 
 // Box sums over (2f+1)^2 pixels with the border replicated (f = 0 copies),
-// centred on every other pixel of every other row: the coarse search needs
-// no finer grid, and a quarter of the pixels is a quarter of the work. The
-// vertical sums of the 2f + 1 rows around a grid row are carried from one
-// grid row to the next (two rows enter, two leave); the horizontal sums at
-// the even columns then add the even and the odd columns of that row
-// separately, so that no sum is formed only to be dropped. With f <= kMaxBoxRadius the sums fit 16 bits.
+// centred on every step-th pixel of every step-th row: the coarse search
+// needs no finer grid, and a quarter of the pixels (a sixteenth at step 4)
+// is that much less work. The vertical sums of the 2f + 1 rows around a grid
+// row are carried from one grid row to the next (step rows enter, step
+// leave) while the windows overlap. At step 2 the horizontal sums at the even
+// columns then add the even and the odd columns of that row separately, so
+// that no sum is formed only to be dropped; at step 4 they are summed
+// directly. With f <= kMaxBoxRadius the sums fit 16 bits.
 // Returns the smallest and largest sum through lo and hi.
-void BoxSums(const BYTE* roi, int w, int h, int f, int gw, int gh, Scratch& s, int& lo, int& hi) {
+void BoxSums(const BYTE* roi, int w, int h, int f, int step, int gw, int gh, Scratch& s, int& lo, int& hi) {
   s.sums.resize(static_cast<std::size_t>(gw) * static_cast<std::size_t>(gh));
   const int span = w + 2 * f;  // vertical sums with f replicas on each side
   const int halves = (span + 1) / 2;
@@ -68,16 +70,17 @@ void BoxSums(const BYTE* roi, int w, int h, int f, int gw, int gh, Scratch& s, i
   std::uint16_t* even = s.line.data();
   std::uint16_t* odd = even + halves;
   auto rowAt = [&](int y) { return roi + static_cast<std::size_t>(Clamp(y, 0, h - 1)) * w; };
+  const bool slide = step <= 2 * f + 1;
   std::uint16_t low = 0xffff, high = 0;
   for (int gy = 0; gy < gh; ++gy) {
-    const int y = 2 * gy;
-    if (gy == 0) {
+    const int y = step * gy;
+    if (gy == 0 || !slide) {
       for (int x = 0; x < w; ++x) col[x] = 0;
       for (int k = -f; k <= f; ++k) {
         const BYTE* row = rowAt(y + k);
         for (int x = 0; x < w; ++x) col[x] = static_cast<std::uint16_t>(col[x] + row[x]);
       }
-    } else {
+    } else if (step == 2) {
       const BYTE* in0 = rowAt(y + f - 1);
       const BYTE* in1 = rowAt(y + f);
       const BYTE* out0 = rowAt(y - f - 2);
@@ -85,22 +88,38 @@ void BoxSums(const BYTE* roi, int w, int h, int f, int gw, int gh, Scratch& s, i
       for (int x = 0; x < w; ++x) {
         col[x] = static_cast<std::uint16_t>(col[x] + in0[x] + in1[x] - out0[x] - out1[x]);
       }
+    } else {
+      for (int k = 0; k < step; ++k) {
+        const BYTE* in = rowAt(y + f - k);
+        const BYTE* out = rowAt(y - f - 1 - k);
+        for (int x = 0; x < w; ++x) col[x] = static_cast<std::uint16_t>(col[x] + in[x] - out[x]);
+      }
     }
     for (int k = 0; k < f; ++k) {
       pad[k] = col[0];
       col[w + k] = col[w - 1];
     }
     pad[span] = col[w - 1];  // the spare entry, never summed
-    for (int i = 0; i < halves; ++i) {
-      even[i] = pad[2 * i];
-      odd[i] = pad[2 * i + 1];
-    }
-    // The sum at column 2 gx covers pad[2 gx .. 2 gx + 2f]: f + 1 even and
-    // f odd entries.
     std::uint16_t* out = s.sums.data() + static_cast<std::size_t>(gy) * gw;
-    for (int gx = 0; gx < gw; ++gx) out[gx] = even[gx];
-    for (int k = 1; k <= f; ++k) {
-      for (int gx = 0; gx < gw; ++gx) out[gx] = static_cast<std::uint16_t>(out[gx] + even[gx + k] + odd[gx + k - 1]);
+    if (step == 2) {
+      for (int i = 0; i < halves; ++i) {
+        even[i] = pad[2 * i];
+        odd[i] = pad[2 * i + 1];
+      }
+      // The sum at column 2 gx covers pad[2 gx .. 2 gx + 2f]: f + 1 even and
+      // f odd entries.
+      for (int gx = 0; gx < gw; ++gx) out[gx] = even[gx];
+      for (int k = 1; k <= f; ++k) {
+        for (int gx = 0; gx < gw; ++gx) out[gx] = static_cast<std::uint16_t>(out[gx] + even[gx + k] + odd[gx + k - 1]);
+      }
+    } else {
+      // The sum at column step gx covers pad[step gx .. step gx + 2f].
+      for (int gx = 0; gx < gw; ++gx) {
+        const std::uint16_t* p = pad + static_cast<std::size_t>(step) * gx;
+        unsigned sum = 0;
+        for (int k = 0; k <= 2 * f; ++k) sum += p[k];
+        out[gx] = static_cast<std::uint16_t>(sum);
+      }
     }
     for (int gx = 0; gx < gw; ++gx) {
       low = std::min(low, out[gx]);
@@ -136,15 +155,14 @@ struct Component {
   bool touchesBorder = false;
 };
 
-}  // namespace
-
-bool FindCircleBlob(const BYTE* roi, int fullW, int fullH, int filterRadius, BlobStart& out) {
+// The search on the grid of every step-th pixel of every step-th row.
+bool FindBlobOnGrid(const BYTE* roi, int fullW, int fullH, int filterRadius, int step, BlobStart& out) {
   Scratch& s = LocalScratch();
   const int f = Clamp(filterRadius, 0, std::min(kMaxBoxRadius, std::min(fullW, fullH) / 4));
-  // From here on everything is on the grid of even pixels, w x h cells.
-  const int w = (fullW + 1) / 2, h = (fullH + 1) / 2;
+  // From here on everything is on the grid, w x h cells.
+  const int w = (fullW + step - 1) / step, h = (fullH + step - 1) / step;
   int lo = 0, hi = 0;
-  BoxSums(roi, fullW, fullH, f, w, h, s, lo, hi);
+  BoxSums(roi, fullW, fullH, f, step, w, h, s, lo, hi);
   const int norm = (2 * f + 1) * (2 * f + 1);
   if (hi - lo < kMinRangeGrey * norm) return false;
 
@@ -267,21 +285,35 @@ bool FindCircleBlob(const BYTE* roi, int fullW, int fullH, int filterRadius, Blo
   }
   const Component* best = nullptr;
   for (const Component& c : comps) {
-    if (4 * c.area >= kMinBlobArea && !c.touchesBorder && (best == nullptr || c.area > best->area)) best = &c;
+    if (step * step * c.area >= kMinBlobArea && !c.touchesBorder && (best == nullptr || c.area > best->area)) best = &c;
   }
   if (best == nullptr) return false;
 
-  // Back to full-resolution pixels: a grid cell stands for 2 x 2 of them.
-  out.cx = 2 * best->sumX / static_cast<double>(best->area);
-  out.cy = 2 * best->sumY / static_cast<double>(best->area);
-  out.radius = std::sqrt(4 * static_cast<double>(best->area) / std::numbers::pi);
+  // Back to full-resolution pixels: a grid cell stands for step x step of them.
+  out.cx = step * best->sumX / static_cast<double>(best->area);
+  out.cy = step * best->sumY / static_cast<double>(best->area);
+  out.radius = std::sqrt(step * step * static_cast<double>(best->area) / std::numbers::pi);
   out.ground = borderMean / norm;
   out.contrast = (dark ? rlo : rhi) / static_cast<double>(norm);
-  out.left = std::max(0, 2 * best->left - 1);
-  out.top = std::max(0, 2 * best->top - 1);
-  out.right = std::min(fullW - 1, 2 * best->right + 1);
-  out.bottom = std::min(fullH - 1, 2 * best->bottom + 1);
+  out.left = std::max(0, step * best->left - (step - 1));
+  out.top = std::max(0, step * best->top - (step - 1));
+  out.right = std::min(fullW - 1, step * best->right + (step - 1));
+  out.bottom = std::min(fullH - 1, step * best->bottom + (step - 1));
   return true;
+}
+
+}  // namespace
+
+bool FindCircleBlob(const BYTE* roi, int w, int h, int filterRadius, BlobStart& out) {
+  // A large region is searched on the coarser grid first; its blob is kept
+  // when it is large enough for that grid to place it to a pixel or so, which
+  // the fit's first stage takes in its stride. Small discs, and anything the
+  // coarse grid misses, are searched on the finer one.
+  if (std::min(w, h) >= kCoarseGridSide && FindBlobOnGrid(roi, w, h, filterRadius, 4, out) &&
+      out.radius >= kCoarseGridMinRadius) {
+    return true;
+  }
+  return FindBlobOnGrid(roi, w, h, filterRadius, 2, out);
 }
 
 }  // namespace mensura::vision::detail

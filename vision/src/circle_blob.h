@@ -1,5 +1,6 @@
 // Coarse search for the circle of a search rectangle: the image is smoothed
-// and sampled at every other pixel of every other row, less a plane fitted
+// and sampled at every other pixel of every other row (every fourth in a
+// large region, when the disc is large enough for that), less a plane fitted
 // to the rectangle's border (the ground under uneven lighting), thresholded
 // half-way between its extremes, and the largest blob that stays clear of the
 // rectangle's border gives a centre and radius from its moments (to a few
@@ -26,6 +27,11 @@ struct BlobStart {
 constexpr int kMaxBoxRadius = 7;
 // Minimum blob size in pixels.
 constexpr int kMinBlobArea = 12;
+// Regions whose shorter side is at least this are searched on a grid of
+// every fourth pixel first, and the blob found there is kept when its radius
+// is at least kCoarseGridMinRadius.
+constexpr int kCoarseGridSide = 64;
+constexpr double kCoarseGridMinRadius = 12;
 // Smallest difference between the smoothed extremes that can hold a circle.
 constexpr int kMinRangeGrey = 12;
 

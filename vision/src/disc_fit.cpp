@@ -33,8 +33,10 @@ constexpr double kFineTolerance = 1e-3;
 // When the fine stage has moved the edge by more than this fraction of the
 // band's half-width from where the band was cut, the band is cut again.
 constexpr double kBandDrift = 0.2;
-// Samples the coarse stage aims at.
-constexpr double kCoarseSamples = 300;
+// Samples the coarse stage aims at, on a grid of every second to every
+// kCoarseGridMax-th pixel.
+constexpr double kCoarseSamples = 200;
+constexpr int kCoarseGridMax = 6;
 // Half-width of the fine annulus in edge spreads (EdgeWidth: blur and pixel
 // box), measured at pixel centres: |z| <= 2.5 holds 99.96 % of the
 // information on the centre. Beyond it the edge E is 0 or 1 to within 0.6 %,
@@ -123,12 +125,14 @@ struct Columns {
   static Columns Span(int xa, int xb) {
     if (xa > xb) return {};
     const double cnt = xb - xa + 1;
-    return {cnt, 0.5 * cnt * (xa + xb), SumOfSquares(xb) - SumOfSquares(xa - 1.0)};
+    return {cnt, 0.5 * cnt * (xa + xb), static_cast<double>(SumOfSquares(xb) - SumOfSquares(xa - 1LL))};
   }
   Columns operator-(const Columns& o) const { return {n - o.n, x - o.x, xx - o.xx}; }
   // 0^2 + 1^2 + ... + t^2 (for negative t the same sum from t + 1 to 0, so
   // that differences give the sum over any range).
-  static double SumOfSquares(double t) { return t * (t + 1) * (2 * t + 1) / 6; }
+  // In integers: the product is a multiple of 6, and a division of integers
+  // by a constant is a multiplication, where one of doubles is a division.
+  static long long SumOfSquares(long long t) { return t * (t + 1) * (2 * t + 1) / 6; }
 };
 
 // Sums over a set of pixels of 1, X, Y, X^2, XY, Y^2, V, XV, YV, V^2, with
@@ -190,15 +194,16 @@ struct Partition {
 // so that every pixel is read once. With `coarse` only the annulus pixels on
 // a coarse grid are taken and the rest of the region is left out: enough for
 // the first stage, whose annulus is wide enough to hold both grey levels.
-void Split(const BYTE* roi, int w, int h, double ox, double oy, const DiscModel& m, double halfWidth, bool coarse,
-           Scratch& s, Partition& part) {
+[[gnu::always_inline]] inline void SplitBody(const BYTE* roi, int w, int h, double ox, double oy, const DiscModel& m,
+                                             double halfWidth, bool coarse, Scratch& s, Partition& part) {
   const double outer = m.r + halfWidth;
   const double inner = m.r - halfWidth;
   const double ccx = m.cx + ox, ccy = m.cy + oy;  // centre in region pixels
   // The coarse grid: every grid-th pixel of every grid-th row, some
   // kCoarseSamples in all.
   const double annulus = 4 * std::numbers::pi * std::max(m.r, halfWidth) * halfWidth;
-  const int grid = coarse ? std::clamp(static_cast<int>(std::lround(std::sqrt(annulus / kCoarseSamples))), 2, 4) : 1;
+  const int grid =
+      coarse ? std::clamp(static_cast<int>(std::lround(std::sqrt(annulus / kCoarseSamples))), 2, kCoarseGridMax) : 1;
   const Columns wholeRow = Columns::Span(0, w - 1);
   part = Partition{};
   std::size_t n = 0;
@@ -283,6 +288,38 @@ void Split(const BYTE* roi, int w, int h, double ox, double oy, const DiscModel&
   for (std::size_t i = n; i < n + kLanes; ++i) s.x[i] = s.y[i] = s.v[i] = 0.0f;
 }
 
+bool HasAvx2() {
+#if defined(__x86_64__)
+  static const bool avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  }();
+  return avx2;
+#else
+  return false;
+#endif
+}
+
+#if defined(__x86_64__)
+// The same, compiled for AVX2: the copies into the scratch arrays take eight
+// pixels at a time.
+[[gnu::target("avx2,fma")]] void SplitAvx2(const BYTE* roi, int w, int h, double ox, double oy, const DiscModel& m,
+                                           double halfWidth, bool coarse, Scratch& s, Partition& part) {
+  SplitBody(roi, w, h, ox, oy, m, halfWidth, coarse, s, part);
+}
+#endif
+
+void Split(const BYTE* roi, int w, int h, double ox, double oy, const DiscModel& m, double halfWidth, bool coarse,
+           Scratch& s, Partition& part) {
+#if defined(__x86_64__)
+  if (HasAvx2()) {
+    SplitAvx2(roi, w, h, ox, oy, m, halfWidth, coarse, s, part);
+    return;
+  }
+#endif
+  SplitBody(roi, w, h, ox, oy, m, halfWidth, coarse, s, part);
+}
+
 struct Pass {
   Matrix8 jtj;
   Vector8 jtr;
@@ -364,16 +401,25 @@ using Lanes = float __attribute__((vector_size(kLanes * sizeof(float))));
 // Below this width the narrower box of the pixel's projection is replaced by
 // a Gaussian of its variance b^2 / 12. The exact form divides by b, which
 // float sums cannot afford when b is small; the Gaussian differs from the box
-// by its fourth cumulant, -b^4 / 120, whose effect on the edge is below 1e-5
-// of the contrast under this rule (and 3e-4 at most, next to the axes of a
-// sharp edge, where b < 0.02).
-constexpr float kBoxAsGaussian = 0.02f, kBoxAsGaussianPerBlur = 0.4f;
+// by its fourth cumulant, -b^4 / 120, whose effect on the edge is below
+// 7e-5 of the contrast under this rule (and 3e-4 at most, next to the axes
+// of a sharp edge, where b < 0.02).
+constexpr float kBoxAsGaussian = 0.02f, kBoxAsGaussianPerBlur = 0.8f;
+// From this blur variance (0.7 px) on, the whole pixel is taken as a
+// Gaussian: the two boxes have variance (A^2 + B^2) / 12 = 1 / 12 in every
+// direction, and what the Gaussian leaves out, their fourth cumulant
+// -(A^4 + B^4) / 120, changes the edge by at most 6.5e-4 of the contrast at
+// 0.7 px (1.7e-4 at 1 px, 4e-5 at 1.5 px). That error depends on the
+// direction only through |nx| and |ny|: it has the square's symmetry, so it
+// moves the radius and the blur, not the centre. One distribution function
+// per sample instead of two or four.
+constexpr double kWholePixelAsGaussian = 0.49;
 // Smallest Gaussian width evaluated: keeps z finite at v = 0.
 constexpr float kMinGaussian = 0.005f;
 
 // How the edge of a block of samples is evaluated: as one Gaussian of the
-// whole spread (blur and pixel, the coarse stage, which only needs to come
-// close), or exactly, with the narrower box as a Gaussian in every lane
+// whole spread (blur and pixel: the coarse stage, which only needs to come
+// close, and blurred edges), or exactly, with the narrower box as a Gaussian in every lane
 // (kBoxGaussian, two distribution functions per sample) or with both boxes
 // where a lane needs them (kTwoBoxes, four).
 enum class EdgeForm { kGaussian, kBoxGaussian, kTwoBoxes };
@@ -547,8 +593,9 @@ template <int P0, int Q0>
 
 // Residuals and normal equations of the whole region for the model m: the
 // annulus block by block, a chunk of blocks at a time, then the flat sets.
+// With wholeGaussian the edge is one Gaussian of the whole spread.
 [[gnu::always_inline]] inline void EvaluateBody(const DiscModel& m, const Partition& part, const Scratch& s,
-                                                bool coarse, Pass& out) {
+                                                bool wholeGaussian, Pass& out) {
   alignas(32) Block blocks[kChunkBlocks];
   alignas(32) double acc[kProducts][kLanes] = {};
   for (int first = 0; first < part.samples; first += kChunkBlocks * kLanes) {
@@ -556,7 +603,7 @@ template <int P0, int Q0>
     for (int b = 0; b < count; ++b) {
       const int start = first + b * kLanes;
       const int valid = std::min(kLanes, part.samples - start);
-      if (coarse) {
+      if (wholeGaussian) {
         Columnise<EdgeForm::kGaussian>(m, s, start, valid, blocks[b]);
       } else if (NeedsTwoBoxes(m, s, start)) {
         Columnise<EdgeForm::kTwoBoxes>(m, s, start, valid, blocks[b]);
@@ -589,24 +636,20 @@ template <int P0, int Q0>
 
 #if defined(__x86_64__)
 // The same, compiled for AVX2 and FMA: twice the lanes of the baseline.
-[[gnu::target("avx2,fma")]] void EvaluateAvx2(const DiscModel& m, const Partition& part, const Scratch& s, bool coarse,
-                                              Pass& out) {
-  EvaluateBody(m, part, s, coarse, out);
+[[gnu::target("avx2,fma")]] void EvaluateAvx2(const DiscModel& m, const Partition& part, const Scratch& s,
+                                              bool wholeGaussian, Pass& out) {
+  EvaluateBody(m, part, s, wholeGaussian, out);
 }
 #endif
 
-void Evaluate(const DiscModel& m, const Partition& part, const Scratch& s, bool coarse, Pass& out) {
+void Evaluate(const DiscModel& m, const Partition& part, const Scratch& s, bool wholeGaussian, Pass& out) {
 #if defined(__x86_64__)
-  static const bool avx2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-  }();
-  if (avx2) {
-    EvaluateAvx2(m, part, s, coarse, out);
+  if (HasAvx2()) {
+    EvaluateAvx2(m, part, s, wholeGaussian, out);
     return;
   }
 #endif
-  EvaluateBody(m, part, s, coarse, out);
+  EvaluateBody(m, part, s, wholeGaussian, out);
 }
 
 DiscModel Stepped(const DiscModel& m, const Vector8& d) {
@@ -677,8 +720,11 @@ bool SolveCholesky(const Matrix8& A, const Vector8& b, Vector8& x) {
 // width to the old, which saves a pass.
 bool Refine(DiscModel& m, const Partition& part, const Scratch& s, double extent, double centreTol, bool coarse,
             double& cost) {
+  // One edge form for the whole refinement, so that the costs it compares
+  // come from the same model.
+  const bool wholeGaussian = coarse || m.v >= kWholePixelAsGaussian;
   Pass cur, next;
-  Evaluate(m, part, s, coarse, cur);
+  Evaluate(m, part, s, wholeGaussian, cur);
   double lambda = 1e-6;
   for (int it = 0; it < kMaxIterations; ++it) {
     Matrix8 A = cur.jtj;
@@ -702,7 +748,7 @@ bool Refine(DiscModel& m, const Partition& part, const Scratch& s, double extent
       cost = cur.cost;
       return true;
     }
-    Evaluate(trial, part, s, coarse, next);
+    Evaluate(trial, part, s, wholeGaussian, next);
     if (next.cost <= cur.cost) {
       m = trial;
       std::swap(cur, next);

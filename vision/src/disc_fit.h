@@ -10,7 +10,9 @@
 // the pixel's square projects to the convolution of two boxes, of widths
 // |nx| and |ny|, so E is the step convolved with both boxes and the Gaussian.
 // At v = 0 that is the pixel-area ramp of a sharp edge, and as v grows it
-// tends to a Gaussian edge; v is fitted. b0 is the ground level, a the signed
+// tends to a Gaussian edge (from a blur of 0.7 px on it is evaluated as one,
+// to within 6.5e-4 of the contrast and with no effect on the centre); v is
+// fitted. b0 is the ground level, a the signed
 // contrast of the disc and L a linear fall-off of the illumination that
 // scales ground and disc alike. The illumination falls on the target before
 // the lens blurs it, and blurring a lit scene L * D gives L * (G * D) +

@@ -1,12 +1,16 @@
 // Buttons, edits and statics on Qt widgets.
+#include <qdrawutil.h>
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
+#include <QStyle>
 
 #include "control_common.h"
 #include "mensura/platform/controls.h"
@@ -24,13 +28,44 @@ int BytesToChars(const QString& text, int bytes) {
 }
 int CharsToBytes(const QString& text, int chars) { return static_cast<int>(text.left(chars).toUtf8().size()); }
 
+// A group box as Windows draws one: the top of the frame runs through the
+// middle of the caption, which sits a little in from the left edge and breaks
+// the line behind it. (Qt's styles may put the caption above the frame.)
+class GroupBoxWidget : public QGroupBox {
+ public:
+  using QGroupBox::QGroupBox;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    // Where the caption starts, and the gap the line leaves on either side.
+    constexpr int kCaptionInset = 8;
+    constexpr int kCaptionGap = 2;
+    QPainter painter(this);
+    const QFontMetrics metrics = fontMetrics();
+    const QString caption = title();
+    const int flags =
+        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine |
+        (style()->styleHint(QStyle::SH_UnderlineShortcut, nullptr, this) ? Qt::TextShowMnemonic : Qt::TextHideMnemonic);
+    const QRect textRect = metrics.boundingRect(QRect(kCaptionInset, 0, width(), metrics.height()), flags, caption);
+
+    // The etched line of a Windows group box: a shadow and a highlight one
+    // pixel apart.
+    painter.save();
+    if (!caption.isEmpty())
+      painter.setClipRegion(QRegion(rect()) - QRegion(textRect.adjusted(-kCaptionGap, 0, kCaptionGap, 0)));
+    qDrawShadeRect(&painter, rect().adjusted(0, metrics.height() / 2, 0, 0), palette(), true, 1, 0);
+    painter.restore();
+    style()->drawItemText(&painter, textRect, flags, palette(), isEnabled(), caption, QPalette::WindowText);
+  }
+};
+
 class ButtonBackend : public ControlBackend {
  public:
   ButtonBackend(WindowState& s, QWidget* parent) : m_kind(s.style & 0x0F) {
     const HWND h = s.Handle();
     switch (m_kind) {
       case BS_GROUPBOX:
-        m_group = new QGroupBox(parent);
+        m_group = new GroupBoxWidget(parent);
         SetUpControlWidget(s, m_group, false);
         return;
       case BS_CHECKBOX:

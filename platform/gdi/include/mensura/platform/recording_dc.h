@@ -93,6 +93,7 @@ class CRecordingDC : public CDC {
   const DrawRecord* FindLineTo(POINT to) const;
   // One line per record ("LineTo (12,12)->(109,59) pen 6/3/0x0000ff ..."), for failure messages.
   std::string Dump() const;
+  using CDC::Dump;  // the object's Dump to a dump context stays callable
 };
 
 std::string Describe(const DrawRecord& record);

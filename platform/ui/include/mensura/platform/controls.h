@@ -184,6 +184,7 @@ class CButton : public CWnd {
   DECLARE_DYNAMIC(CButton)
 
  public:
+  using CWnd::Create;  // the window's own Create stays callable beside the control's
   BOOL Create(LPCTSTR caption, DWORD style, const RECT& rect, CWnd* parent, UINT id);
   int GetCheck() const;
   void SetCheck(int nCheck);
@@ -193,6 +194,7 @@ class CEdit : public CWnd {
   DECLARE_DYNAMIC(CEdit)
 
  public:
+  using CWnd::Create;  // the window's own Create stays callable beside the control's
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
   // Selection in bytes of the UTF-8 text; nEndChar -1 selects to the end.
   void SetSel(int nStartChar, int nEndChar, BOOL bNoScroll = FALSE);
@@ -207,6 +209,7 @@ class CStatic : public CWnd {
   DECLARE_DYNAMIC(CStatic)
 
  public:
+  using CWnd::Create;  // the window's own Create stays callable beside the control's
   BOOL Create(LPCTSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF);
 };
 
@@ -217,6 +220,7 @@ class CListCtrl : public CWnd {
   DECLARE_DYNAMIC(CListCtrl)
 
  public:
+  using CWnd::Create;  // the window's own Create stays callable beside the control's
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
 
   // Extended styles LVS_EX_GRIDLINES and LVS_EX_FULLROWSELECT; returns the previous set.

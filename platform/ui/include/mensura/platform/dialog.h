@@ -69,6 +69,7 @@ class CDialog : public CWnd {
   // or -1 when the template is missing or malformed or the dialog cannot be
   // created.
   virtual INT_PTR DoModal();
+  using CWnd::Create;
   // Creates the dialog modeless (shown when its template has WS_VISIBLE).
   BOOL Create(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
   // Ends the modal loop with nResult once the current message is handled;

@@ -31,7 +31,7 @@
 #include "msgmap.h"
 
 class CDataExchange;
-class CCreateContext;
+struct CCreateContext;
 namespace mensura::ui::detail {
 struct WindowAccess;
 }
