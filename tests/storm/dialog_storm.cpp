@@ -194,6 +194,8 @@ class Round {
         break;
       }
       Event();
+      // Traced, the checks follow every event, so that a finding names it.
+      if (m_trace) Check();
       ++m_sent;
       ++m_result.events;
     }
@@ -389,6 +391,7 @@ class Round {
     auto problem = [&](const std::string& what) {
       m_result.problems.push_back("round " + std::to_string(m_result.rounds + 1) + ", event " +
                                   std::to_string(m_result.events) + ": " + what);
+      Note("found: " + what);
     };
     if (m_storm)
       for (const std::string& line : m_storm->Violations()) problem(line);

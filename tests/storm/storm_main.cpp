@@ -7,9 +7,8 @@
 // invariants checked after every 100 events. With --dialog: rounds of the
 // calibration dialog on a set with an image and search regions, N events in
 // all, the set checked after every round. --trace prints every event on
-// stderr before it is sent; --grab saves the view as the view storm left it.
-// Exit status 0 when nothing was found, 1 when
-// something was, 2 for a bad command line.
+// stderr before it is sent (the dialog is then checked after every event); --grab saves the view as the view storm left
+// it. Exit status 0 when nothing was found, 1 when something was, 2 for a bad command line.
 #include <QImage>
 #include <QString>
 #include <QtGlobal>
