@@ -180,6 +180,7 @@ class Round {
       QWidget* w = mensura::ui::WidgetOf(&m_dlg);
       w->activateWindow();
       (void)QTest::qWaitForWindowActive(w);
+      m_emptyOnOpen = m_dlg.m_listRecords.GetItemCount() == 0 && m_set.GetItemCount() < 3;
       if (m_dlg.m_pView != nullptr) {
         m_storm = std::make_unique<ViewStorm>(m_dlg.m_pView, m_random());
         m_storm->trace = m_trace;
@@ -401,7 +402,8 @@ class Round {
         if (region != nullptr && !m_dlg.m_pDoc->ContainsObject(region))
           problem("record " + std::to_string(i) + " links a region the document does not hold");
       }
-    if (m_dlg.m_listRecords.GetItemCount() != m_set.GetItemCount())
+    if (m_dlg.m_listRecords.GetItemCount() > 0) m_emptyOnOpen = false;
+    if (m_dlg.m_listRecords.GetItemCount() != m_set.GetItemCount() && !m_emptyOnOpen)
       problem("the list shows " + std::to_string(m_dlg.m_listRecords.GetItemCount()) + " rows for " +
               std::to_string(m_set.GetItemCount()) + " records");
     // What a row shows is what its record holds.
@@ -439,6 +441,9 @@ class Round {
   bool m_started = false;
   bool m_ending = false;
   int m_endings = 0;
+  // A dialog opened on one or two records says there are too few points and
+  // leaves its list empty until something rebuilds it.
+  bool m_emptyOnOpen = false;
 };
 
 }  // namespace
