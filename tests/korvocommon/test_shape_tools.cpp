@@ -354,7 +354,7 @@ namespace {
 // A polygon in progress whose document goes (the dialog closed before the
 // polygon was finished) leaves the polygon tool: its next press in another
 // view starts a new polygon, whatever object now has the old address.
-TEST(PolygonTool, APolygonDeletedInProgressIsForgotten) {
+TEST(PolygonInProgress, IsForgottenWhenDeleted) {
   auto* tool = static_cast<CPolyTool*>(CDrawTool::FindTool(6));
   {
     ViewHost first;
@@ -376,6 +376,21 @@ TEST(PolygonTool, APolygonDeletedInProgressIsForgotten) {
   second.doc->Remove(tool->m_pPolygon);
   EXPECT_EQ(tool->m_pPolygon, nullptr);
   ReleaseCapture();
+  CDrawTool::s_currentKind = 0;
+}
+
+// So is a text being placed.
+TEST(TextInProgress, IsForgottenWhenDeleted) {
+  auto* tool = static_cast<CTextTool*>(CDrawTool::FindTool(7));
+  {
+    ViewHost host;
+    CDrawTool::s_currentKind = 7;
+    host.Press(CPoint(100, 100));
+    host.Release(CPoint(100, 100));
+    ASSERT_NE(tool->m_pText, nullptr);
+    ReleaseCapture();
+  }
+  EXPECT_EQ(tool->m_pText, nullptr);
   CDrawTool::s_currentKind = 0;
 }
 
