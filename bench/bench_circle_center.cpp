@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <random>
@@ -142,7 +143,11 @@ struct Band {
 };
 constexpr Band kBands[] = {{"R4-8", 4, 8}, {"R8-16", 8, 16}, {"R16-32", 16, 32}, {"R32-60", 32, 60}};
 constexpr double kNoises[] = {0, 2, 5, 10};
-constexpr int kCellCircles = 120;
+// Circles per cell and the first seed of the table; --table_circles=N and
+// --table_seed=S change them, to tell a cell's sampling error from a real
+// miss (an RMS over 120 circles is good to about +-6 %).
+int kCellCircles = 120;
+std::uint64_t kTableSeed = 1;
 
 struct Cell {
   double blur;
@@ -435,7 +440,7 @@ void PrintCellTable() {
               "found", "cvEllip", "cvMoment", "cvBlurEl", "found e/m/b", "goal");
   int cellsMet = 0, cellCount = 0;
   double worstNoiseFree = 0, worstRatio = 0;
-  std::uint64_t seed = 1;
+  std::uint64_t seed = kTableSeed;
   std::vector<mensura::test::areadisc::Scene> scenes;
   std::vector<LensRow> lensRows;
   double unitBound2 = 0;
@@ -534,9 +539,39 @@ void PrintTimes(const TableReporter& rep) {
       "(on a loaded machine the CPU time leaves out the waits for a processor).\n");
 }
 
+// Takes the options of this program's own from argv, leaving the rest to
+// the benchmark library: --table_circles=N, --table_seed=S, and
+// --cv_threads=N, the threads OpenCV may use (default: its own choice; 1
+// runs it on the calling thread alone, as ours runs).
+void TakeOwnOptions(int& argc, char** argv) {
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](const char* name) -> const char* {
+      const std::string prefix = std::string(name) + "=";
+      return arg.rfind(prefix, 0) == 0 ? argv[i] + prefix.size() : nullptr;
+    };
+    if (const char* v = value("--table_circles")) {
+      kCellCircles = std::max(1, std::atoi(v));
+    } else if (const char* v2 = value("--table_seed")) {
+      kTableSeed = std::strtoull(v2, nullptr, 10);
+    } else if (const char* v3 = value("--cv_threads")) {
+#ifdef MENSURA_HAVE_OPENCV
+      cv::setNumThreads(std::atoi(v3));
+#else
+      (void)v3;
+#endif
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  TakeOwnOptions(argc, argv);
   RegisterBenchmarks();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

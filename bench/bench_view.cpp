@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "every_kind_scene.h"
 #include "test_support.h"
 
 namespace {
@@ -219,120 +220,14 @@ constexpr int kImageHeight = 3648;
 
 double ZoomOf(const benchmark::State& state) { return static_cast<double>(state.range(0)) / 100.0; }
 
-// The scene of every kind: mark i of 200 sits on a 20 x 10 grid over the
-// image; its kind is i modulo kKinds. Five marks are selected.
-enum MarkKind {
-  kRectangle,
-  kEllipse,
-  kLine,
-  kMarkLines,
-  kRotRect,
-  kRake,
-  kRakeMarks,
-  kCross,
-  kRoundRect,
-  kPolygon,
-  kText,
-  kMask,
-  kRingSector,
-  kKinds
-};
+// The scene of every kind (every_kind_scene.h): mark i of 200 sits on a
+// 20 x 10 grid over the image; its kind is i modulo kKinds. Five marks are
+// selected.
+using enum mensura::test::MarkKind;
+using mensura::test::kPolygon6;
+using mensura::test::RingMask;
 
-CRect GridRect(int i) {
-  const int x = (i % 20) * (kImageWidth / 20) + 40;
-  const int y = (i / 20) * (kImageHeight / 10) + 40;
-  return CRect(x, y, x + 120, y + 90);
-}
-
-// Offsets of a six-sided polygon about the centre of its mark.
-constexpr POINT kPolygon6[6] = {{-60, 0}, {-30, -45}, {30, -45}, {60, 0}, {30, 45}, {-30, 45}};
-
-// A 40 x 40 ring of set pixels.
-const CBinaryMask& RingMask() {
-  static const CBinaryMask mask = [] {
-    std::vector<BYTE> bytes(40 * 40);
-    for (int y = 0; y < 40; ++y)
-      for (int x = 0; x < 40; ++x) {
-        const int d2 = (x - 20) * (x - 20) + (y - 20) * (y - 20);
-        bytes[static_cast<size_t>(y) * 40 + x] = d2 >= 14 * 14 && d2 <= 18 * 18 ? 1 : 0;
-      }
-    return CBinaryMask(0, 0, bytes.data(), 40, 40);
-  }();
-  return mask;
-}
-
-void AddEveryKind(BenchView& bench) {
-  CGraphicsView& v = *bench.view;
-  const float resultXs[] = {10.5f, 40.5f, 70.5f, 100.5f};
-  for (int i = 0; i < 200; ++i) {
-    const CRect r = GridRect(i);
-    const CPoint c = r.CenterPoint();
-    const COLORREF colour = RGB(255, 40 * (i % 6), 0);
-    CGraphicsObj* obj = nullptr;
-    switch (i % kKinds) {
-      case kRectangle:
-        obj = v.DisplayRectangle(r, colour, TRUE, RGB(255, 255, 0), FALSE);
-        break;
-      case kEllipse:
-        obj = v.DisplayEllipse(c.x, c.y, 60, 45, 0.3, colour);
-        break;
-      case kLine:
-        obj = v.DisplayLine(r.left, r.top, r.right, r.bottom, colour);
-        break;
-      case kMarkLines: {
-        obj = v.DisplayMarkLines(r.left, r.bottom, r.right, r.top, colour);
-        const float xs[] = {static_cast<float>(r.left + 30), static_cast<float>(r.left + 60),
-                            static_cast<float>(r.left + 90)};
-        const float ys[] = {static_cast<float>(r.bottom - 22), static_cast<float>(r.bottom - 45),
-                            static_cast<float>(r.bottom - 67)};
-        obj->SetMarkerLines(3, xs, ys, -0.64);
-        break;
-      }
-      case kRotRect:
-        obj = v.DisplayRotRect(r, colour);
-        obj->m_angle = 0.2;
-        break;
-      case kRake:
-      case kRakeMarks: {
-        obj = i % kKinds == kRake ? v.DisplayRake(r, colour) : v.DisplayRakeMarks(r, colour);
-        obj->SetResultRowCount(1);
-        const float ys[] = {static_cast<float>(c.y), static_cast<float>(c.y), static_cast<float>(c.y),
-                            static_cast<float>(c.y)};
-        float xs[4];
-        for (int k = 0; k < 4; ++k) xs[k] = static_cast<float>(r.left) + resultXs[k];
-        obj->SetResultRow(0, xs, ys, 4);
-        break;
-      }
-      case kCross:
-        obj = v.DisplayCross(c.x, c.y, 45, colour);
-        break;
-      case kRoundRect: {
-        CDrawRect* rr = bench.AddRect(r, GO_ROUNDRECT);
-        rr->m_roundness = CPoint(30, 30);
-        obj = rr;
-        break;
-      }
-      case kPolygon: {
-        POINT points[6];
-        for (int k = 0; k < 6; ++k) points[k] = POINT{c.x + kPolygon6[k].x, c.y + kPolygon6[k].y};
-        obj = v.DisplayPolygon(points, 6, colour, c.x, c.y, 0.0, 1.0);
-        break;
-      }
-      case kText:
-        obj = v.DisplayText(CString("Mark ") + CString(std::to_string(i).c_str()), r, colour, FALSE);
-        break;
-      case kMask:
-        obj = v.DisplayBinaryArray(&RingMask(), colour, c.x, c.y, 0.0);
-        break;
-      case kRingSector:
-        obj = v.DisplayCircle(c.x, c.y, 45, 12, 0.2, 2.6, colour);
-        break;
-      default:
-        break;
-    }
-    if (obj != nullptr && i % 40 == 0) v.SelectGraphic(obj, TRUE);
-  }
-}
+CRect GridRect(int i) { return mensura::test::GridRect(i, CSize(kImageWidth, kImageHeight)); }
 
 void BM_ViewPaintEveryKind(benchmark::State& state) {
   const double zoom = ZoomOf(state);
@@ -341,7 +236,7 @@ void BM_ViewPaintEveryKind(benchmark::State& state) {
   bench.doc->m_zoom = zoom;
   bench.doc->SetOrigin(CentredOrigin(zoom, SizeOf(20)));
   bench.view->AddImageObject(CRect(), Camera(8, 20).image.get(), 0, 0, 0, 0);
-  AddEveryKind(bench);
+  mensura::test::AddEveryKind(*bench.view, CSize(kImageWidth, kImageHeight));
   if (bench.doc->m_objects.GetCount() != 200) state.SkipWithError("not every mark was made");
   bench.PaintAll();
   for (auto _ : state) bench.PaintAll();

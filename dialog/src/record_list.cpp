@@ -108,7 +108,9 @@ void CCalibrationDlg::CommitCellEdit(CListCtrl* pList, const CString& text, int 
 
   CalibrationItem* item = m_pSet->m_vecCalibrationItems[static_cast<size_t>(row)];
   CNumericLocaleScope cLocale;
-  char shown[256] = "";
+  // "%0.4f" of the largest doubles takes 315 characters: the cell gets the
+  // whole text, as RefreshList gives it, never a number cut short.
+  char shown[512] = "";
   switch (col) {
     case 1:
       item->ptPixel.x = std::atoi(text);

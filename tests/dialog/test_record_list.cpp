@@ -1,4 +1,6 @@
 // The record list: rows, in-place editing, adding and deleting records.
+#include <cstdio>
+
 #include "dialog_test_support.h"
 
 using namespace mensura::test;
@@ -62,6 +64,30 @@ TEST_F(RecordListTest, TypingIntoACellStoresItWhenTheEditorLosesTheFocus) {
   EXPECT_EQ(r.ptPixel, CPoint(42, 12));
   EXPECT_DOUBLE_EQ(r.dWorldX, 3.75);
   EXPECT_DOUBLE_EQ(r.dWorldY, 0.0);
+}
+
+// A world value of any size shows whole: "%0.4f" of the largest doubles
+// takes 315 characters, and a cell cut short would show another number.
+TEST_F(RecordListTest, HugeWorldValuesShowWhole) {
+  auto fixed4 = [](double v) {
+    std::vector<char> text(400);
+    std::snprintf(text.data(), text.size(), "%0.4f", v);
+    return std::string(text.data());
+  };
+  Run(&m_set, [&](CCalibrationDlg& dlg) {
+    CWnd* editor = Control(dlg, IDC_CELL_EDIT);
+    ClickCell(dlg, 1, 3);
+    ASSERT_TRUE(editor->IsWindowVisible());
+    editor->SendMessage(EM_SETSEL, 0, -1);
+    Type(editor, "1e308");
+    Click(dlg, IDC_CALIBRATION_NAME);
+    EXPECT_EQ(dlg.m_listRecords.GetItemText(1, 3).str(), fixed4(1e308));
+    dlg.CommitCellEdit(&dlg.m_listRecords, "-1.7976931348623157e308", 2, 4);
+    EXPECT_EQ(dlg.m_listRecords.GetItemText(2, 4).str(), fixed4(-1.7976931348623157e308));
+    EXPECT_EQ(dlg.m_listRecords.GetItemText(2, 4).GetLength(), 315);
+    Key(&dlg, Qt::Key_Escape);
+  });
+  EXPECT_EQ(m_set.GetItems()[1]->dWorldX, 1e308);
 }
 
 TEST_F(RecordListTest, ColumnZeroOpensNoEditorButRecordsTheCell) {

@@ -348,3 +348,50 @@ TEST(ShapeToolsPicture, OneMarkOfEachKind) {
 }
 
 }  // namespace
+
+namespace {
+
+// A polygon in progress whose document goes (the dialog closed before the
+// polygon was finished) leaves the polygon tool: its next press in another
+// view starts a new polygon, whatever object now has the old address.
+TEST(PolygonInProgress, IsForgottenWhenDeleted) {
+  auto* tool = static_cast<CPolyTool*>(CDrawTool::FindTool(6));
+  {
+    ViewHost first;
+    CDrawTool::s_currentKind = 6;
+    first.Press(CPoint(100, 100));
+    first.Release(CPoint(100, 100));
+    ASSERT_NE(tool->m_pPolygon, nullptr);
+    ReleaseCapture();
+  }
+  EXPECT_EQ(tool->m_pPolygon, nullptr);
+  ViewHost second;
+  CDrawTool::s_currentKind = 6;
+  second.Press(CPoint(200, 150));
+  second.Release(CPoint(200, 150));
+  ASSERT_NE(tool->m_pPolygon, nullptr);
+  EXPECT_EQ(tool->m_pPolygon->m_vertexCount, 2);
+  // The Delete key takes it too.
+  second.view->SelectGraphic(tool->m_pPolygon, FALSE);
+  second.doc->Remove(tool->m_pPolygon);
+  EXPECT_EQ(tool->m_pPolygon, nullptr);
+  ReleaseCapture();
+  CDrawTool::s_currentKind = 0;
+}
+
+// So is a text being placed.
+TEST(TextInProgress, IsForgottenWhenDeleted) {
+  auto* tool = static_cast<CTextTool*>(CDrawTool::FindTool(7));
+  {
+    ViewHost host;
+    CDrawTool::s_currentKind = 7;
+    host.Press(CPoint(100, 100));
+    host.Release(CPoint(100, 100));
+    ASSERT_NE(tool->m_pText, nullptr);
+    ReleaseCapture();
+  }
+  EXPECT_EQ(tool->m_pText, nullptr);
+  CDrawTool::s_currentKind = 0;
+}
+
+}  // namespace

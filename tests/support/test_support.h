@@ -57,6 +57,38 @@ class RecordingView : public CGraphicsView {
   DECLARE_MESSAGE_MAP()
 };
 
+// Operator input at client points of a view window (the view of a ViewHost,
+// or the one the calibration dialog hosts), sent as real Qt mouse, wheel and
+// key events. Buttons pressed and not yet released are remembered for the
+// moves and presses that follow, as the window system reports them.
+class ViewInput {
+ public:
+  explicit ViewInput(CWnd* view) : m_view(view) {}
+
+  void Press(CPoint p, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers mods = Qt::NoModifier);
+  void Release(CPoint p, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers mods = Qt::NoModifier);
+  // A move with the given buttons held.
+  void Move(CPoint p, Qt::MouseButtons buttons = Qt::NoButton, Qt::KeyboardModifiers mods = Qt::NoModifier);
+  void DoubleClick(CPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier);
+  // Press, moves in steps, release.
+  void Drag(CPoint from, CPoint to, Qt::KeyboardModifiers mods = Qt::NoModifier, int steps = 4);
+  // One wheel notch is +-120.
+  void Wheel(CPoint p, int delta, Qt::KeyboardModifiers mods = Qt::NoModifier);
+  void Key(int qtKey, Qt::KeyboardModifiers mods = Qt::NoModifier);
+
+  // The buttons pressed and not released since.
+  static Qt::MouseButtons HeldButtons();
+  // The window that held them is gone: none are held any more.
+  static void ForgetHeldButtons();
+
+ private:
+  CWnd* m_view;
+};
+
+// A rectangle object at rect (image coordinates) in the document's objects,
+// placed at the origin like the view's display operations place marks.
+CDrawRect* AddRectObject(CGraphicsView* view, const CRect& rect, int type = GO_RECT);
+
 // A document and a view inside a frame window, set up like the calibration
 // dialog does it: the view is created with CreateEx in the frame with the
 // registered class and a creation context naming the document, and gets
@@ -81,26 +113,32 @@ class ViewHost {
     owner.sequence = log;
   }
 
-  // Operator input at client points of the view.
-  void Press(CPoint p, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers mods = Qt::NoModifier);
-  void Release(CPoint p, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers mods = Qt::NoModifier);
-  // A move with the given buttons held.
-  void Move(CPoint p, Qt::MouseButtons buttons = Qt::NoButton, Qt::KeyboardModifiers mods = Qt::NoModifier);
-  void DoubleClick(CPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier);
-  // Press, moves in steps, release.
-  void Drag(CPoint from, CPoint to, Qt::KeyboardModifiers mods = Qt::NoModifier, int steps = 4);
-  // One wheel notch is +-120.
-  void Wheel(CPoint p, int delta, Qt::KeyboardModifiers mods = Qt::NoModifier);
-  void Key(int qtKey, Qt::KeyboardModifiers mods = Qt::NoModifier);
+  // Operator input at client points of the view (see ViewInput).
+  void Press(CPoint p, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    ViewInput(view).Press(p, button, mods);
+  }
+  void Release(CPoint p, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    ViewInput(view).Release(p, button, mods);
+  }
+  void Move(CPoint p, Qt::MouseButtons buttons = Qt::NoButton, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    ViewInput(view).Move(p, buttons, mods);
+  }
+  void DoubleClick(CPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier) { ViewInput(view).DoubleClick(p, mods); }
+  void Drag(CPoint from, CPoint to, Qt::KeyboardModifiers mods = Qt::NoModifier, int steps = 4) {
+    ViewInput(view).Drag(from, to, mods, steps);
+  }
+  void Wheel(CPoint p, int delta, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    ViewInput(view).Wheel(p, delta, mods);
+  }
+  void Key(int qtKey, Qt::KeyboardModifiers mods = Qt::NoModifier) { ViewInput(view).Key(qtKey, mods); }
 
   // Paints whatever is invalid now.
   void Paint();
   // The view's client area as painted, after a full repaint unless told not to.
   QImage Render(bool repaintAll = true);
 
-  // A rectangle object at rect (image coordinates), placed at the origin
-  // like the view's display operations place marks.
-  CDrawRect* AddRect(const CRect& rect, int type = GO_RECT);
+  // AddRectObject in this host's view.
+  CDrawRect* AddRect(const CRect& rect, int type = GO_RECT) { return AddRectObject(view, rect, type); }
 };
 
 // A 24-bit image of width x height whose pixel (x, y) is colour(x, y).

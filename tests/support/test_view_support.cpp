@@ -132,29 +132,33 @@ void SendMouse(CWnd* view, QEvent::Type type, CPoint p, Qt::MouseButton button, 
 
 }  // namespace
 
-void ViewHost::Press(CPoint p, Qt::MouseButton button, Qt::KeyboardModifiers mods) {
+Qt::MouseButtons ViewInput::HeldButtons() { return gButtons; }
+
+void ViewInput::ForgetHeldButtons() { gButtons = Qt::NoButton; }
+
+void ViewInput::Press(CPoint p, Qt::MouseButton button, Qt::KeyboardModifiers mods) {
   gButtons |= button;
-  SendMouse(view, QEvent::MouseButtonPress, p, button, gButtons, mods);
+  SendMouse(m_view, QEvent::MouseButtonPress, p, button, gButtons, mods);
 }
 
-void ViewHost::Release(CPoint p, Qt::MouseButton button, Qt::KeyboardModifiers mods) {
+void ViewInput::Release(CPoint p, Qt::MouseButton button, Qt::KeyboardModifiers mods) {
   gButtons &= ~Qt::MouseButtons(button);
-  SendMouse(view, QEvent::MouseButtonRelease, p, button, gButtons, mods);
+  SendMouse(m_view, QEvent::MouseButtonRelease, p, button, gButtons, mods);
 }
 
-void ViewHost::Move(CPoint p, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
-  SendMouse(view, QEvent::MouseMove, p, Qt::NoButton, buttons, mods);
+void ViewInput::Move(CPoint p, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
+  SendMouse(m_view, QEvent::MouseMove, p, Qt::NoButton, buttons, mods);
 }
 
-void ViewHost::DoubleClick(CPoint p, Qt::KeyboardModifiers mods) {
+void ViewInput::DoubleClick(CPoint p, Qt::KeyboardModifiers mods) {
   // What the window system delivers: press, release, double click, release.
   Press(p, Qt::LeftButton, mods);
   Release(p, Qt::LeftButton, mods);
-  SendMouse(view, QEvent::MouseButtonDblClick, p, Qt::LeftButton, Qt::LeftButton, mods);
-  SendMouse(view, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton, mods);
+  SendMouse(m_view, QEvent::MouseButtonDblClick, p, Qt::LeftButton, Qt::LeftButton, mods);
+  SendMouse(m_view, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton, mods);
 }
 
-void ViewHost::Drag(CPoint from, CPoint to, Qt::KeyboardModifiers mods, int steps) {
+void ViewInput::Drag(CPoint from, CPoint to, Qt::KeyboardModifiers mods, int steps) {
   Press(from, Qt::LeftButton, mods);
   for (int i = 1; i <= steps; ++i) {
     const CPoint p(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps);
@@ -163,16 +167,16 @@ void ViewHost::Drag(CPoint from, CPoint to, Qt::KeyboardModifiers mods, int step
   Release(to, Qt::LeftButton, mods);
 }
 
-void ViewHost::Wheel(CPoint p, int delta, Qt::KeyboardModifiers mods) {
-  QWidget* w = Widget(view);
+void ViewInput::Wheel(CPoint p, int delta, Qt::KeyboardModifiers mods) {
+  QWidget* w = Widget(m_view);
   if (!w) return;
-  const QPointF local = mensura::ui::ClientToWidget(view, p);
+  const QPointF local = mensura::ui::ClientToWidget(m_view, p);
   QWheelEvent e(local, w->mapToGlobal(local), QPoint(), QPoint(0, delta), Qt::NoButton, mods, Qt::NoScrollPhase, false);
   QApplication::sendEvent(w, &e);
 }
 
-void ViewHost::Key(int qtKey, Qt::KeyboardModifiers mods) {
-  QWidget* w = Widget(view);
+void ViewInput::Key(int qtKey, Qt::KeyboardModifiers mods) {
+  QWidget* w = Widget(m_view);
   if (!w) return;
   // Modifier keys go down first and up last, as on a keyboard.
   std::vector<int> modifierKeys;
@@ -201,7 +205,8 @@ QImage ViewHost::Render(bool repaintAll) {
   return backing ? backing->copy() : QImage();
 }
 
-CDrawRect* ViewHost::AddRect(const CRect& rect, int type) {
+CDrawRect* AddRectObject(CGraphicsView* view, const CRect& rect, int type) {
+  CGraphicsDoc* doc = view->GetDocument();
   auto* obj = new CDrawRect(rect);
   obj->SetType(type);
   const CPoint origin = doc->GetOrigin();

@@ -173,6 +173,52 @@ TEST(CircleCenter, LowContrastDiscUnderSteepFallOffIsFound) {
   }
 }
 
+// Small discs under heavy blur and noise (radius 4 to 5, blur 2.5 px, noise
+// 10, contrast 60 to 90: a matched-filter signal-to-noise ratio of 25 and
+// more). Radius, blur and contrast of such a disc trade off along a long
+// valley of the cost, and a Gauss-Newton step along it can overshoot to a
+// negative radius: such a step must be damped, not end the fit. Regions of
+// the same size holding noise alone must still find nothing.
+TEST(CircleCenter, SmallBlurredDiscsUnderNoiseAreFoundAndNoiseAloneIsNot) {
+  constexpr double kTolerance = 0.5;  // some ten times the bound here
+  constexpr int kDiscs = 60;
+  std::mt19937_64 rng(75);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  int found = 0;
+  for (int i = 0; i < kDiscs; ++i) {
+    mensura::test::areadisc::Scene sc;
+    sc.width = sc.height = 44;
+    sc.radius = 4 + unit(rng);
+    sc.cx = 21.5 + 4 * unit(rng) - 2;
+    sc.cy = 21.5 + 4 * unit(rng) - 2;
+    const double contrast = 60 + 30 * unit(rng);
+    const bool dark = i % 2 == 0;
+    sc.ground = dark ? 118 + contrast / 2 : 118 - contrast / 2;
+    sc.disc = dark ? 118 - contrast / 2 : 118 + contrast / 2;
+    sc.blur = 2.5;
+    sc.noise = 10;
+    const auto image = GrayImage(mensura::test::areadisc::Render(sc, rng), sc.width, sc.height);
+    const Found f = Search(image.get(), 0, 0, sc.width, sc.height);
+    if (f.ok == 0) continue;
+    ++found;
+    EXPECT_LT(std::hypot(f.cx - sc.cx, f.cy - sc.cy), kTolerance) << "disc " << i;
+  }
+  EXPECT_EQ(found, kDiscs);
+  int alarms = 0;
+  for (int i = 0; i < 300; ++i) {
+    mensura::test::areadisc::Scene sc;
+    sc.width = sc.height = 44;
+    sc.ground = sc.disc = 118;
+    sc.radius = 4;
+    sc.blur = 2.5;
+    sc.noise = i % 2 == 0 ? 10 : 2;
+    alarms += Search(GrayImage(mensura::test::areadisc::Render(sc, rng), sc.width, sc.height).get(), 0, 0, sc.width,
+                     sc.height)
+                  .ok;
+  }
+  EXPECT_EQ(alarms, 0);
+}
+
 // The search rectangle cuts the disc, from just clear of its blurred edge to
 // past its centre, from each side in turn; the disc also runs off the image.
 // The call may refuse, but what it returns is the disc's centre.

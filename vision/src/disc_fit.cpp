@@ -737,7 +737,14 @@ bool Refine(DiscModel& m, const Partition& part, const Scratch& s, double extent
       for (int k = 0; k < 3; ++k) delta[k] *= scale;
     }
     const DiscModel trial = Stepped(m, delta);
-    if (!Plausible(trial, extent)) return false;
+    if (!Plausible(trial, extent)) {
+      // A step out of range (a negative radius, mostly: on a small blurred
+      // disc under noise radius, blur and contrast trade off along a long
+      // valley) is a step too long, not a fit that has failed: damp it.
+      lambda = std::max(lambda * 10, 1e-4);
+      if (lambda > 1e6) break;
+      continue;
+    }
     // The coarse stage also settles the edge width to within 5 %: the fine
     // band is cut to it, and a width that still moves would make the fine
     // stage cut its band again.

@@ -57,9 +57,10 @@ struct DiscFitInfo {
 };
 
 // Refines `model` in place on the w x h grey bytes of roi. Returns false when
-// the fit has too few pixels, does not converge to finite numbers, or a
-// parameter runs out of all plausible range (a centre or radius farther than
-// the region's width plus height, levels beyond 10 000 grey levels). It does not
+// the fit has too few pixels, does not converge to finite numbers, or starts
+// out of all plausible range (a centre or radius farther than the region's
+// width plus height, a radius not above 0, levels beyond 10 000 grey levels);
+// a step out of that range is damped until it stays in it. It does not
 // check that the disc lies inside the region: the caller decides that.
 bool FitBlurredDisc(const BYTE* roi, int w, int h, DiscModel& model, DiscFitInfo& info);
 
