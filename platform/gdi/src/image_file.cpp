@@ -132,6 +132,9 @@ BitmapHeader ReadBitmapHeader(const QString& path) {
   return h;
 }
 
+// Bytes of one pixel row in a bitmap file: whole 32-bit words.
+int Stride(int width, int bpp) { return static_cast<int>(((static_cast<std::int64_t>(width) * bpp + 31) / 32) * 4); }
+
 // Whether the file is a plain uncompressed 24-bit bitmap with all its rows,
 // the usual camera format. Such files are read here straight into 32-bit
 // pixels; Qt's reader fetches and converts them a pixel at a time, which
@@ -180,7 +183,7 @@ QImage ReadPlainColourBitmap(const QString& path, const BitmapHeader& h) {
   QImage img(width, height, QImage::Format_RGB32);
   if (img.isNull()) return {};
   const std::int64_t pixelBytes = 3 * h.width;
-  const std::int64_t stride = ((pixelBytes + 3) / 4) * 4;
+  const std::int64_t stride = Stride(width, 24);
   constexpr std::int64_t kBlock = 3 << 16;  // whole pixels
   std::vector<unsigned char> buffer(static_cast<size_t>(kBlock) + 4, 0);
   auto line = [&](std::int64_t fileRow) {
@@ -209,8 +212,6 @@ QImage ReadPlainColourBitmap(const QString& path, const BitmapHeader& h) {
   }
   return img;
 }
-
-int Stride(int width, int bpp) { return static_cast<int>(((static_cast<std::int64_t>(width) * bpp + 31) / 32) * 4); }
 
 // The depth a picture gets: a bitmap's own, else from the decoder's format.
 int DepthOf(const BitmapHeader& header, QImage::Format format, bool alpha) {
