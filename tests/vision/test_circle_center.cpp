@@ -219,6 +219,40 @@ TEST(CircleCenter, SmallBlurredDiscsUnderNoiseAreFoundAndNoiseAloneIsNot) {
   EXPECT_EQ(alarms, 0);
 }
 
+// Fainter ones still (contrast 40 to 55, radius 4 to 6, blur 2.5 px, noise
+// 10: a matched-filter signal-to-noise ratio of about 20) lie at the edge of
+// detection, where the fit often ends with a contrast under three times the
+// noise or an edge wider than the radius, its centre good all the same. Nearly
+// all are found, and every centre found is within a few times the RMS error
+// of such discs (about 0.27 px).
+TEST(CircleCenter, FaintSmallBlurredDiscsAtTheEdgeOfDetectionAreFound) {
+  constexpr double kTolerance = 1.0;
+  constexpr int kDiscs = 300;
+  constexpr int kMinFound = 285;  // 95 %; before the wider limits some 90 %
+  std::mt19937_64 rng(1);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  int found = 0;
+  for (int i = 0; i < kDiscs; ++i) {
+    mensura::test::areadisc::Scene sc;
+    sc.radius = 4 + 2 * unit(rng);
+    sc.blur = 2.5;
+    sc.width = sc.height = static_cast<int>(std::ceil(2 * sc.radius + 20 + 6 * sc.blur));
+    sc.cx = 0.5 * (sc.width - 1) + 4 * unit(rng) - 2;
+    sc.cy = 0.5 * (sc.height - 1) + 4 * unit(rng) - 2;
+    const double contrast = 40 + 15 * unit(rng);
+    const bool dark = unit(rng) < 0.5;
+    sc.ground = dark ? 118 + contrast / 2 : 118 - contrast / 2;
+    sc.disc = dark ? 118 - contrast / 2 : 118 + contrast / 2;
+    sc.noise = 10;
+    const auto image = GrayImage(mensura::test::areadisc::Render(sc, rng), sc.width, sc.height);
+    const Found f = Search(image.get(), 0, 0, sc.width, sc.height);
+    if (f.ok == 0) continue;
+    ++found;
+    EXPECT_LT(std::hypot(f.cx - sc.cx, f.cy - sc.cy), kTolerance) << "disc " << i;
+  }
+  EXPECT_GE(found, kMinFound);
+}
+
 // The search rectangle cuts the disc, from just clear of its blurred edge to
 // past its centre, from each side in turn; the disc also runs off the image.
 // The call may refuse, but what it returns is the disc's centre.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <numbers>
 #include <vector>
 
 #include "circle_blob.h"
@@ -21,6 +22,18 @@ constexpr double kMinRadius = 2.0;
 constexpr double kMinContrastToNoise = 3.0;
 // A start edge width between the sharpest and the most blurred edges met.
 constexpr double kStartEdgeWidth = 1.0;
+// A small disc under heavy blur and noise trades radius, blur and contrast
+// along a long valley of the cost: its fit may end with a little less
+// contrast than kMinContrastToNoise or an edge a little wider than EdgeLimit,
+// though its centre is as good as any. Such a fit is kept when it clears the
+// wider limits (kWideContrastToNoise, kWideEdge) and its DetectionRatio is at
+// least kMinDetection. Of 64 000 regions of noise alone (24 to 144 px, blur 0
+// to 2.4, noise 2 to 10) none fitted a contrast above 1.3 times the noise;
+// the small blurred discs that miss the ordinary limits fit 2.4 to 2.9 times
+// and ratios of 18 and more. The edge limit widens only this far, so that a
+// wide faint structure that is no disc is still refused.
+constexpr double kMinDetection = 15.0;
+constexpr double kWideContrastToNoise = 2.0;
 
 // Copies the clipped rectangle as packed grey bytes into a per-thread buffer.
 const BYTE* CopyRoi(const VisImage& image, int x0, int y0, int w, int h) {
@@ -42,6 +55,32 @@ const BYTE* CopyRoi(const VisImage& image, int x0, int y0, int w, int h) {
     }
   }
   return roi.data();
+}
+
+// Matched-filter signal-to-noise ratio of the fitted disc: its contrast
+// times the root sum of squares of its edge profile over the region, divided
+// by the residual noise. The profile is taken as a Gaussian edge of the
+// fitted spread; pixels more than six spreads inside the edge count as 1.
+double DetectionRatio(const DiscModel& m, int w, int h, double rms) {
+  const double s = mensura::vision::detail::EdgeWidth(m);
+  const double reach = m.r + 6 * s, core = std::max(0.0, m.r - 6 * s);
+  const int y0 = std::max(0, static_cast<int>(std::floor(m.cy - reach)));
+  const int y1 = std::min(h - 1, static_cast<int>(std::ceil(m.cy + reach)));
+  const int x0 = std::max(0, static_cast<int>(std::floor(m.cx - reach)));
+  const int x1 = std::min(w - 1, static_cast<int>(std::ceil(m.cx + reach)));
+  double sum = 0;
+  for (int y = y0; y <= y1; ++y) {
+    for (int x = x0; x <= x1; ++x) {
+      const double d = std::hypot(x - m.cx, y - m.cy);
+      if (d <= core) {
+        sum += 1;
+      } else if (d < reach) {
+        const double e = 0.5 * std::erfc((d - m.r) / (std::numbers::sqrt2 * s));
+        sum += e * e;
+      }
+    }
+  }
+  return std::abs(m.a) * std::sqrt(sum) / std::max(rms, 1e-9);
 }
 
 }  // namespace
@@ -75,8 +114,12 @@ int circle_center_extrt(const VisImage* image, int left, int top, int right, int
   // Accept only a disc of the blob's polarity, clearly above the noise,
   // whose centre stays inside the blob and whose edge stays inside the ROI.
   if (m.r < kMinRadius || m.a * blob.contrast <= 0) return 0;
-  if (std::abs(m.a) < kMinContrastToNoise * info.rms) return 0;
-  if (mensura::vision::detail::EdgeWidth(m) > std::max(m.r, 3.0)) return 0;
+  const double edge = mensura::vision::detail::EdgeWidth(m), edgeLimit = mensura::vision::detail::EdgeLimit(m);
+  if (std::abs(m.a) < kMinContrastToNoise * info.rms || edge > edgeLimit) {
+    if (std::abs(m.a) < kWideContrastToNoise * info.rms || edge > mensura::vision::detail::kWideEdge * edgeLimit)
+      return 0;
+    if (DetectionRatio(m, w, h, info.rms) < kMinDetection) return 0;
+  }
   if (m.cx < blob.left || m.cx > blob.right || m.cy < blob.top || m.cy > blob.bottom) return 0;
   if (m.cx - m.r < -0.5 || m.cy - m.r < -0.5 || m.cx + m.r > w - 0.5 || m.cy + m.r > h - 0.5) return 0;
 

@@ -737,10 +737,13 @@ bool Refine(DiscModel& m, const Partition& part, const Scratch& s, double extent
       for (int k = 0; k < 3; ++k) delta[k] *= scale;
     }
     const DiscModel trial = Stepped(m, delta);
-    if (!Plausible(trial, extent)) {
+    if (!Plausible(trial, extent) || (coarse && EdgeWidth(trial) > kWideEdge * EdgeLimit(trial))) {
       // A step out of range (a negative radius, mostly: on a small blurred
       // disc under noise radius, blur and contrast trade off along a long
-      // valley) is a step too long, not a fit that has failed: damp it.
+      // valley) is a step too long, not a fit that has failed: damp it. The
+      // first stage also stays where the edge is no wider than a disc's
+      // (EdgeLimit): from a start down that valley the second stage ends at
+      // a vanishing radius, and the disc is lost.
       lambda = std::max(lambda * 10, 1e-4);
       if (lambda > 1e6) break;
       continue;
@@ -772,6 +775,8 @@ bool Refine(DiscModel& m, const Partition& part, const Scratch& s, double extent
 }  // namespace
 
 double EdgeWidth(const DiscModel& m) { return std::sqrt(m.v + 1.0 / 12.0); }
+
+double EdgeLimit(const DiscModel& m) { return std::max(m.r, 3.0); }
 
 bool FitBlurredDisc(const BYTE* roi, int w, int h, DiscModel& model, DiscFitInfo& info) {
   Scratch& s = LocalScratch();

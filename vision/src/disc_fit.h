@@ -51,6 +51,14 @@ struct DiscModel {
 // (variance 1/12 in any direction).
 double EdgeWidth(const DiscModel& m);
 
+// The widest edge spread taken for a disc: its radius, or 3 px for a small
+// one. A fit may end past it by up to kWideEdge when its disc is detected
+// beyond doubt (the caller judges that), and the first stage of the fit keeps
+// within that much so that it does not slide down the valley where radius,
+// blur and contrast trade off towards a vanishing radius.
+double EdgeLimit(const DiscModel& m);
+constexpr double kWideEdge = 1.25;
+
 struct DiscFitInfo {
   double rms = 0;   // residual root mean square over the region, grey levels
   int samples = 0;  // pixels of the annulus in the last pass
