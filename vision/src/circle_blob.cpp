@@ -59,7 +59,8 @@ int FirstNonZeroByte(std::uint64_t word) {
 // that no sum is formed only to be dropped; at step 4 they are summed
 // directly. With f <= kMaxBoxRadius the sums fit 16 bits.
 // Returns the smallest and largest sum through lo and hi.
-void BoxSums(const BYTE* roi, int w, int h, int f, int step, int gw, int gh, Scratch& s, int& lo, int& hi) {
+void BoxSums(const BYTE* roi, int w, int h, std::ptrdiff_t stride, int f, int step, int gw, int gh, Scratch& s, int& lo,
+             int& hi) {
   s.sums.resize(static_cast<std::size_t>(gw) * static_cast<std::size_t>(gh));
   const int span = w + 2 * f;  // vertical sums with f replicas on each side
   const int halves = (span + 1) / 2;
@@ -69,7 +70,7 @@ void BoxSums(const BYTE* roi, int w, int h, int f, int step, int gw, int gh, Scr
   std::uint16_t* col = pad + f;  // columns 0 .. w - 1
   std::uint16_t* even = s.line.data();
   std::uint16_t* odd = even + halves;
-  auto rowAt = [&](int y) { return roi + static_cast<std::size_t>(Clamp(y, 0, h - 1)) * w; };
+  auto rowAt = [&](int y) { return roi + Clamp(y, 0, h - 1) * stride; };
   const bool slide = step <= 2 * f + 1;
   std::uint16_t low = 0xffff, high = 0;
   for (int gy = 0; gy < gh; ++gy) {
@@ -156,13 +157,14 @@ struct Component {
 };
 
 // The search on the grid of every step-th pixel of every step-th row.
-bool FindBlobOnGrid(const BYTE* roi, int fullW, int fullH, int filterRadius, int step, BlobStart& out) {
+bool FindBlobOnGrid(const BYTE* roi, int fullW, int fullH, std::ptrdiff_t stride, int filterRadius, int step,
+                    BlobStart& out) {
   Scratch& s = LocalScratch();
   const int f = Clamp(filterRadius, 0, std::min(kMaxBoxRadius, std::min(fullW, fullH) / 4));
   // From here on everything is on the grid, w x h cells.
   const int w = (fullW + step - 1) / step, h = (fullH + step - 1) / step;
   int lo = 0, hi = 0;
-  BoxSums(roi, fullW, fullH, f, step, w, h, s, lo, hi);
+  BoxSums(roi, fullW, fullH, stride, f, step, w, h, s, lo, hi);
   const int norm = (2 * f + 1) * (2 * f + 1);
   if (hi - lo < kMinRangeGrey * norm) return false;
 
@@ -304,16 +306,16 @@ bool FindBlobOnGrid(const BYTE* roi, int fullW, int fullH, int filterRadius, int
 
 }  // namespace
 
-bool FindCircleBlob(const BYTE* roi, int w, int h, int filterRadius, BlobStart& out) {
+bool FindCircleBlob(const BYTE* roi, int w, int h, std::ptrdiff_t stride, int filterRadius, BlobStart& out) {
   // A large region is searched on the coarser grid first; its blob is kept
   // when it is large enough for that grid to place it to a pixel or so, which
   // the fit's first stage takes in its stride. Small discs, and anything the
   // coarse grid misses, are searched on the finer one.
-  if (std::min(w, h) >= kCoarseGridSide && FindBlobOnGrid(roi, w, h, filterRadius, 4, out) &&
+  if (std::min(w, h) >= kCoarseGridSide && FindBlobOnGrid(roi, w, h, stride, filterRadius, 4, out) &&
       out.radius >= kCoarseGridMinRadius) {
     return true;
   }
-  return FindBlobOnGrid(roi, w, h, filterRadius, 2, out);
+  return FindBlobOnGrid(roi, w, h, stride, filterRadius, 2, out);
 }
 
 }  // namespace mensura::vision::detail

@@ -9,6 +9,8 @@
 
 #include <mensura/platform/types.h>
 
+#include <cstddef>
+
 namespace mensura::vision::detail {
 
 struct BlobStart {
@@ -35,7 +37,8 @@ constexpr double kCoarseGridMinRadius = 12;
 // Smallest difference between the smoothed extremes that can hold a circle.
 constexpr int kMinRangeGrey = 12;
 
-// roi: w x h packed grey bytes. Returns false when no usable blob exists.
-bool FindCircleBlob(const BYTE* roi, int w, int h, int filterRadius, BlobStart& out);
+// roi: w x h grey bytes, row y at roi + y * stride. Returns false when no
+// usable blob exists.
+bool FindCircleBlob(const BYTE* roi, int w, int h, std::ptrdiff_t stride, int filterRadius, BlobStart& out);
 
 }  // namespace mensura::vision::detail

@@ -35,26 +35,28 @@ constexpr double kStartEdgeWidth = 1.0;
 constexpr double kMinDetection = 15.0;
 constexpr double kWideContrastToNoise = 2.0;
 
-// Copies the clipped rectangle as packed grey bytes into a per-thread buffer.
-const BYTE* CopyRoi(const VisImage& image, int x0, int y0, int w, int h) {
+// The clipped rectangle's grey bytes and their row stride. An 8-bit image is
+// searched where it lies; a colour one is converted into a per-thread buffer.
+struct Grey {
+  const BYTE* bits;
+  std::ptrdiff_t stride;
+};
+
+Grey RegionGrey(const VisImage& image, int x0, int y0, int w, int h) {
+  const BYTE* bits = image.ImageBits();
+  const std::ptrdiff_t stride = image.RowStride();
+  if (image.ImageBitCount() != 24) return {bits + y0 * stride + x0, stride};
   thread_local std::vector<BYTE> roi;
   roi.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-  const BYTE* bits = image.ImageBits();
-  const std::size_t stride = static_cast<std::size_t>(image.RowStride());
-  const bool colour = image.ImageBitCount() == 24;
   for (int y = 0; y < h; ++y) {
-    const BYTE* src = bits + static_cast<std::size_t>(y0 + y) * stride;
+    const BYTE* src = bits + (y0 + y) * stride;
     BYTE* dst = roi.data() + static_cast<std::size_t>(y) * w;
-    if (!colour) {
-      std::copy(src + x0, src + x0 + w, dst);
-      continue;
-    }
     for (int x = 0; x < w; ++x) {
       const BYTE* px = src + 4 * static_cast<std::size_t>(x0 + x);  // B, G, R, unused
       dst[x] = static_cast<BYTE>((114 * px[0] + 587 * px[1] + 299 * px[2] + 500) / 1000);
     }
   }
-  return roi.data();
+  return {roi.data(), w};
 }
 
 // Matched-filter signal-to-noise ratio of the fitted disc: its contrast
@@ -94,11 +96,11 @@ int circle_center_extrt(const VisImage* image, int left, int top, int right, int
   const int x1 = std::min(right, image->ImageWidth()), y1 = std::min(bottom, image->ImageHeight());
   if (x1 - x0 < kMinSide || y1 - y0 < kMinSide) return 0;  // also empty, inverted or outside
   const int w = x1 - x0, h = y1 - y0;
-  const BYTE* roi = CopyRoi(*image, x0, y0, w, h);
+  const Grey roi = RegionGrey(*image, x0, y0, w, h);
 
   const int f = filter == nullptr ? 0 : std::clamp(*filter, 0, mensura::vision::detail::kMaxBoxRadius);
   BlobStart blob;
-  if (!mensura::vision::detail::FindCircleBlob(roi, w, h, f, blob)) return 0;
+  if (!mensura::vision::detail::FindCircleBlob(roi.bits, w, h, roi.stride, f, blob)) return 0;
   if (blob.radius < kMinRadius) return 0;
 
   DiscModel m;
@@ -109,7 +111,7 @@ int circle_center_extrt(const VisImage* image, int left, int top, int right, int
   m.b0 = blob.ground;
   m.a = blob.contrast;  // no lighting slope to start with
   DiscFitInfo info;
-  if (!mensura::vision::detail::FitBlurredDisc(roi, w, h, m, info)) return 0;
+  if (!mensura::vision::detail::FitBlurredDisc(roi.bits, w, h, roi.stride, m, info)) return 0;
 
   // Accept only a disc of the blob's polarity, clearly above the noise,
   // whose centre stays inside the blob and whose edge stays inside the ROI.

@@ -194,8 +194,9 @@ struct Partition {
 // so that every pixel is read once. With `coarse` only the annulus pixels on
 // a coarse grid are taken and the rest of the region is left out: enough for
 // the first stage, whose annulus is wide enough to hold both grey levels.
-[[gnu::always_inline]] inline void SplitBody(const BYTE* roi, int w, int h, double ox, double oy, const DiscModel& m,
-                                             double halfWidth, bool coarse, Scratch& s, Partition& part) {
+[[gnu::always_inline]] inline void SplitBody(const BYTE* roi, int w, int h, std::ptrdiff_t stride, double ox, double oy,
+                                             const DiscModel& m, double halfWidth, bool coarse, Scratch& s,
+                                             Partition& part) {
   const double outer = m.r + halfWidth;
   const double inner = m.r - halfWidth;
   const double ccx = m.cx + ox, ccy = m.cy + oy;  // centre in region pixels
@@ -250,8 +251,10 @@ struct Partition {
   const int y0 = std::max(0, static_cast<int>(std::ceil(ccy - outer)));
   const int y1 = std::min(h - 1, static_cast<int>(std::floor(ccy + outer)));
   for (int y = coarse ? y0 + (grid - y0 % grid) % grid : 0; y < h; y += grid) {
-    const BYTE* row = roi + static_cast<std::size_t>(y) * w;
-    const long long readable = static_cast<long long>(h - y) * w;
+    const BYTE* row = roi + y * stride;
+    // Bytes from the row's start that lie inside the region's rows: the
+    // row's own and every later row's up to the region's last pixel.
+    const long long readable = static_cast<long long>(h - 1 - y) * stride + w;
     const double dy = y - ccy;
     const double reach = std::sqrt(std::max(0.0, outer * outer - dy * dy));
     const int xa = std::max(0, static_cast<int>(std::ceil(ccx - reach)));
@@ -303,21 +306,22 @@ bool HasAvx2() {
 #if defined(__x86_64__)
 // The same, compiled for AVX2: the copies into the scratch arrays take eight
 // pixels at a time.
-[[gnu::target("avx2,fma")]] void SplitAvx2(const BYTE* roi, int w, int h, double ox, double oy, const DiscModel& m,
-                                           double halfWidth, bool coarse, Scratch& s, Partition& part) {
-  SplitBody(roi, w, h, ox, oy, m, halfWidth, coarse, s, part);
+[[gnu::target("avx2,fma")]] void SplitAvx2(const BYTE* roi, int w, int h, std::ptrdiff_t stride, double ox, double oy,
+                                           const DiscModel& m, double halfWidth, bool coarse, Scratch& s,
+                                           Partition& part) {
+  SplitBody(roi, w, h, stride, ox, oy, m, halfWidth, coarse, s, part);
 }
 #endif
 
-void Split(const BYTE* roi, int w, int h, double ox, double oy, const DiscModel& m, double halfWidth, bool coarse,
-           Scratch& s, Partition& part) {
+void Split(const BYTE* roi, int w, int h, std::ptrdiff_t stride, double ox, double oy, const DiscModel& m,
+           double halfWidth, bool coarse, Scratch& s, Partition& part) {
 #if defined(__x86_64__)
   if (HasAvx2()) {
-    SplitAvx2(roi, w, h, ox, oy, m, halfWidth, coarse, s, part);
+    SplitAvx2(roi, w, h, stride, ox, oy, m, halfWidth, coarse, s, part);
     return;
   }
 #endif
-  SplitBody(roi, w, h, ox, oy, m, halfWidth, coarse, s, part);
+  SplitBody(roi, w, h, stride, ox, oy, m, halfWidth, coarse, s, part);
 }
 
 struct Pass {
@@ -778,7 +782,7 @@ double EdgeWidth(const DiscModel& m) { return std::sqrt(m.v + 1.0 / 12.0); }
 
 double EdgeLimit(const DiscModel& m) { return std::max(m.r, 3.0); }
 
-bool FitBlurredDisc(const BYTE* roi, int w, int h, DiscModel& model, DiscFitInfo& info) {
+bool FitBlurredDisc(const BYTE* roi, int w, int h, std::ptrdiff_t stride, DiscModel& model, DiscFitInfo& info) {
   Scratch& s = LocalScratch();
   // Coordinates relative to the region centre keep the lighting terms well
   // conditioned and the float sums accurate.
@@ -795,12 +799,12 @@ bool FitBlurredDisc(const BYTE* roi, int w, int h, DiscModel& model, DiscFitInfo
   // Coarse: a quarter of the pixels of a wide annulus that tolerates the
   // start estimate, on their own. Fine: every pixel of the region, those
   // within kFineReach edge widths of the refined edge one by one.
-  Split(roi, w, h, ox, oy, m, 4.0 * std::max(EdgeWidth(m), 1.0) + 1.5, true, s, part);
+  Split(roi, w, h, stride, ox, oy, m, 4.0 * std::max(EdgeWidth(m), 1.0) + 1.5, true, s, part);
   if (part.samples < kMinSamples / 4 || !Refine(m, part, s, extent, kCoarseTolerance, true, cost)) return false;
   auto halfWidth = [](const DiscModel& q) { return kFineReach * std::max(EdgeWidth(q), 0.4); };
   for (int cut = 0;; ++cut) {
     const DiscModel at = m;
-    Split(roi, w, h, ox, oy, m, halfWidth(m), false, s, part);
+    Split(roi, w, h, stride, ox, oy, m, halfWidth(m), false, s, part);
     if (part.samples < kMinSamples || !Refine(m, part, s, extent, kFineTolerance, false, cost)) return false;
     const double drift =
         std::hypot(m.cx - at.cx, m.cy - at.cy) + std::abs(m.r - at.r) + std::abs(halfWidth(m) - halfWidth(at));
