@@ -173,6 +173,22 @@ TEST(CircleCenter, LowContrastDiscUnderSteepFallOffIsFound) {
   }
 }
 
+// Ground and disc levels about mid-grey for a disc of the given contrast.
+void SetLevels(mensura::test::areadisc::Scene& sc, double contrast, bool dark) {
+  sc.ground = dark ? 118 + contrast / 2 : 118 - contrast / 2;
+  sc.disc = dark ? 118 - contrast / 2 : 118 + contrast / 2;
+}
+
+// Renders the scene, searches its whole region and, when a circle is found,
+// expects it within tolerance of the disc's centre. True when one was found.
+bool FoundNear(const mensura::test::areadisc::Scene& sc, std::mt19937_64& rng, double tolerance, int disc) {
+  const auto image = GrayImage(mensura::test::areadisc::Render(sc, rng), sc.width, sc.height);
+  const Found f = Search(image.get(), 0, 0, sc.width, sc.height);
+  if (f.ok == 0) return false;
+  EXPECT_LT(std::hypot(f.cx - sc.cx, f.cy - sc.cy), tolerance) << "disc " << disc;
+  return true;
+}
+
 // Small discs under heavy blur and noise (radius 4 to 5, blur 2.5 px, noise
 // 10, contrast 60 to 90: a matched-filter signal-to-noise ratio of 25 and
 // more). Radius, blur and contrast of such a disc trade off along a long
@@ -191,17 +207,10 @@ TEST(CircleCenter, SmallBlurredDiscsUnderNoiseAreFoundAndNoiseAloneIsNot) {
     sc.radius = 4 + unit(rng);
     sc.cx = 21.5 + 4 * unit(rng) - 2;
     sc.cy = 21.5 + 4 * unit(rng) - 2;
-    const double contrast = 60 + 30 * unit(rng);
-    const bool dark = i % 2 == 0;
-    sc.ground = dark ? 118 + contrast / 2 : 118 - contrast / 2;
-    sc.disc = dark ? 118 - contrast / 2 : 118 + contrast / 2;
+    SetLevels(sc, 60 + 30 * unit(rng), i % 2 == 0);
     sc.blur = 2.5;
     sc.noise = 10;
-    const auto image = GrayImage(mensura::test::areadisc::Render(sc, rng), sc.width, sc.height);
-    const Found f = Search(image.get(), 0, 0, sc.width, sc.height);
-    if (f.ok == 0) continue;
-    ++found;
-    EXPECT_LT(std::hypot(f.cx - sc.cx, f.cy - sc.cy), kTolerance) << "disc " << i;
+    found += FoundNear(sc, rng, kTolerance, i);
   }
   EXPECT_EQ(found, kDiscs);
   int alarms = 0;
@@ -240,15 +249,9 @@ TEST(CircleCenter, FaintSmallBlurredDiscsAtTheEdgeOfDetectionAreFound) {
     sc.cx = 0.5 * (sc.width - 1) + 4 * unit(rng) - 2;
     sc.cy = 0.5 * (sc.height - 1) + 4 * unit(rng) - 2;
     const double contrast = 40 + 15 * unit(rng);
-    const bool dark = unit(rng) < 0.5;
-    sc.ground = dark ? 118 + contrast / 2 : 118 - contrast / 2;
-    sc.disc = dark ? 118 - contrast / 2 : 118 + contrast / 2;
+    SetLevels(sc, contrast, unit(rng) < 0.5);
     sc.noise = 10;
-    const auto image = GrayImage(mensura::test::areadisc::Render(sc, rng), sc.width, sc.height);
-    const Found f = Search(image.get(), 0, 0, sc.width, sc.height);
-    if (f.ok == 0) continue;
-    ++found;
-    EXPECT_LT(std::hypot(f.cx - sc.cx, f.cy - sc.cy), kTolerance) << "disc " << i;
+    found += FoundNear(sc, rng, kTolerance, i);
   }
   EXPECT_GE(found, kMinFound);
 }
