@@ -228,6 +228,22 @@ TEST(CircleCenter, SmallBlurredDiscsUnderNoiseAreFoundAndNoiseAloneIsNot) {
   EXPECT_EQ(alarms, 0);
 }
 
+// Regions of noise alone (noise 10, no blur) on which the fit once slid its
+// edge right out of the band of pixels it was evaluating, to a disc whose
+// pixels all entered as flat ground, and so returned a "circle" of any
+// contrast it liked. Found among some 300 000 such regions.
+TEST(CircleCenter, NoiseWhoseFitLeavesItsBandIsRefused) {
+  for (const std::uint64_t seed : {97604ULL, 110002ULL, 134004ULL}) {
+    std::mt19937_64 rng(seed);
+    mensura::test::areadisc::Scene sc;
+    sc.width = sc.height = 64 + static_cast<int>(seed % 48);
+    sc.ground = sc.disc = 118;
+    sc.noise = 10;
+    const auto image = GrayImage(mensura::test::areadisc::Render(sc, rng), sc.width, sc.height);
+    EXPECT_EQ(Search(image.get(), 0, 0, sc.width, sc.height).ok, 0) << "seed " << seed;
+  }
+}
+
 // Fainter ones still (contrast 40 to 55, radius 4 to 6, blur 2.5 px, noise
 // 10: a matched-filter signal-to-noise ratio of about 20) lie at the edge of
 // detection, where the fit often ends with a contrast under three times the

@@ -808,7 +808,17 @@ bool FitBlurredDisc(const BYTE* roi, int w, int h, std::ptrdiff_t stride, DiscMo
     if (part.samples < kMinSamples || !Refine(m, part, s, extent, kFineTolerance, false, cost)) return false;
     const double drift =
         std::hypot(m.cx - at.cx, m.cy - at.cy) + std::abs(m.r - at.r) + std::abs(halfWidth(m) - halfWidth(at));
-    if (cut == 1 || drift < kBandDrift * halfWidth(at)) break;
+    if (drift < kBandDrift * halfWidth(at)) break;
+    // Cut twice and still moving. On a disc the second cut mostly ends within
+    // half a band's width of where it was cut, and is kept. An edge that has
+    // left its band altogether was fitted to pixels that entered as flat
+    // ground or disc, and describes nothing (on noise alone such a fit can
+    // claim any contrast): it gets a third cut, and is refused when it leaves
+    // that band too.
+    if (drift < halfWidth(at) ? cut >= 1 : cut >= 2) {
+      if (drift >= halfWidth(at)) return false;
+      break;
+    }
   }
 
   m.cx += ox;

@@ -67,12 +67,13 @@ struct DiscFitInfo {
 };
 
 // Refines `model` in place on the w x h grey bytes of roi, row y at roi + y *
-// stride. Returns false when
-// the fit has too few pixels, does not converge to finite numbers, or starts
-// out of all plausible range (a centre or radius farther than the region's
-// width plus height, a radius not above 0, levels beyond 10 000 grey levels);
-// a step out of that range is damped until it stays in it. It does not
-// check that the disc lies inside the region: the caller decides that.
+// stride. Returns false when the fit has too few pixels, does not converge to
+// finite numbers, starts out of all plausible range (a centre or radius
+// farther than the region's width plus height, a radius not above 0, levels
+// beyond 10 000 grey levels), or still moves its edge out of the band of
+// pixels it is fitted on after that band has been cut anew twice; a step out
+// of that range is damped until it stays in it. It does not check that the disc lies inside the region:
+// the caller decides that.
 bool FitBlurredDisc(const BYTE* roi, int w, int h, std::ptrdiff_t stride, DiscModel& model, DiscFitInfo& info);
 
 }  // namespace mensura::vision::detail
