@@ -23,6 +23,11 @@ HWND& CaptureHandle() {
   return capture;
 }
 
+// Whether the platform has a pointer that a widget can grab. The offscreen
+// platform of headless sessions has none and answers every grab with a
+// warning; the capture itself is kept by this layer (CaptureHandle) either way.
+bool CanGrabPointer() { return QGuiApplication::platformName() != QLatin1String("offscreen"); }
+
 // Watches every event of the application: keeps the key state for
 // GetAsyncKeyState and takes back a cursor set with SetCursor when the mouse
 // moves on (the window under the mouse shows its class cursor again unless
@@ -158,14 +163,14 @@ HWND SetCapture(HWND hWnd) {
   HWND previous = GetCapture();
   if (!s) return previous;
   if (previous && previous != hWnd) {
-    if (WindowState* p = StateOf(previous); p && p->widget) p->widget->releaseMouse();
+    if (WindowState* p = StateOf(previous); p && p->widget && CanGrabPointer()) p->widget->releaseMouse();
     CaptureHandle() = nullptr;
     Dispatch(previous, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hWnd));
     s = StateOf(hWnd);
     if (!s) return previous;
   }
   CaptureHandle() = hWnd;
-  if (s->widget && s->widget->isVisible()) s->widget->grabMouse();
+  if (s->widget && s->widget->isVisible() && CanGrabPointer()) s->widget->grabMouse();
   return previous;
 }
 
@@ -173,7 +178,7 @@ BOOL ReleaseCapture() {
   HWND h = GetCapture();
   CaptureHandle() = nullptr;
   if (!h) return TRUE;
-  if (WindowState* s = StateOf(h); s && s->widget) s->widget->releaseMouse();
+  if (WindowState* s = StateOf(h); s && s->widget && CanGrabPointer()) s->widget->releaseMouse();
   Dispatch(h, WM_CAPTURECHANGED, 0, 0);
   return TRUE;
 }
