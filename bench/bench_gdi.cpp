@@ -19,6 +19,7 @@
 
 #include "mensura/platform/gdi_qt.h"
 #include "mensura/platform_gdi.h"
+#include "pixel_diff.h"
 
 // Every allocation of the process is counted, so that a benchmark can report its own.
 static std::atomic<long> g_allocations{0};
@@ -160,10 +161,8 @@ void StretchDIBitsIntoView(benchmark::State& state) {
     QPainter p(&peer);
     p.drawImage(QRectF(view.DeviceVisible()), camera.converted, view.SourceVisible());
   }
-  long differ = 0;
-  for (int y = 0; y < kViewHeight; ++y)
-    for (int x = 0; x < kViewWidth; ++x) differ += peer.pixel(x, y) != target.Image().pixel(x, y);
-  state.counters["differs_pct"] = 100.0 * differ / (kViewWidth * kViewHeight);
+  const long differ = mensura::test::DifferingPixels(peer, target.Image());
+  state.counters["differs_pct"] = 100.0 * static_cast<double>(differ) / (kViewWidth * kViewHeight);
   state.counters["visible_px"] = view.DeviceVisible().width() * view.DeviceVisible().height();
 }
 
@@ -236,10 +235,7 @@ void MarksThroughTheContext(benchmark::State& state) {
   target.Image().fill(Qt::white);
   DrawMarks(target.dc);
   MarksPeer(peer, rects);
-  long differ = 0;
-  for (int y = 0; y < kViewHeight; ++y)
-    for (int x = 0; x < kViewWidth; ++x) differ += peer.pixel(x, y) != target.Image().pixel(x, y);
-  state.counters["differing_px"] = static_cast<double>(differ);
+  state.counters["differing_px"] = static_cast<double>(mensura::test::DifferingPixels(peer, target.Image()));
 }
 
 void MarksWithOneQPainter(benchmark::State& state) {

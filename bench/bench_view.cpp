@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "every_kind_scene.h"
+#include "pixel_diff.h"
 #include "test_support.h"
 
 namespace {
@@ -199,10 +200,7 @@ void BM_ViewPaint(benchmark::State& state) {
   const QImage shown = bench.Render().convertToFormat(QImage::Format_RGB32);
   QImage peer(kViewWidth, kViewHeight, QImage::Format_RGB32);
   PeerPaint(peer, camera.converted, s, a.zoom, 0);
-  long differ = shown.size() == peer.size() ? 0 : -1;
-  for (int y = 0; differ >= 0 && y < kViewHeight; ++y)
-    for (int x = 0; x < kViewWidth; ++x) differ += shown.pixel(x, y) != peer.pixel(x, y);
-  state.counters["differs_px"] = static_cast<double>(differ);
+  state.counters["differs_px"] = static_cast<double>(mensura::test::DifferingPixels(shown, peer));
 
   // Marks spread over the image; five of them selected.
   for (int i = 0; i < a.marks; ++i) {

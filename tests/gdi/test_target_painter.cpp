@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gdi_test_support.h"
+#include "pixel_diff.h"
 
 using mensura::test::kBlack;
 using mensura::test::kRed;
@@ -165,11 +166,7 @@ TEST(TargetPainter, EachCallStartsFromAFreshState) {
   };
   const QImage kept = paint(false);
   const QImage fresh = paint(true);
-  ASSERT_EQ(kept.size(), fresh.size());
-  long differ = 0;
-  for (int y = 0; y < kept.height(); ++y)
-    for (int x = 0; x < kept.width(); ++x) differ += kept.pixel(x, y) != fresh.pixel(x, y);
-  EXPECT_EQ(differ, 0);
+  EXPECT_EQ(mensura::test::DifferingPixels(kept, fresh), 0);
 }
 
 }  // namespace

@@ -351,6 +351,13 @@ TEST(ShapeToolsPicture, OneMarkOfEachKind) {
 
 namespace {
 
+// A click with the tool of the given kind.
+void ClickWith(ViewHost& host, int kind, CPoint at) {
+  CDrawTool::s_currentKind = kind;
+  host.Press(at);
+  host.Release(at);
+}
+
 // A polygon in progress whose document goes (the dialog closed before the
 // polygon was finished) leaves the polygon tool: its next press in another
 // view starts a new polygon, whatever object now has the old address.
@@ -358,17 +365,13 @@ TEST(PolygonInProgress, IsForgottenWhenDeleted) {
   auto* tool = static_cast<CPolyTool*>(CDrawTool::FindTool(6));
   {
     ViewHost first;
-    CDrawTool::s_currentKind = 6;
-    first.Press(CPoint(100, 100));
-    first.Release(CPoint(100, 100));
+    ClickWith(first, 6, CPoint(100, 100));
     ASSERT_NE(tool->m_pPolygon, nullptr);
     ReleaseCapture();
   }
   EXPECT_EQ(tool->m_pPolygon, nullptr);
   ViewHost second;
-  CDrawTool::s_currentKind = 6;
-  second.Press(CPoint(200, 150));
-  second.Release(CPoint(200, 150));
+  ClickWith(second, 6, CPoint(200, 150));
   ASSERT_NE(tool->m_pPolygon, nullptr);
   EXPECT_EQ(tool->m_pPolygon->m_vertexCount, 2);
   // The Delete key takes it too.
@@ -384,9 +387,7 @@ TEST(TextInProgress, IsForgottenWhenDeleted) {
   auto* tool = static_cast<CTextTool*>(CDrawTool::FindTool(7));
   {
     ViewHost host;
-    CDrawTool::s_currentKind = 7;
-    host.Press(CPoint(100, 100));
-    host.Release(CPoint(100, 100));
+    ClickWith(host, 7, CPoint(100, 100));
     ASSERT_NE(tool->m_pText, nullptr);
     ReleaseCapture();
   }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <string>
 
+#include "pixel_diff.h"
 #include "test_support.h"
 
 namespace {
@@ -215,11 +216,7 @@ TEST(ViewPaintBackground, NoPixelIsLeftUnpaintedAroundOrUnderAnImage) {
       }
       pictures[run] = host.Render();
     }
-    ASSERT_EQ(pictures[0].size(), pictures[1].size());
-    int unpainted = 0;
-    for (int y = 0; y < pictures[0].height(); ++y)
-      for (int x = 0; x < pictures[0].width(); ++x) unpainted += pictures[0].pixel(x, y) != pictures[1].pixel(x, y);
-    EXPECT_EQ(unpainted, 0);
+    EXPECT_EQ(mensura::test::DifferingPixels(pictures[0], pictures[1]), 0);
   }
 }
 

@@ -162,15 +162,9 @@ void CopySpan(const Source& s, const std::uint8_t* row, std::uint32_t* dst, int 
     case 32:
       if (!cols) {
         CopyOpaque(row + 4 * static_cast<std::ptrdiff_t>(c0), dst, n);
-      } else if (next) {
-        for (int i = 0; i < n; ++i) {
-          __builtin_prefetch(next + 4 * static_cast<std::ptrdiff_t>(cols[i]));
-          std::uint32_t v;
-          std::memcpy(&v, row + 4 * static_cast<std::ptrdiff_t>(cols[i]), 4);
-          dst[i] = v | 0xFF000000u;
-        }
       } else {
         for (int i = 0; i < n; ++i) {
+          if (next) __builtin_prefetch(next + 4 * static_cast<std::ptrdiff_t>(cols[i]));
           std::uint32_t v;
           std::memcpy(&v, row + 4 * static_cast<std::ptrdiff_t>(cols[i]), 4);
           dst[i] = v | 0xFF000000u;
