@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "area_disc.h"
@@ -144,15 +146,18 @@ struct Band {
 constexpr Band kBands[] = {{"R4-8", 4, 8}, {"R8-16", 8, 16}, {"R16-32", 16, 32}, {"R32-60", 32, 60}};
 constexpr double kNoises[] = {0, 2, 5, 10};
 // Circles per cell and the first seed of the table; --table_circles=N and
-// --table_seed=S change them, to tell a cell's sampling error from a real
-// miss (an RMS over 120 circles is good to about +-6 %).
-int kCellCircles = 120;
+// --table_seed=S change them. The RMS of a cell is good to about
+// 1 / sqrt(2 N): +-3.2 % at 480 circles, where at 120 (+-6.5 %) a cell at
+// the bound may read 1.2 times it by chance. --table_threads=N sets the
+// threads that measure the table (default: one per processor).
+int kCellCircles = 480;
 std::uint64_t kTableSeed = 1;
+int kTableThreads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 
 struct Cell {
-  double blur;
-  int band;
-  double noise;
+  double blur = 0;
+  int band = 0;
+  double noise = 0;
 };
 
 // A region sized to the disc and its blur, with the centre anywhere within
@@ -422,8 +427,11 @@ void PrintLensTable(const std::vector<LensRow>& rows) {
     const bool ok = r.ours.found == kCellCircles && r.ours.rms < kNoiseFreeGoal;
     met += ok;
     worst = std::max(worst, r.ours.rms);
+    // Where the rounding's own bound lies above the goal, no estimator that
+    // takes the rounding for noise can meet it.
+    const char* verdict = ok ? "met" : r.bound >= kNoiseFreeGoal ? "MISSED (the bound is above the goal)" : "MISSED";
     std::printf("%5.1f %-7s %8.5f %8.5f %6.2f %5d | %8.5f | %s\n", r.cell.blur, kBands[r.cell.band].name, r.ours.rms,
-                r.bound, r.ours.rms / r.bound, r.ours.found, r.pixels.rms, ok ? "met" : "MISSED");
+                r.bound, r.ours.rms / r.bound, r.ours.found, r.pixels.rms, verdict);
   }
   std::printf(
       "cells under %.3f px: %d of %zu; worst %.5f px. lens: RMS on the lens's circles; pixels: on the same circles "
@@ -433,58 +441,98 @@ void PrintLensTable(const std::vector<LensRow>& rows) {
       kNoiseFreeGoal, met, rows.size(), worst);
 }
 
+// The measured results of one cell.
+struct CellRow {
+  Cell cell;
+  double bound = 0;
+  Accuracy ours;
+  Accuracy cv[3];
+};
+
+// The cells of one (blur, band) pair, which share their circles and differ
+// in the noise alone, and with blur its noise-free cell on the lens. Seeds
+// go by the pair's place in the table, so that the results do not depend on
+// which thread measures it.
+void MeasureGroup(int group, std::vector<CellRow>& rows, std::vector<LensRow>& lensRows) {
+  constexpr int kGroupCells = static_cast<int>(std::size(kNoises));
+  const std::vector<Cell> cells = AllCells();
+  const std::uint64_t seed = kTableSeed + static_cast<std::uint64_t>(group) * (kGroupCells + 1);
+  const Cell& first = cells[static_cast<std::size_t>(group) * kGroupCells];
+  const auto scenes = DrawScenes(first.blur, first.band, kCellCircles, seed);
+  const double unitBound2 = UnitVarianceBound2(scenes);
+  for (int k = 0; k < kGroupCells; ++k) {
+    CellRow& row = rows[static_cast<std::size_t>(group) * kGroupCells + k];
+    row.cell = cells[static_cast<std::size_t>(group) * kGroupCells + k];
+    const std::vector<Region> regions = RenderScenes(scenes, row.cell.noise, seed + 1 + k);
+    // Without noise the rounding to 8 bits is left, which no estimator undoes.
+    row.bound = std::sqrt(unitBound2 * (row.cell.noise * row.cell.noise + 1.0 / 12.0));
+    row.ours = Measure(regions, Ours);
+#ifdef MENSURA_HAVE_OPENCV
+    for (int m = 0; m < 3; ++m) {
+      row.cv[m] =
+          Measure(regions, [&](const Region& r, double& x, double& y) { return OpenCv(r, kCvMethods[m], x, y); });
+    }
+#endif
+    if (k == 0 && row.cell.blur > 0) {
+      LensRow& lens = lensRows[static_cast<std::size_t>(group)];
+      lens.cell = row.cell;
+      lens.ours = Measure(RenderScenes(scenes, 0, seed + 2, true), Ours);
+      lens.pixels = row.ours;
+      lens.bound = row.bound;
+    }
+  }
+}
+
 void PrintCellTable() {
+  // The pairs are measured side by side, one thread each at a time: a table
+  // of hundreds of circles per cell then takes about as long as one of a
+  // hundred did on one thread.
+  const int groups = static_cast<int>(std::size(kBlurs) * std::size(kBands));
+  std::vector<CellRow> rows(AllCells().size());
+  std::vector<LensRow> lensRows(static_cast<std::size_t>(groups));
+  std::atomic<int> next{0};
+  std::vector<std::thread> workers;
+  const int threads = std::clamp(kTableThreads, 1, groups);
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&] {
+      for (int g = next++; g < groups; g = next++) MeasureGroup(g, rows, lensRows);
+    });
+  }
+  for (std::thread& w : workers) w.join();
+
   std::printf("\nArea renderer: %d circles per cell, 2-D RMS centre error in px, and its bound over the same circles\n",
               kCellCircles);
   std::printf("%5s %-7s %3s %8s %8s %6s %5s | %8s %8s %8s %11s | %s\n", "blur", "band", "sn", "ours", "bound", "ratio",
               "found", "cvEllip", "cvMoment", "cvBlurEl", "found e/m/b", "goal");
   int cellsMet = 0, cellCount = 0;
   double worstNoiseFree = 0, worstRatio = 0;
-  std::uint64_t seed = kTableSeed;
-  std::vector<mensura::test::areadisc::Scene> scenes;
-  std::vector<LensRow> lensRows;
-  double unitBound2 = 0;
-  for (const Cell& cell : AllCells()) {
-    if (cell.noise == kNoises[0]) {  // the first cell of a new (blur, band)
-      scenes = DrawScenes(cell.blur, cell.band, kCellCircles, seed++);
-      unitBound2 = UnitVarianceBound2(scenes);
-    }
-    CellData data;
-    data.regions = RenderScenes(scenes, cell.noise, seed++);
-    // Without noise the rounding to 8 bits is left, which no estimator undoes.
-    data.bound = std::sqrt(unitBound2 * (cell.noise * cell.noise + 1.0 / 12.0));
-    const Accuracy ours = Measure(data.regions, Ours);
+  for (const CellRow& row : rows) {
+    const Cell& cell = row.cell;
+    const Accuracy& ours = row.ours;
     char ratio[16] = "-";
-    if (data.bound > 0) std::snprintf(ratio, sizeof ratio, "%.2f", ours.rms / data.bound);
+    if (row.bound > 0) std::snprintf(ratio, sizeof ratio, "%.2f", ours.rms / row.bound);
     bool met = ours.found == kCellCircles;
     if (cell.noise == 0) {
       met = met && ours.rms < kNoiseFreeGoal;
       worstNoiseFree = std::max(worstNoiseFree, ours.rms);
     } else {
-      met = met && ours.rms <= kBoundGoal * data.bound;
-      worstRatio = std::max(worstRatio, ours.rms / data.bound);
+      met = met && ours.rms <= kBoundGoal * row.bound;
+      worstRatio = std::max(worstRatio, ours.rms / row.bound);
     }
     std::printf("%5.1f %-7s %3.0f %8.5f %8.5f %6s %5d |", cell.blur, kBands[cell.band].name, cell.noise, ours.rms,
-                data.bound, ratio, ours.found);
+                row.bound, ratio, ours.found);
 #ifdef MENSURA_HAVE_OPENCV
-    Accuracy cv[3];
-    for (int k = 0; k < 3; ++k) {
-      cv[k] =
-          Measure(data.regions, [&](const Region& r, double& x, double& y) { return OpenCv(r, kCvMethods[k], x, y); });
-      if (cell.noise > 0 && !(ours.rms < cv[k].rms)) met = false;
+    for (const Accuracy& cv : row.cv) {
+      if (cell.noise > 0 && !(ours.rms < cv.rms)) met = false;
     }
-    std::printf(" %8.5f %8.5f %8.5f %3d/%3d/%3d |", cv[0].rms, cv[1].rms, cv[2].rms, cv[0].found, cv[1].found,
-                cv[2].found);
+    std::printf(" %8.5f %8.5f %8.5f %3d/%3d/%3d |", row.cv[0].rms, row.cv[1].rms, row.cv[2].rms, row.cv[0].found,
+                row.cv[1].found, row.cv[2].found);
 #else
     std::printf(" (OpenCV not found) |");
 #endif
     std::printf(" %s\n", met ? "met" : "MISSED");
     cellsMet += met;
     ++cellCount;
-    if (cell.noise == 0 && cell.blur > 0) {
-      const Accuracy lens = Measure(RenderScenes(scenes, 0, seed, true), Ours);
-      lensRows.push_back({cell, lens, ours, data.bound});
-    }
   }
   std::printf(
       "goal: < %.3f px without noise (here with the pixels blurred; the lens table below is the camera's); from sn 2 "
@@ -494,6 +542,7 @@ void PrintCellTable() {
       "bound: Cramer-Rao for the renderer's model, noise variance sn^2 + 1/12 (the rounding; at sn 0 that alone).\n"
       "cvEllip: Otsu + contour + fitEllipse; cvMoment: Otsu + blob centroid; cvBlurEl: 5x5 Gaussian first.\n",
       kNoiseFreeGoal, kBoundGoal, cellsMet, cellCount, worstNoiseFree, worstRatio);
+  std::erase_if(lensRows, [](const LensRow& r) { return r.cell.blur == 0; });
   PrintLensTable(lensRows);
 }
 
@@ -540,7 +589,8 @@ void PrintTimes(const TableReporter& rep) {
 }
 
 // Takes the options of this program's own from argv, leaving the rest to
-// the benchmark library: --table_circles=N, --table_seed=S, and
+// the benchmark library: --table_circles=N, --table_seed=S,
+// --table_threads=N and
 // --cv_threads=N, the threads OpenCV may use (default: its own choice; 1
 // runs it on the calling thread alone, as ours runs).
 void TakeOwnOptions(int& argc, char** argv) {
@@ -555,6 +605,8 @@ void TakeOwnOptions(int& argc, char** argv) {
       kCellCircles = std::max(1, std::atoi(v));
     } else if (const char* v2 = value("--table_seed")) {
       kTableSeed = std::strtoull(v2, nullptr, 10);
+    } else if (const char* v4 = value("--table_threads")) {
+      kTableThreads = std::max(1, std::atoi(v4));
     } else if (const char* v3 = value("--cv_threads")) {
 #ifdef MENSURA_HAVE_OPENCV
       cv::setNumThreads(std::atoi(v3));
