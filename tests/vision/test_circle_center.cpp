@@ -247,13 +247,12 @@ TEST(CircleCenter, NoiseWhoseFitLeavesItsBandIsRefused) {
 // Fainter ones still (contrast 40 to 55, radius 4 to 6, blur 2.5 px, noise
 // 10: a matched-filter signal-to-noise ratio of about 20) lie at the edge of
 // detection, where the fit often ends with a contrast under three times the
-// noise or an edge wider than the radius, its centre good all the same. Nearly
-// all are found, and every centre found is within a few times the RMS error
-// of such discs (about 0.27 px).
+// noise or an edge wider than the radius, or slides on to a vanishing radius,
+// its centre good all the same. All are found, and every centre is within a
+// few times the RMS error of such discs (about 0.27 px).
 TEST(CircleCenter, FaintSmallBlurredDiscsAtTheEdgeOfDetectionAreFound) {
   constexpr double kTolerance = 1.0;
   constexpr int kDiscs = 300;
-  constexpr int kMinFound = 285;  // 95 %; before the wider limits some 90 %
   std::mt19937_64 rng(1);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   int found = 0;
@@ -269,7 +268,7 @@ TEST(CircleCenter, FaintSmallBlurredDiscsAtTheEdgeOfDetectionAreFound) {
     sc.noise = 10;
     found += FoundNear(sc, rng, kTolerance, i);
   }
-  EXPECT_GE(found, kMinFound);
+  EXPECT_EQ(found, kDiscs);
 }
 
 // The search rectangle cuts the disc, from just clear of its blurred edge to

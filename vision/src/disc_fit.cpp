@@ -723,7 +723,7 @@ bool SolveCholesky(const Matrix8& A, const Vector8& b, Vector8& x) {
 // overshoots. That first step is therefore scaled by the ratio of the new
 // width to the old, which saves a pass.
 bool Refine(DiscModel& m, const Partition& part, const Scratch& s, double extent, double centreTol, bool coarse,
-            double& cost) {
+            bool holdBlur, double& cost) {
   // One edge form for the whole refinement, so that the costs it compares
   // come from the same model.
   const bool wholeGaussian = coarse || m.v >= kWholePixelAsGaussian;
@@ -732,9 +732,16 @@ bool Refine(DiscModel& m, const Partition& part, const Scratch& s, double extent
   double lambda = 1e-6;
   for (int it = 0; it < kMaxIterations; ++it) {
     Matrix8 A = cur.jtj;
+    Vector8 g = cur.jtr;
+    if (holdBlur) {  // the blur takes no step
+      A.row(3).setZero();
+      A.col(3).setZero();
+      A(3, 3) = 1;
+      g[3] = 0;
+    }
     A.diagonal() *= 1.0 + lambda;
     Vector8 delta;
-    if (!SolveCholesky(A, cur.jtr, delta)) delta = A.ldlt().solve(cur.jtr);  // semi-definite: pivot
+    if (!SolveCholesky(A, g, delta)) delta = A.ldlt().solve(g);  // semi-definite: pivot
     if (!delta.allFinite()) return false;
     if (it == 0 && coarse) {
       const double scale = EdgeWidth(Stepped(m, delta)) / EdgeWidth(m);
@@ -782,7 +789,8 @@ double EdgeWidth(const DiscModel& m) { return std::sqrt(m.v + 1.0 / 12.0); }
 
 double EdgeLimit(const DiscModel& m) { return std::max(m.r, 3.0); }
 
-bool FitBlurredDisc(const BYTE* roi, int w, int h, std::ptrdiff_t stride, DiscModel& model, DiscFitInfo& info) {
+bool FitBlurredDisc(const BYTE* roi, int w, int h, std::ptrdiff_t stride, DiscModel& model, DiscFitInfo& info,
+                    bool holdBlur) {
   Scratch& s = LocalScratch();
   // Coordinates relative to the region centre keep the lighting terms well
   // conditioned and the float sums accurate.
@@ -800,12 +808,13 @@ bool FitBlurredDisc(const BYTE* roi, int w, int h, std::ptrdiff_t stride, DiscMo
   // start estimate, on their own. Fine: every pixel of the region, those
   // within kFineReach edge widths of the refined edge one by one.
   Split(roi, w, h, stride, ox, oy, m, 4.0 * std::max(EdgeWidth(m), 1.0) + 1.5, true, s, part);
-  if (part.samples < kMinSamples / 4 || !Refine(m, part, s, extent, kCoarseTolerance, true, cost)) return false;
+  if (part.samples < kMinSamples / 4 || !Refine(m, part, s, extent, kCoarseTolerance, true, holdBlur, cost))
+    return false;
   auto halfWidth = [](const DiscModel& q) { return kFineReach * std::max(EdgeWidth(q), 0.4); };
   for (int cut = 0;; ++cut) {
     const DiscModel at = m;
     Split(roi, w, h, stride, ox, oy, m, halfWidth(m), false, s, part);
-    if (part.samples < kMinSamples || !Refine(m, part, s, extent, kFineTolerance, false, cost)) return false;
+    if (part.samples < kMinSamples || !Refine(m, part, s, extent, kFineTolerance, false, holdBlur, cost)) return false;
     const double drift =
         std::hypot(m.cx - at.cx, m.cy - at.cy) + std::abs(m.r - at.r) + std::abs(halfWidth(m) - halfWidth(at));
     if (drift < kBandDrift * halfWidth(at)) break;

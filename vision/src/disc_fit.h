@@ -73,7 +73,9 @@ struct DiscFitInfo {
 // beyond 10 000 grey levels), or still moves its edge out of the band of
 // pixels it is fitted on after that band has been cut anew twice; a step out
 // of that range is damped until it stays in it. It does not check that the disc lies inside the region:
-// the caller decides that.
-bool FitBlurredDisc(const BYTE* roi, int w, int h, std::ptrdiff_t stride, DiscModel& model, DiscFitInfo& info);
+// the caller decides that. With holdBlur the blur variance stays at the
+// model's v and the other parameters are fitted.
+bool FitBlurredDisc(const BYTE* roi, int w, int h, std::ptrdiff_t stride, DiscModel& model, DiscFitInfo& info,
+                    bool holdBlur = false);
 
 }  // namespace mensura::vision::detail

@@ -20,7 +20,12 @@
 // fit iterates to convergence. With Gaussian sensor noise the centre comes
 // close to its Cramer-Rao bound. The radius is that of the sharp disc (the
 // half-level contour of a blurred curved edge lies s^2 / (2 r) further in; s
-// is the fitted edge spread, blur and pixel together).
+// is the fitted edge spread, blur and pixel together). On a small disc under
+// heavy blur and noise, radius, blur and contrast can hardly be told apart;
+// when the fit fails there, or ends with a vanishing radius or an edge wider
+// than every limit, it is done once more with the edge spread held at 3 px
+// (a held spread moves the centre of a round disc nowhere), and then the
+// radius is only roughly that of the disc.
 //
 // `filter` is the radius in pixels of the box filter that smooths the image
 // for the coarse search only: the blob is thresholded on the image averaged
