@@ -97,7 +97,8 @@ class ImageFiles : public ::testing::Test {
 TEST_F(ImageFiles, BitmapsReportTheirOwnDepth) {
   for (int bpp : {1, 4, 8, 16, 24, 32}) {
     CImage img;
-    ASSERT_EQ(img.Load(Write("d" + std::to_string(bpp) + ".bmp", BitmapFile(bpp, false)).c_str()), S_OK) << bpp;
+    const std::string name = std::to_string(bpp) + "bit.bmp";
+    ASSERT_EQ(img.Load(Write(name, BitmapFile(bpp, false)).c_str()), S_OK) << bpp;
     EXPECT_EQ(img.GetBPP(), bpp);
     EXPECT_EQ(img.GetWidth(), kW);
     EXPECT_EQ(img.GetHeight(), kH);

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <cmath>
+#include <cstdio>
 #include <set>
 
 #include "every_kind_scene.h"
@@ -25,7 +26,11 @@ bool Sane(long v) { return v >= -kFar && v <= kFar; }
 bool Sane(const CPoint& p) { return Sane(p.x) && Sane(p.y); }
 bool Sane(const CRect& r) { return Sane(r.TopLeft()) && Sane(r.BottomRight()); }
 
-std::string Text(const CPoint& p) { return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")"; }
+std::string Text(const CPoint& p) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "(%ld, %ld)", static_cast<long>(p.x), static_cast<long>(p.y));
+  return buf;
+}
 std::string Text(const CRect& r) { return Text(r.TopLeft()) + "-" + Text(r.BottomRight()); }
 
 const char* ButtonName(Qt::MouseButton b) {

@@ -50,7 +50,9 @@ bool ParseNumber(std::string_view word, double& value, std::string& why) {
   if (plus) digits.remove_prefix(1);
   const char* end = digits.data() + digits.size();
   const auto [ptr, ec] = std::from_chars(digits.data(), end, value, std::chars_format::general);
-  const std::string quoted = "'" + Printable(word) + "'";
+  std::string quoted = "'";
+  quoted += Printable(word);
+  quoted += '\'';
   if (ec == std::errc::result_out_of_range) {
     why = quoted + " is out of range";
     return false;
@@ -90,7 +92,10 @@ std::string QuoteLine(const std::string& line) {
   std::string_view text(line);
   const bool cut = text.size() > kShown;
   if (cut) text = text.substr(0, kShown);
-  return "\"" + Printable(text) + (cut ? "...\"" : "\"");
+  std::string quoted = "\"";
+  quoted += Printable(text);
+  quoted += cut ? "...\"" : "\"";
+  return quoted;
 }
 
 bool ParseNumbers(const std::string& line, int count, std::vector<double>& values, std::string& why) {

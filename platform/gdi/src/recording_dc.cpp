@@ -108,10 +108,18 @@ std::string Describe(const DrawRecord& r) {
     s += "(" + std::to_string(r.To().x) + "," + std::to_string(r.To().y) + ")";
   } else {
     s += " (";
-    for (size_t i = 0; i < r.args.size(); ++i) s += (i ? "," : "") + std::to_string(r.args[i]);
+    for (size_t i = 0; i < r.args.size(); ++i) {
+      if (i) s += ',';
+      s += std::to_string(r.args[i]);
+    }
     s += ")";
   }
-  for (const CPoint& p : r.points) s += " " + std::to_string(p.x) + ":" + std::to_string(p.y);
+  for (const CPoint& p : r.points) {
+    s += ' ';
+    s += std::to_string(p.x);
+    s += ':';
+    s += std::to_string(p.y);
+  }
   if (!r.text.empty()) s += " \"" + r.text + "\"";
   char buf[160];
   std::snprintf(buf, sizeof buf, " pen %u/%d/0x%06x brush %u/0x%06x rop %d", r.state.pen.lopnStyle,
