@@ -116,22 +116,20 @@ struct RawSums {
   }
 };
 
-// Count, sum of x and sum of x^2 over the columns of a set of pixels in one
-// row, in region pixels.
+// Count, sum of x and sum of x^2 over the columns xa .. xb of one row, in
+// region pixels: exact integers (n (xa + xb) is even).
 struct Columns {
-  double n = 0, x = 0, xx = 0;
+  long long n = 0, x = 0, xx = 0;
 
   // The columns xa .. xb (none when xa > xb).
   static Columns Span(int xa, int xb) {
     if (xa > xb) return {};
-    const double cnt = xb - xa + 1;
-    return {cnt, 0.5 * cnt * (xa + xb), static_cast<double>(SumOfSquares(xb) - SumOfSquares(xa - 1LL))};
+    const long long cnt = xb - xa + 1;
+    return {cnt, cnt * (xa + xb) / 2, SumOfSquares(xb) - SumOfSquares(xa - 1LL)};
   }
   Columns operator-(const Columns& o) const { return {n - o.n, x - o.x, xx - o.xx}; }
   // 0^2 + 1^2 + ... + t^2 (for negative t the same sum from t + 1 to 0, so
   // that differences give the sum over any range).
-  // In integers: the product is a multiple of 6, and a division of integers
-  // by a constant is a multiplication, where one of doubles is a division.
   static long long SumOfSquares(long long t) { return t * (t + 1) * (2 * t + 1) / 6; }
 };
 
@@ -139,24 +137,42 @@ struct Columns {
 // X and Y relative to the region centre.
 struct Moments {
   double n = 0, x = 0, y = 0, xx = 0, xy = 0, yy = 0, v = 0, xv = 0, yv = 0, vv = 0;
+};
 
-  // Adds the pixels of the columns `c` of row y0 whose grey sums are `g`;
-  // X and Y relative to (ox, oy).
-  void Add(const RawSums& g, int y0, const Columns& c, double ox, double oy) {
-    if (c.n <= 0) return;
-    const double Y = y0 - oy;
-    const double SX = c.x - c.n * ox;
-    const double sv = static_cast<double>(g.v);
+// The same sums in region pixels, as exact integers, gathered row by row
+// and taken relative to the region centre once at the end. Every term there
+// is a whole, half or quarter number far below 2^53, so the doubles are
+// exact too.
+struct PixelSums {
+  long long n = 0, x = 0, y = 0, xx = 0, xy = 0, yy = 0, v = 0, xv = 0, yv = 0, vv = 0;
+
+  // Adds the pixels of the columns `c` of row y0 whose grey sums are `g`.
+  void Add(const RawSums& g, long long y0, const Columns& c) {
     n += c.n;
-    x += SX;
-    y += c.n * Y;
-    xx += c.xx - 2 * ox * c.x + c.n * ox * ox;
-    xy += Y * SX;
-    yy += c.n * Y * Y;
-    v += sv;
-    xv += static_cast<double>(g.xv) - ox * sv;
-    yv += Y * sv;
-    vv += static_cast<double>(g.vv);
+    x += c.x;
+    y += c.n * y0;
+    xx += c.xx;
+    xy += y0 * c.x;
+    yy += c.n * y0 * y0;
+    v += g.v;
+    xv += g.xv;
+    yv += y0 * g.v;
+    vv += g.vv;
+  }
+  Moments Centred(double ox, double oy) const {
+    const auto d = [](long long t) { return static_cast<double>(t); };
+    Moments m;
+    m.n = d(n);
+    m.x = d(x) - ox * d(n);
+    m.y = d(y) - oy * d(n);
+    m.xx = d(xx) - 2 * ox * d(x) + ox * ox * d(n);
+    m.xy = d(xy) - ox * d(y) - oy * d(x) + ox * oy * d(n);
+    m.yy = d(yy) - 2 * oy * d(y) + oy * oy * d(n);
+    m.v = d(v);
+    m.xv = d(xv) - ox * d(v);
+    m.yv = d(yv) - oy * d(v);
+    m.vv = d(vv);
+    return m;
   }
 };
 
@@ -207,6 +223,7 @@ struct Partition {
       coarse ? std::clamp(static_cast<int>(std::lround(std::sqrt(annulus / kCoarseSamples))), 2, kCoarseGridMax) : 1;
   const Columns wholeRow = Columns::Span(0, w - 1);
   part = Partition{};
+  PixelSums inside, outside;
   std::size_t n = 0;
   auto take = [&](const BYTE* row, int y, int xa, int xb, long long readable) {
     if (coarse) xa += (grid - xa % grid) % grid;
@@ -232,12 +249,23 @@ struct Partition {
     float* pv = s.v.data() + n;
     const float fx = static_cast<float>(xa - ox);
     if (xa + whole <= readable) {
-      for (int i = 0; i < whole; i += kLanes) {
-        for (int l = 0; l < kLanes; ++l) {
-          px[i + l] = fx + static_cast<float>(i + l);
-          py[i + l] = fy;
-          pv[i + l] = row[xa + i + l];
-        }
+      // One block a step, in vector registers: a span holds a few blocks,
+      // too few for an unrolled loop to pay for getting in and out of it.
+      // The coordinates are small whole and half numbers, exact in float.
+      using Floats = float __attribute__((vector_size(kLanes * sizeof(float))));
+      using Ints = int __attribute__((vector_size(kLanes * sizeof(int))));
+      using Bytes = BYTE __attribute__((vector_size(kLanes)));
+      static_assert(kLanes == 8, "the first block's offsets below are written out");
+      const Floats ys = Floats{} + fy;
+      Floats xs = Floats{0, 1, 2, 3, 4, 5, 6, 7} + fx;
+#pragma GCC unroll 1
+      for (int i = 0; i < whole; i += kLanes, xs += static_cast<float>(kLanes)) {
+        Bytes bytes;
+        std::memcpy(&bytes, row + xa + i, sizeof bytes);
+        const Floats vs = __builtin_convertvector(__builtin_convertvector(bytes, Ints), Floats);
+        std::memcpy(px + i, &xs, sizeof xs);
+        std::memcpy(py + i, &ys, sizeof ys);
+        std::memcpy(pv + i, &vs, sizeof vs);
       }
     } else {  // at the end of the region: no reading past it
       for (int i = 0; i < len; ++i) {
@@ -264,7 +292,7 @@ struct Partition {
         if (y > y1) break;
         continue;
       }
-      part.outside.Add(RawSums::Of(row, 0, w - 1, readable), y, wholeRow, ox, oy);
+      outside.Add(RawSums::Of(row, 0, w - 1, readable), y, wholeRow);
       continue;
     }
     int ia = xb + 1, ib = xb;  // the inside span, empty unless the row crosses the hole
@@ -280,12 +308,14 @@ struct Partition {
       take(row, y, xa, xb, readable);
     }
     if (coarse) continue;
-    if (ia <= ib) part.inside.Add(RawSums::Of(row, ia, ib, readable), y, Columns::Span(ia, ib), ox, oy);
+    if (ia <= ib) inside.Add(RawSums::Of(row, ia, ib, readable), y, Columns::Span(ia, ib));
     RawSums rest = RawSums::Of(row, 0, xa - 1, readable);
     rest += RawSums::Of(row, xb + 1, w - 1, readable);
-    part.outside.Add(rest, y, wholeRow - Columns::Span(xa, xb), ox, oy);
+    outside.Add(rest, y, wholeRow - Columns::Span(xa, xb));
   }
   part.samples = static_cast<int>(n);
+  part.inside = inside.Centred(ox, oy);
+  part.outside = outside.Centred(ox, oy);
   s.Ensure(n, 0);
   // The last block reads past the end: zeros there, which Columnise relies on.
   for (std::size_t i = n; i < n + kLanes; ++i) s.x[i] = s.y[i] = s.v[i] = 0.0f;
