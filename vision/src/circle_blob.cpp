@@ -71,7 +71,10 @@ void BoxSums(const BYTE* roi, int w, int h, std::ptrdiff_t stride, int f, int st
   std::uint16_t* even = s.line.data();
   std::uint16_t* odd = even + halves;
   auto rowAt = [&](int y) { return roi + Clamp(y, 0, h - 1) * stride; };
-  const bool slide = step <= 2 * f + 1;
+  // Carrying the sums takes a pass per entering and per leaving row, while
+  // summing afresh takes one per row of the window; at step 2 the entering
+  // and leaving rows share one pass.
+  const bool slide = step == 2 ? step <= 2 * f + 1 : 2 * step < 2 * f + 1;
   std::uint16_t low = 0xffff, high = 0;
   for (int gy = 0; gy < gh; ++gy) {
     const int y = step * gy;
