@@ -583,8 +583,9 @@ void PrintTimes(const TableReporter& rep) {
                 MedianPairRatio(rep.cpu, ours, cv));
   }
   std::printf(
-      "cv: Otsu + contour + fitEllipse; ratio: ours / cv of the medians (goal <= 1), pairs: median of ours / cv over\n"
-      "the repetitions, each pair run back to back; us: real time, cpu: CPU time of the process\n"
+      "cv: Otsu + contour + fitEllipse; ratio: ours / cv of the medians; pairs: median of ours / cv over the\n"
+      "repetitions, each pair run back to back (goal <= 1: when the machine's speed changes during the run, the\n"
+      "medians may come from different speeds, the pairs never); us: real time, cpu: CPU time of the process\n"
       "(on a loaded machine the CPU time leaves out the waits for a processor).\n");
 }
 
