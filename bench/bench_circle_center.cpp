@@ -187,11 +187,6 @@ mensura::test::areadisc::Scene DrawScene(double blur, int bandIndex, std::mt1993
   return sc;
 }
 
-struct CellData {
-  std::vector<Region> regions;
-  double bound = 0;  // 2-D RMS over the cell
-};
-
 // The scenes of a (blur, band) pair; its cells differ in the noise alone.
 std::vector<mensura::test::areadisc::Scene> DrawScenes(double blur, int band, int count, std::uint64_t seed) {
   std::mt19937_64 rng(seed);
@@ -591,8 +586,7 @@ void PrintTimes(const TableReporter& rep) {
 
 // Takes the options of this program's own from argv, leaving the rest to
 // the benchmark library: --table_circles=N, --table_seed=S,
-// --table_threads=N and
-// --cv_threads=N, the threads OpenCV may use (default: its own choice; 1
+// --table_threads=N and --cv_threads=N, the threads OpenCV may use (default: its own choice; 1
 // runs it on the calling thread alone, as ours runs).
 void TakeOwnOptions(int& argc, char** argv) {
   int kept = 1;

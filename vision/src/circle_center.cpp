@@ -100,8 +100,7 @@ bool Accepted(const DiscModel& m, const DiscFitInfo& info, const BlobStart& blob
   if (m.r < kMinRadius || m.a * blob.contrast <= 0) return false;
   const double edge = mensura::vision::detail::EdgeWidth(m), edgeLimit = mensura::vision::detail::EdgeLimit(m);
   if (std::abs(m.a) < kMinContrastToNoise * info.rms || edge > edgeLimit) {
-    if (std::abs(m.a) < kWideContrastToNoise * info.rms || edge > mensura::vision::detail::kWideEdge * edgeLimit)
-      return false;
+    if (std::abs(m.a) < kWideContrastToNoise * info.rms || mensura::vision::detail::EdgePastWideLimit(m)) return false;
     if (DetectionRatio(m, w, h, info.rms) < kMinDetection) return false;
   }
   if (m.cx < blob.left || m.cx > blob.right || m.cy < blob.top || m.cy > blob.bottom) return false;
@@ -112,10 +111,7 @@ bool Accepted(const DiscModel& m, const DiscFitInfo& info, const BlobStart& blob
 // limit: on a small disc under heavy blur and noise, radius, blur and
 // contrast trade off along a long valley of the cost, and the fit may slide
 // down it though the disc is plain to see.
-bool SlidDownTheValley(const DiscModel& m) {
-  return m.r < kMinRadius || mensura::vision::detail::EdgeWidth(m) >
-                                 mensura::vision::detail::kWideEdge * mensura::vision::detail::EdgeLimit(m);
-}
+bool SlidDownTheValley(const DiscModel& m) { return m.r < kMinRadius || mensura::vision::detail::EdgePastWideLimit(m); }
 
 }  // namespace
 

@@ -778,7 +778,7 @@ bool Refine(DiscModel& m, const Partition& part, const Scratch& s, double extent
       for (int k = 0; k < 3; ++k) delta[k] *= scale;
     }
     const DiscModel trial = Stepped(m, delta);
-    if (!Plausible(trial, extent) || (coarse && EdgeWidth(trial) > kWideEdge * EdgeLimit(trial))) {
+    if (!Plausible(trial, extent) || (coarse && EdgePastWideLimit(trial))) {
       // A step out of range (a negative radius, mostly: on a small blurred
       // disc under noise radius, blur and contrast trade off along a long
       // valley) is a step too long, not a fit that has failed: damp it. The
@@ -818,6 +818,8 @@ bool Refine(DiscModel& m, const Partition& part, const Scratch& s, double extent
 double EdgeWidth(const DiscModel& m) { return std::sqrt(m.v + 1.0 / 12.0); }
 
 double EdgeLimit(const DiscModel& m) { return std::max(m.r, 3.0); }
+
+bool EdgePastWideLimit(const DiscModel& m) { return EdgeWidth(m) > kWideEdge * EdgeLimit(m); }
 
 bool FitBlurredDisc(const BYTE* roi, int w, int h, std::ptrdiff_t stride, DiscModel& model, DiscFitInfo& info,
                     bool holdBlur) {

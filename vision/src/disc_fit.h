@@ -60,6 +60,8 @@ double EdgeWidth(const DiscModel& m);
 // blur and contrast trade off towards a vanishing radius.
 double EdgeLimit(const DiscModel& m);
 constexpr double kWideEdge = 1.25;
+// True when the edge spread is wider than kWideEdge * EdgeLimit.
+bool EdgePastWideLimit(const DiscModel& m);
 
 struct DiscFitInfo {
   double rms = 0;   // residual root mean square over the region, grey levels
@@ -72,9 +74,9 @@ struct DiscFitInfo {
 // farther than the region's width plus height, a radius not above 0, levels
 // beyond 10 000 grey levels), or still moves its edge out of the band of
 // pixels it is fitted on after that band has been cut anew twice; a step out
-// of that range is damped until it stays in it. It does not check that the disc lies inside the region:
-// the caller decides that. With holdBlur the blur variance stays at the
-// model's v and the other parameters are fitted.
+// of that range is damped until it stays in it. It does not check that the
+// disc lies inside the region: the caller decides that. With holdBlur the
+// blur variance stays at the model's v and the other parameters are fitted.
 bool FitBlurredDisc(const BYTE* roi, int w, int h, std::ptrdiff_t stride, DiscModel& model, DiscFitInfo& info,
                     bool holdBlur = false);
 

@@ -44,7 +44,8 @@
 // whose contrast is at least 3 times the residual noise, whose edge spread is
 // at most its radius (or 3 px), and which lies inside the rectangle. A disc
 // detected beyond doubt (a matched-filter signal-to-noise ratio of 15 or
-// more) may fall short by a third on the contrast and a quarter on the edge. Writes only through cx, cy and radius;
-// reentrant; uses per-thread scratch buffers that grow with the rectangle, no allocation per pixel.
+// more) may fall short by a third on the contrast and a quarter on the edge.
+// Writes only through cx, cy and radius; reentrant; uses per-thread scratch
+// buffers that grow with the rectangle, no allocation per pixel.
 int circle_center_extrt(const VisImage* image, int left, int top, int right, int bottom, const int* filter, float* cx,
                         float* cy, float* radius);
