@@ -15,9 +15,9 @@
 // Options: --detect_reps=N (repetitions, default 5), --detect_quick (the
 // plates up to 5 MP only, and the hostile images up to 20 MP).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <mensura/korvovis/grid_detect.h>
 #include <mensura/korvovis/image.h>
-#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
