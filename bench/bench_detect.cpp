@@ -9,8 +9,9 @@
 // megapixels and 35 to 2000 circles. OpenCV is called as a user would:
 // symmetric grid, the polarity set, no limit on the blob area. Times are the
 // medians over the repetitions; ratios are the medians of the pairs run back
-// to back. A least-squares fit of our time to a + b * megapixels + c *
-// circles shows how closely the cost is linear in the two.
+// to back (on 2000 circles, where findCirclesGrid takes minutes, it runs in
+// the first repetition only, and the ratio is that one pair's). A least-squares fit of our time to a + b * megapixels +
+// c * circles shows how closely the cost is linear in the two.
 //
 // Options: --detect_reps=N (repetitions, default 5), --detect_quick (the
 // plates up to 5 MP only, and the hostile images up to 20 MP).
@@ -340,6 +341,8 @@ void RegisterBenchmarks() {
           ->MinTime(0.1)
           ->Unit(benchmark::kMillisecond);
 #ifdef MENSURA_HAVE_CALIB3D
+      // On 2000 circles findCirclesGrid takes minutes: it is timed once there.
+      if (rep > 0 && kPlates[k].columns * kPlates[k].rows >= 2000) continue;
       benchmark::RegisterBenchmark((std::string("OpenCv/") + kPlates[k].name).c_str(), BM_OpenCv, k)
           ->Iterations(1)
           ->Unit(benchmark::kMillisecond);

@@ -22,8 +22,9 @@ using detail::Lattice;
 constexpr int kMinCellSide = 12;
 // Largest side of a grid asked for (keeps every count far from overflow).
 constexpr int kMaxGridSide = 10000;
-// A second lattice of this many circles, spanning two rows and two columns,
-// is a second plate in view.
+// A second complete lattice of this many circles, spanning two rows and two
+// columns, is a second plate in view (clutter scattered at random seldom
+// lines up into a lattice, and never into a complete one).
 constexpr int kSecondPlateNodes = 6;
 // The coarse search's smoothing, as the dialog searches its regions.
 constexpr int kFilter = 2;
@@ -187,7 +188,7 @@ GridResult FindCircleGrid(const VisImage& image, const GridRequest& request) {
     return Refuse(result, why);
   }
   for (const Oriented& o : oriented) {
-    if (&o == chosen || o.Count() < kSecondPlateNodes || !o.Spans()) continue;
+    if (&o == chosen || !o.complete || o.Count() < kSecondPlateNodes || !o.Spans()) continue;
     return Refuse(result,
                   "two grids in view: a " + Describe(*chosen) + " and a " + Describe(o) + "; show one plate only");
   }
