@@ -2,6 +2,7 @@
 // arrays, estimation and point mapping on scalars and arrays.
 #include <mensura/calibration.h>
 #include <mensura/korvovis.h>
+#include <pybind11/stl.h>
 
 #include <algorithm>
 #include <cmath>

@@ -15,11 +15,16 @@ namespace py = pybind11;
 namespace mensura::python::detail {
 namespace {
 
+// The name of the capsule that owns a library image under an array.
+constexpr const char* kImageCapsule = "mensura.VisImage";
+
+void DeleteImage(PyObject* capsule) { delete static_cast<VisImage*>(PyCapsule_GetPointer(capsule, kImageCapsule)); }
+
 // The library's image under an array: the capsule owns it, the array keeps
 // the capsule, so the pixels live as long as any array over them.
 py::array ArrayOver(std::unique_ptr<VisImage> image) {
   const VisImage* raw = image.get();
-  py::capsule owner(image.release(), [](void* p) { delete static_cast<VisImage*>(p); });
+  py::capsule owner(image.release(), kImageCapsule, &DeleteImage);
   const py::ssize_t h = raw->ImageHeight(), w = raw->ImageWidth(), stride = raw->RowStride();
   py::array out;
   if (raw->ImageBitCount() == 8)
@@ -42,6 +47,20 @@ py::array LoadImage(const std::string& path) {
   }
   if (loaded == nullptr) throw Error("cannot read image file '" + path + "': not an image this program can decode");
   return ArrayOver(std::unique_ptr<VisImage>(loaded));
+}
+
+// Where the pixels the library reads for `image` start: for an array of
+// load_image, the start of its own image, taken from the image the array
+// keeps (a slice of it starts further in); for any other array, the start of
+// the view find_centres searches.
+std::uintptr_t PixelsAddress(const py::array& image) {
+  PyObject* base = py::detail::array_proxy(image.ptr())->base;
+  if (base != nullptr && PyCapsule_IsValid(base, kImageCapsule))
+    return reinterpret_cast<std::uintptr_t>(
+        static_cast<const VisImage*>(PyCapsule_GetPointer(base, kImageCapsule))->ImageBits());
+  VisImage view;
+  ViewArray(image, view);
+  return reinterpret_cast<std::uintptr_t>(view.ImageBits());
 }
 
 }  // namespace
@@ -75,6 +94,12 @@ Returns a read-only uint8 array over the library's own pixels, without a copy: H
 (grey levels), H x W x 3 in B, G, R order for any other (its pixels lie four bytes apart, as the library
 keeps them). The array keeps the pixels alive. Raises mensura.Error when the file is missing, a
 directory, or not an image the reader decodes.)");
+  m.def("pixels_address", &PixelsAddress, py::arg("image"),
+        R"(The address of the first pixel the library reads for an image array, to check that nothing is copied.
+
+For an array of load_image it is the start of the library's own image under the array (a slice of it
+starts further in); for any other uint8 array, the start of the view that find_centres builds over it. Equal to image.ctypes.data
+when the library reads the array's own memory. Raises as find_centres does for arrays it cannot read.)");
 }
 
 }  // namespace mensura::python::detail
