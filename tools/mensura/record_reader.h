@@ -16,14 +16,9 @@
 #include <string>
 #include <vector>
 
-namespace mensura::tools {
+#include "record.h"
 
-// One record as read: pixel values keep their fractions; line is the line of
-// the file it came from (1-based), 0 when the reading does not know it.
-struct Record {
-  double px = 0, py = 0, wx = 0, wy = 0;
-  int line = 0;
-};
+namespace mensura::tools {
 
 // Reads every record of in. Returns false with error set ("NAME:LINE: ...",
 // NAME being the file's name for messages) at the first bad line or a read
