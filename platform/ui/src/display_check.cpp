@@ -20,6 +20,19 @@ using Connect = XcbConnection* (*)(const char*, int*);
 using HasError = int (*)(XcbConnection*);
 using Disconnect = void (*)(XcbConnection*);
 
+// The checking connection, kept open until Qt has made its own: an X server
+// resets when its last client leaves, and a connection tried during the
+// reset fails. A server that only the check had reached would refuse Qt.
+struct Probe {
+  XcbConnection* connection = nullptr;
+  Disconnect disconnect = nullptr;
+};
+
+Probe& OpenProbe() {
+  static Probe probe;
+  return probe;
+}
+
 std::string XcbProblem(const QByteArray& display) {
   const std::string cannot = "cannot connect to display " + display.toStdString();
   void* library = dlopen("libxcb.so.1", RTLD_LAZY | RTLD_LOCAL);
@@ -29,10 +42,14 @@ std::string XcbProblem(const QByteArray& display) {
   auto disconnect = reinterpret_cast<Disconnect>(dlsym(library, "xcb_disconnect"));
   if (!connect || !hasError || !disconnect) return "";  // let Qt try and tell
   XcbConnection* connection = connect(display.constData(), nullptr);
-  const bool failed = hasError(connection) != 0;
-  disconnect(connection);
+  if (hasError(connection) != 0) {
+    disconnect(connection);
+    return cannot + " (no X server answers there, or it refused this user)";
+  }
+  EndDisplayCheck();
+  OpenProbe() = {connection, disconnect};
   // The library stays loaded: Qt's platform uses it next.
-  return failed ? cannot + " (no X server answers there, or it refused this user)" : "";
+  return "";
 }
 
 }  // namespace
@@ -52,6 +69,12 @@ std::string DisplayProblem() {
   if (platform == "xcb")
     return display.isEmpty() ? "no display: QT_QPA_PLATFORM names xcb but DISPLAY is not set" : XcbProblem(display);
   return "";
+}
+
+void EndDisplayCheck() {
+  Probe& probe = OpenProbe();
+  if (probe.connection) probe.disconnect(probe.connection);
+  probe = {};
 }
 
 void QuietRuntimeDirectory() {

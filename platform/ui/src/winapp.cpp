@@ -219,6 +219,7 @@ bool EnsureApplication(std::string* why) {
   static char name[] = "mensura";
   static char* argv[] = {name, nullptr};
   new QApplication(argc, argv);  // lives until the process ends
+  detail::EndDisplayCheck();
   return EnsureApplication(why);
 }
 
