@@ -4,7 +4,7 @@
 #include "mensura/korvocommon/graphics_obj.h"
 #include "mensura/korvocommon/graphics_view.h"
 
-// The registry and the class-wide state are defined with the tool instances
+// The registry and the current kind are defined with the tool instances
 // in tool_registry.cpp, so that the list exists before the first tool
 // registers itself.
 
@@ -25,19 +25,19 @@ CDrawTool* CDrawTool::FindTool(int kind) {
 
 void CDrawTool::OnLButtonDown(CGraphicsView* view, UINT /*nFlags*/, const CPoint& point) {
   view->SetCapture();
-  s_downPoint = point;
-  s_lastPoint = point;
+  m_downPoint = point;
+  m_lastPoint = point;
 }
 
 void CDrawTool::OnLButtonDblClk(CGraphicsView* /*view*/, UINT /*nFlags*/, const CPoint& /*point*/) {}
 
 void CDrawTool::OnLButtonUp(CGraphicsView* /*view*/, UINT /*nFlags*/, const CPoint& /*point*/) {
   ReleaseCapture();
-  s_currentKind = 0;
+  s_currentKind = selectionKind;
 }
 
 void CDrawTool::OnMouseMove(CGraphicsView* view, UINT /*nFlags*/, const CPoint& point) {
-  s_lastPoint = point;
+  m_lastPoint = point;
   CGraphicsObjList& selection = view->GetDocument()->m_selection;
   POSITION pos = selection.GetHeadPosition();
   while (pos != nullptr) {
@@ -55,7 +55,9 @@ void CDrawTool::OnMouseMove(CGraphicsView* view, UINT /*nFlags*/, const CPoint& 
   SetCursor(AfxGetApp()->LoadStandardCursor(IDC_ARROW));
 }
 
-void CDrawTool::OnCancel() { s_currentKind = 0; }
+void CDrawTool::OnObjectLeaving(CGraphicsObj* /*obj*/) {}
+
+void CDrawTool::OnCancel() { s_currentKind = selectionKind; }
 
 void CDrawTool::OnChar(CGraphicsView* /*view*/, UINT /*nChar*/, UINT /*nRepCnt*/, UINT /*nFlags*/) {}
 

@@ -55,13 +55,14 @@ Grey RegionGrey(const VisImage& image, int x0, int y0, int w, int h) {
   const BYTE* bits = image.ImageBits();
   const std::ptrdiff_t stride = image.RowStride();
   if (image.ImageBitCount() != 24) return {bits + y0 * stride + x0, stride};
+  const std::size_t step = static_cast<std::size_t>(image.PixelBytes());  // 4, or 3 in a view of packed pixels
   thread_local std::vector<BYTE> roi;
   roi.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
   for (int y = 0; y < h; ++y) {
     const BYTE* src = bits + (y0 + y) * stride;
     BYTE* dst = roi.data() + static_cast<std::size_t>(y) * w;
     for (int x = 0; x < w; ++x) {
-      const BYTE* px = src + 4 * static_cast<std::size_t>(x0 + x);  // B, G, R, unused
+      const BYTE* px = src + step * static_cast<std::size_t>(x0 + x);  // B, G, R
       dst[x] = static_cast<BYTE>((114 * px[0] + 587 * px[1] + 299 * px[2] + 500) / 1000);
     }
   }
