@@ -16,7 +16,7 @@ packages=(
 )
 for extra in "$@"; do
   case "$extra" in
-    bench) packages+=(libopencv-imgproc-dev) ;;
+    bench) packages+=(libopencv-imgproc-dev libopencv-features2d-dev) ;;
     fuzz) packages+=(libclang-rt-14-dev) ;;
     *) echo "setup.sh: unknown extra '$extra'" >&2; exit 2 ;;
   esac
