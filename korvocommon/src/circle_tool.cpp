@@ -1,8 +1,10 @@
 #include "mensura/korvocommon/circle_tool.h"
 
+#include <utility>
+
 #include "mensura/korvocommon/draw_circle.h"
 #include "mensura/korvocommon/graphics_view.h"
-#include "mensura/korvocommon/rect_tool.h"
+#include "mensura/korvocommon/select_tool.h"
 #include "select_support.h"
 
 CCircleTool::CCircleTool() : CDrawTool(12) {}
@@ -12,11 +14,17 @@ void CCircleTool::OnLButtonDown(CGraphicsView* view, UINT nFlags, const CPoint& 
   CPoint local = point;
   view->DeviceToLogical(local);
   auto* sector = new CDrawCircle(CRect(local, CSize(0, 0)), kRingWidth, 0.0, kEndAngle);
-  CRectTool::StartShape(view, sector, local);
+  WatchDocument(view->GetDocument());
+  m_pNewShape = sector;
+  mensura::tools::StartShape(view, sector, m_downPoint, local);
 }
 
 void CCircleTool::OnLButtonUp(CGraphicsView* view, UINT nFlags, const CPoint& point) {
-  CRectTool::FinishShape(view, nFlags, point);
+  mensura::tools::FinishShape(view, std::exchange(m_pNewShape, nullptr), m_downPoint, nFlags, point);
+}
+
+void CCircleTool::OnObjectLeaving(CGraphicsObj* obj) {
+  if (obj == m_pNewShape) m_pNewShape = nullptr;
 }
 
 void CCircleTool::OnMouseMove(CGraphicsView* view, UINT nFlags, const CPoint& point) {

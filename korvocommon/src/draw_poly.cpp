@@ -9,7 +9,6 @@
 #include "draw_support.h"
 #include "mensura/korvocommon/drawdef.h"
 #include "mensura/korvocommon/graphics_view.h"
-#include "mensura/korvocommon/poly_tool.h"
 
 IMPLEMENT_SERIAL(CDrawPoly, CGraphicsObj, 0)
 
@@ -45,15 +44,7 @@ CDrawPoly::CDrawPoly(const RECT& position) : CGraphicsObj(position) {
   m_brushOn = CDrawDef::GetDefaultBrushStyle() == BS_NULL ? 0 : 1;
 }
 
-CDrawPoly::~CDrawPoly() {
-  // The polygon tool keeps the polygon in progress by its address. One
-  // deleted under it (its document closed with the dialog, say) must not
-  // leave that address behind: a later object may take it and would then
-  // pass the tool's check that its polygon is still in the document.
-  if (auto* tool = dynamic_cast<CPolyTool*>(CDrawTool::FindTool(6)); tool != nullptr && tool->m_pPolygon == this)
-    tool->m_pPolygon = nullptr;
-  delete[] m_vertices;
-}
+CDrawPoly::~CDrawPoly() { delete[] m_vertices; }
 
 // Archive
 

@@ -9,7 +9,6 @@
 #include "archive_rollback.h"
 #include "mensura/korvocommon/drawdef.h"
 #include "mensura/korvocommon/graphics_view.h"
-#include "mensura/korvocommon/text_tool.h"
 
 IMPLEMENT_SERIAL(CDrawText, CDrawRect, 0)
 
@@ -60,13 +59,6 @@ float Ratio(int now, int before) {
 CDrawText::CDrawText() : m_font(ScaledDefaultFont()) { m_type = GO_TEXT; }
 
 CDrawText::CDrawText(const RECT& position) : CDrawRect(position), m_font(ScaledDefaultFont()) { m_type = GO_TEXT; }
-
-CDrawText::~CDrawText() {
-  // The text tool keeps the text being placed by its address, which a later
-  // object may take once this one is gone.
-  if (auto* tool = dynamic_cast<CTextTool*>(CDrawTool::FindTool(7)); tool != nullptr && tool->m_pText == this)
-    tool->m_pText = nullptr;
-}
 
 // Archive
 

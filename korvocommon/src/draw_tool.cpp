@@ -4,7 +4,7 @@
 #include "mensura/korvocommon/graphics_obj.h"
 #include "mensura/korvocommon/graphics_view.h"
 
-// The registry and the class-wide state are defined with the tool instances
+// The registry and the current kind are defined with the tool instances
 // in tool_registry.cpp, so that the list exists before the first tool
 // registers itself.
 
@@ -25,8 +25,8 @@ CDrawTool* CDrawTool::FindTool(int kind) {
 
 void CDrawTool::OnLButtonDown(CGraphicsView* view, UINT /*nFlags*/, const CPoint& point) {
   view->SetCapture();
-  s_downPoint = point;
-  s_lastPoint = point;
+  m_downPoint = point;
+  m_lastPoint = point;
 }
 
 void CDrawTool::OnLButtonDblClk(CGraphicsView* /*view*/, UINT /*nFlags*/, const CPoint& /*point*/) {}
@@ -37,7 +37,7 @@ void CDrawTool::OnLButtonUp(CGraphicsView* /*view*/, UINT /*nFlags*/, const CPoi
 }
 
 void CDrawTool::OnMouseMove(CGraphicsView* view, UINT /*nFlags*/, const CPoint& point) {
-  s_lastPoint = point;
+  m_lastPoint = point;
   CGraphicsObjList& selection = view->GetDocument()->m_selection;
   POSITION pos = selection.GetHeadPosition();
   while (pos != nullptr) {
@@ -54,6 +54,8 @@ void CDrawTool::OnMouseMove(CGraphicsView* view, UINT /*nFlags*/, const CPoint& 
   }
   SetCursor(AfxGetApp()->LoadStandardCursor(IDC_ARROW));
 }
+
+void CDrawTool::OnObjectLeaving(CGraphicsObj* /*obj*/) {}
 
 void CDrawTool::OnCancel() { s_currentKind = 0; }
 

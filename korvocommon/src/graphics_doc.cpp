@@ -1,5 +1,6 @@
 #include "mensura/korvocommon/graphics_doc.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "mensura/korvocommon/graphics_obj.h"
@@ -73,10 +74,25 @@ void DrawAll(const CGraphicsObjList& list, CDC* dc) {
 
 }  // namespace
 
+void mensura::korvocommon::RemovalWatch::Watch(CGraphicsDoc* doc) {
+  if (doc == m_doc) return;
+  if (m_doc != nullptr) std::erase(m_doc->m_watches, this);
+  m_doc = doc;
+  if (m_doc != nullptr) m_doc->m_watches.push_back(this);
+}
+
 CGraphicsDoc::CGraphicsDoc() = default;
 
 CGraphicsDoc::~CGraphicsDoc() {
   m_selection.RemoveAll();
+  for (mensura::korvocommon::RemovalWatch* watch : m_watches) {
+    for (CGraphicsObjList* list : {&m_objects, &m_binPoints}) {
+      POSITION pos = list->GetHeadPosition();
+      while (pos != nullptr) watch->m_leaving(list->GetNext(pos));
+    }
+    watch->m_doc = nullptr;
+  }
+  m_watches.clear();
   DeleteAll(m_objects);
   DeleteAll(m_images);
   DeleteAll(m_binPoints);
@@ -114,6 +130,11 @@ void CGraphicsDoc::Remove(CGraphicsObj* obj) {
     m_binPoints.RemoveAt(pos);
     delete obj;
   }
+}
+
+void CGraphicsDoc::NotifyRemoving(CGraphicsObj* obj) {
+  if (m_onRemoving) m_onRemoving(obj);
+  for (mensura::korvocommon::RemovalWatch* watch : m_watches) watch->m_leaving(obj);
 }
 
 bool CGraphicsDoc::ContainsObject(const CGraphicsObj* obj) const { return Contains(m_objects, obj); }

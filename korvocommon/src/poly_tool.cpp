@@ -21,7 +21,8 @@ CPolyTool::CPolyTool() : CDrawTool(6) {}
 void CPolyTool::OnLButtonDown(CGraphicsView* view, UINT nFlags, const CPoint& point) {
   CDrawTool::OnLButtonDown(view, nFlags, point);
   CGraphicsDoc* doc = view->GetDocument();
-  // A polygon that left the document meanwhile is not drawn on.
+  // A polygon of another document (the tool serves every view) is not
+  // drawn on; one that left its document is already forgotten.
   if (m_pPolygon != nullptr && !doc->ContainsObject(m_pPolygon)) m_pPolygon = nullptr;
 
   CPoint local = point;
@@ -32,15 +33,14 @@ void CPolyTool::OnLButtonDown(CGraphicsView* view, UINT nFlags, const CPoint& po
     // Placed at the document's origin like every mark, so that its image
     // coordinates hold after a pan.
     m_pPolygon->SetOrigin(doc->GetOrigin());
+    WatchDocument(doc);
     doc->GetObjects()->AddTail(m_pPolygon);
     view->SelectGraphic(m_pPolygon, FALSE);
     m_pPolygon->AddPoint(local, view);
   }
   local.x += 1;
   m_pPolygon->AddPoint(local, view);
-  s_selectMode = size;
-  s_dragHandle = m_pPolygon->GetHandleCount();
-  s_lastLogical = local;
+  mensura::tools::SelectionTool().BeginResize(m_pPolygon->GetHandleCount(), m_downPoint, local);
 }
 
 void CPolyTool::OnLButtonDblClk(CGraphicsView* view, UINT /*nFlags*/, const CPoint& /*point*/) {
@@ -72,6 +72,10 @@ void CPolyTool::OnLButtonUp(CGraphicsView* /*view*/, UINT /*nFlags*/, const CPoi
 void CPolyTool::OnMouseMove(CGraphicsView* view, UINT nFlags, const CPoint& point) {
   SetCursor(AfxGetApp()->LoadStandardCursor(IDC_ARROW));
   mensura::tools::SelectionTool().OnMouseMove(view, nFlags, point);
+}
+
+void CPolyTool::OnObjectLeaving(CGraphicsObj* obj) {
+  if (obj == m_pPolygon) m_pPolygon = nullptr;
 }
 
 void CPolyTool::OnCancel() {

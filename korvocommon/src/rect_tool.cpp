@@ -1,6 +1,7 @@
 #include "mensura/korvocommon/rect_tool.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "mensura/korvocommon/draw_rect.h"
 #include "mensura/korvocommon/graphics_doc.h"
@@ -10,11 +11,6 @@
 #include "select_support.h"
 
 namespace {
-
-// The shape the current press created, until its release. A click removes
-// this shape and no other: a gesture that created nothing (the bitmap tool)
-// or whose shape has left the document removes nothing.
-CGraphicsObj* s_newShape = nullptr;
 
 // A release this close to the press (client pixels, on both axes) is a click.
 constexpr int kClickSlop = 8;
@@ -46,22 +42,18 @@ int CRectTool::TypeForKind(int kind) {
   }
 }
 
-void CRectTool::StartShape(CGraphicsView* view, CGraphicsObj* shape, const CPoint& logical) {
+void mensura::tools::StartShape(CGraphicsView* view, CGraphicsObj* shape, const CPoint& press, const CPoint& logical) {
   CGraphicsDoc* doc = view->GetDocument();
   shape->SetOrigin(doc->GetOrigin());
   doc->GetObjects()->AddTail(shape);
   view->SelectGraphic(shape, FALSE);
-  s_newShape = shape;
-  s_selectMode = size;
-  s_dragHandle = 1;
-  s_lastLogical = logical;
+  SelectionTool().BeginResize(1, press, logical);
 }
 
-void CRectTool::FinishShape(CGraphicsView* view, UINT nFlags, const CPoint& point) {
-  CGraphicsObj* shape = s_newShape;
-  s_newShape = nullptr;
-  CSelectTool& select = mensura::tools::SelectionTool();
-  if (std::abs(point.x - s_downPoint.x) <= kClickSlop && std::abs(point.y - s_downPoint.y) <= kClickSlop) {
+void mensura::tools::FinishShape(CGraphicsView* view, CGraphicsObj* shape, const CPoint& press, UINT nFlags,
+                                 const CPoint& point) {
+  CSelectTool& select = SelectionTool();
+  if (std::abs(point.x - press.x) <= kClickSlop && std::abs(point.y - press.y) <= kClickSlop) {
     CGraphicsDoc* doc = view->GetDocument();
     if (shape != nullptr && doc->ContainsObject(shape)) {
       view->InvalidateGraphic(shape);
@@ -73,16 +65,24 @@ void CRectTool::FinishShape(CGraphicsView* view, UINT nFlags, const CPoint& poin
   select.OnLButtonUp(view, nFlags, point);
 }
 
+void CRectTool::OnObjectLeaving(CGraphicsObj* obj) {
+  if (obj == m_pNewShape) m_pNewShape = nullptr;
+}
+
 void CRectTool::OnLButtonDown(CGraphicsView* view, UINT nFlags, const CPoint& point) {
   CDrawTool::OnLButtonDown(view, nFlags, point);
   CPoint local = point;
   view->DeviceToLogical(local);
   auto* shape = new CDrawRect(CRect(local, CSize(0, 0)));
   shape->SetType(TypeForKind(m_kind));
-  StartShape(view, shape, local);
+  WatchDocument(view->GetDocument());
+  m_pNewShape = shape;
+  mensura::tools::StartShape(view, shape, m_downPoint, local);
 }
 
-void CRectTool::OnLButtonUp(CGraphicsView* view, UINT nFlags, const CPoint& point) { FinishShape(view, nFlags, point); }
+void CRectTool::OnLButtonUp(CGraphicsView* view, UINT nFlags, const CPoint& point) {
+  mensura::tools::FinishShape(view, std::exchange(m_pNewShape, nullptr), m_downPoint, nFlags, point);
+}
 
 void CRectTool::OnMouseMove(CGraphicsView* view, UINT nFlags, const CPoint& point) {
   SetCursor(AfxGetApp()->LoadStandardCursor(IDC_CROSS));

@@ -41,6 +41,15 @@ constexpr bool IsGrabbedHandle(int handle) { return handle != 0 && handle != kHa
 // turns only by 9 and passes 0 as the handle.
 enum class RotationRule { selection, ringSector };
 
+// The gesture of the rectangle and ring-sector tools. StartShape puts a shape
+// just created at the logical point into the main list, selects it alone and
+// hands the selection tool a resize by handle 1 from the press (client).
+// FinishShape ends the gesture: a release within 8 client pixels of the press
+// is a click, which removes shape again (unless it is null or has left the
+// document) and selects by the press instead.
+void StartShape(CGraphicsView* view, CGraphicsObj* shape, const CPoint& press, const CPoint& logical);
+void FinishShape(CGraphicsView* view, CGraphicsObj* shape, const CPoint& press, UINT nFlags, const CPoint& point);
+
 // The selection tool's mouse-move handler: hover feedback, rubber band,
 // move and resize of the selected objects.
 void SelectionMouseMove(CGraphicsView* view, UINT nFlags, const CPoint& point, RotationRule rule);

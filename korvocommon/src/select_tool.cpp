@@ -15,29 +15,29 @@ void CSelectTool::OnLButtonDown(CGraphicsView* view, UINT nFlags, const CPoint& 
   CGraphicsDoc* doc = view->GetDocument();
   CPoint local = point;
   view->DeviceToLogical(local);
-  s_selectMode = none;
+  m_selectMode = none;
 
   // Handles are grabbed only when exactly one object is selected.
   if (doc->m_selection.GetCount() == 1) {
     CGraphicsObj* obj = doc->m_selection.GetHead();
-    s_dragHandle = obj->HitTest(local, view, TRUE);
-    if (IsGrabbedHandle(s_dragHandle)) s_selectMode = size;
+    m_dragHandle = obj->HitTest(local, view, TRUE);
+    if (IsGrabbedHandle(m_dragHandle)) m_selectMode = size;
   }
 
-  if (s_selectMode == none) {
+  if (m_selectMode == none) {
     if (CGraphicsObj* obj = doc->ObjectAt(local)) {
-      s_selectMode = move;
+      m_selectMode = move;
       if (!view->IsSelected(obj)) view->SelectGraphic(obj, (nFlags & MK_SHIFT) != 0);
     }
   }
 
-  if (s_selectMode == none) {
+  if (m_selectMode == none) {
     if ((nFlags & MK_SHIFT) == 0) view->SelectGraphic(nullptr, FALSE);
-    s_selectMode = netSelect;
+    m_selectMode = netSelect;
     DrawBand(view, BandRect(point, point));
   }
 
-  s_lastLogical = local;
+  m_lastLogical = local;
   CDrawTool::OnLButtonDown(view, nFlags, point);
 }
 
@@ -49,8 +49,8 @@ void CSelectTool::OnLButtonDblClk(CGraphicsView* view, UINT nFlags, const CPoint
 }
 
 void CSelectTool::OnLButtonUp(CGraphicsView* view, UINT nFlags, const CPoint& point) {
-  if (IsCapturing(view) && s_selectMode == netSelect) {
-    const CRect band = BandRect(s_downPoint, s_lastPoint);
+  if (IsCapturing(view) && m_selectMode == netSelect) {
+    const CRect band = BandRect(m_downPoint, m_lastPoint);
     DrawBand(view, band);
     view->SelectGraphicsInRect(band, TRUE);
   }
@@ -61,8 +61,16 @@ void CSelectTool::OnMouseMove(CGraphicsView* view, UINT nFlags, const CPoint& po
   SelectionMouseMove(view, nFlags, point, RotationRule::selection);
 }
 
+void CSelectTool::BeginResize(int handle, const CPoint& press, const CPoint& logical) {
+  m_downPoint = press;
+  m_lastPoint = press;
+  m_selectMode = size;
+  m_dragHandle = handle;
+  m_lastLogical = logical;
+}
+
 void mensura::tools::SelectionMouseMove(CGraphicsView* view, UINT nFlags, const CPoint& point, RotationRule rule) {
-  CDrawTool& base = SelectionTool();
+  CSelectTool& select = SelectionTool();
   CGraphicsDoc* doc = view->GetDocument();
   CGraphicsObjList& selection = doc->m_selection;
 
@@ -78,54 +86,53 @@ void mensura::tools::SelectionMouseMove(CGraphicsView* view, UINT nFlags, const 
         return;
       }
     }
-    if (CDrawTool::s_currentKind == 0) base.CDrawTool::OnMouseMove(view, nFlags, point);
+    if (CDrawTool::s_currentKind == 0) select.CDrawTool::OnMouseMove(view, nFlags, point);
     return;
   }
 
-  if (CDrawTool::s_selectMode == CDrawTool::netSelect) {
-    DrawBand(view, BandRect(CDrawTool::s_downPoint, CDrawTool::s_lastPoint));
-    DrawBand(view, BandRect(CDrawTool::s_downPoint, point));
-    base.CDrawTool::OnMouseMove(view, nFlags, point);
+  if (select.m_selectMode == CDrawTool::netSelect) {
+    DrawBand(view, BandRect(select.m_downPoint, select.m_lastPoint));
+    DrawBand(view, BandRect(select.m_downPoint, point));
+    select.CDrawTool::OnMouseMove(view, nFlags, point);
     return;
   }
 
   CPoint local = point;
   view->DeviceToLogical(local);
-  const CSize delta = local - CDrawTool::s_lastLogical;
+  const CSize delta = local - select.m_lastLogical;
 
-  if (CDrawTool::s_selectMode == CDrawTool::move || CDrawTool::s_selectMode == CDrawTool::size) {
+  if (select.m_selectMode == CDrawTool::move || select.m_selectMode == CDrawTool::size) {
     POSITION pos = selection.GetHeadPosition();
     while (pos != nullptr) {
       CGraphicsObj* obj = selection.GetNext(pos);
-      if (CDrawTool::s_selectMode == CDrawTool::move) {
+      if (select.m_selectMode == CDrawTool::move) {
         CRect position = obj->m_position;
         position.OffsetRect(delta);
         obj->MoveTo(position, view);
-      } else if (IsGrabbedHandle(CDrawTool::s_dragHandle)) {
-        const bool turns = rule == RotationRule::selection
-                               ? (CDrawTool::s_dragHandle == 9 || CDrawTool::s_dragHandle == 10)
-                               : CDrawTool::s_dragHandle == 9;
+      } else if (IsGrabbedHandle(select.m_dragHandle)) {
+        const bool turns = rule == RotationRule::selection ? (select.m_dragHandle == 9 || select.m_dragHandle == 10)
+                                                           : select.m_dragHandle == 9;
         if (turns) {
           // The press point goes in logical coordinates, like the pointer,
           // so that the object compares it with its centre in one space.
-          CPoint downLogical = CDrawTool::s_downPoint;
+          CPoint downLogical = select.m_downPoint;
           view->DeviceToLogical(downLogical);
-          obj->RotateByHandle(local, downLogical, rule == RotationRule::selection ? CDrawTool::s_dragHandle : 0);
+          obj->RotateByHandle(local, downLogical, rule == RotationRule::selection ? select.m_dragHandle : 0);
           view->InvalidateGraphic(obj);
         } else {
-          obj->MoveHandleTo(CDrawTool::s_dragHandle, local, view);
+          obj->MoveHandleTo(select.m_dragHandle, local, view);
         }
       }
     }
   }
-  CDrawTool::s_lastLogical = local;
-  CDrawTool::s_lastPoint = point;
+  select.m_lastLogical = local;
+  select.m_lastPoint = point;
 
-  if (CDrawTool::s_selectMode == CDrawTool::size && CDrawTool::s_currentKind == 0 && !selection.IsEmpty()) {
-    SetCursor(selection.GetHead()->GetHandleCursor(CDrawTool::s_dragHandle));
-    SendHandle(view, CDrawTool::s_dragHandle);
+  if (select.m_selectMode == CDrawTool::size && CDrawTool::s_currentKind == 0 && !selection.IsEmpty()) {
+    SetCursor(selection.GetHead()->GetHandleCursor(select.m_dragHandle));
+    SendHandle(view, select.m_dragHandle);
   } else if (CDrawTool::s_currentKind == 0) {
-    base.CDrawTool::OnMouseMove(view, nFlags, point);
+    select.CDrawTool::OnMouseMove(view, nFlags, point);
   }
 }
 

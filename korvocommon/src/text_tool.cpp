@@ -4,6 +4,7 @@
 #include "mensura/korvocommon/drawdef.h"
 #include "mensura/korvocommon/graphics_doc.h"
 #include "mensura/korvocommon/graphics_view.h"
+#include "mensura/korvocommon/select_tool.h"
 #include "select_support.h"
 
 namespace {
@@ -57,11 +58,15 @@ void CTextTool::OnLButtonDown(CGraphicsView* view, UINT /*nFlags*/, const CPoint
   view->SetCapture();
   m_pText = new CDrawText(CRect(local.x, local.y, local.x + (a.cx - 20) * 10, local.y + (a.cy - 20) * 10));
   m_pText->SetOrigin(doc->GetOrigin());
+  WatchDocument(doc);
   doc->GetObjects()->AddTail(m_pText);
   view->SelectGraphic(m_pText, FALSE);
-  s_selectMode = size;
-  s_dragHandle = 1;
-  s_lastLogical = local;
+  mensura::tools::SelectionTool().BeginResize(1, point, local);
+}
+
+void CTextTool::OnObjectLeaving(CGraphicsObj* obj) {
+  CRectTool::OnObjectLeaving(obj);
+  if (obj == m_pText) m_pText = nullptr;
 }
 
 void CTextTool::OnLButtonUp(CGraphicsView* /*view*/, UINT /*nFlags*/, const CPoint& /*point*/) {}

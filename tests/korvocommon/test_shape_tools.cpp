@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <mensura/korvocommon/circle_tool.h>
 #include <mensura/korvocommon/poly_tool.h>
+#include <mensura/korvocommon/rect_tool.h>
 #include <mensura/korvocommon/text_tool.h>
 
 #include <QString>
@@ -17,6 +18,7 @@
 
 namespace {
 
+using mensura::test::SelectTool;
 using mensura::test::ViewHost;
 
 std::vector<CGraphicsObj*> Objects(const CGraphicsObjList& list) {
@@ -187,9 +189,9 @@ TEST_P(ShapeTools, RingSectorCreationAndItsHandles) {
   for (int handle : {10, 9}) {
     SCOPED_TRACE(handle);
     host.view->SetCapture();
-    CDrawTool::s_selectMode = CDrawTool::size;
-    CDrawTool::s_dragHandle = handle;
-    CDrawTool::s_downPoint = CPoint(300, 300);
+    SelectTool().m_selectMode = CDrawTool::size;
+    SelectTool().m_dragHandle = handle;
+    SelectTool().m_downPoint = CPoint(300, 300);
     tool->OnMouseMove(host.view, MK_LBUTTON, CPoint(100, 250));
     ReleaseCapture();
     EXPECT_EQ(sector->m_dStartAngle, 0.0);
@@ -198,7 +200,7 @@ TEST_P(ShapeTools, RingSectorCreationAndItsHandles) {
   }
   // The selection tool turns the end angle by handle 10.
   CDrawTool::s_currentKind = 0;
-  CDrawTool::s_dragHandle = 10;
+  SelectTool().m_dragHandle = 10;
   host.view->SetCapture();
   CDrawTool::FindTool(0)->OnMouseMove(host.view, MK_LBUTTON, CPoint(100, 250));
   ReleaseCapture();
@@ -380,6 +382,28 @@ TEST(PolygonInProgress, IsForgottenWhenDeleted) {
   EXPECT_EQ(tool->m_pPolygon, nullptr);
   ReleaseCapture();
   CDrawTool::s_currentKind = 0;
+}
+
+// A shape the rectangle or ring-sector tool has just created that leaves the
+// document before the release (a host removed it) is no longer the tool's:
+// the click then removes nothing, not even an object at the same address.
+TEST(ShapeInProgress, IsForgottenWhenRemoved) {
+  for (int kind : {3, 12}) {
+    SCOPED_TRACE(kind);
+    ViewHost host;
+    CDrawTool::s_currentKind = kind;
+    host.Press(CPoint(100, 100));
+    const auto created = Objects(host.doc->m_objects);
+    ASSERT_EQ(created.size(), 1U);
+    host.doc->Remove(created.front());
+    if (kind == 3) {
+      EXPECT_EQ(static_cast<CRectTool*>(CDrawTool::FindTool(3))->m_pNewShape, nullptr);
+    }
+    CDrawRect* mark = host.AddRect(CRect(90, 90, 120, 120));
+    host.Release(CPoint(100, 100));
+    EXPECT_EQ(Objects(host.doc->m_objects), std::vector<CGraphicsObj*>{mark});
+    EXPECT_EQ(CDrawTool::s_currentKind, 0);
+  }
 }
 
 // So is a text being placed.

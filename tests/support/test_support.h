@@ -28,6 +28,9 @@ namespace mensura::test {
 // at 96 dpi and enters the module's state, so that its cursors load.
 void EnsureGuiEnvironment();
 
+// The selection tool, which keeps the drag in progress of every tool.
+inline CSelectTool& SelectTool() { return *static_cast<CSelectTool*>(CDrawTool::FindTool(0)); }
+
 // A path in a per-process scratch folder.
 std::string TempPath(const std::string& name);
 // A path in the folder the tests run in (the build tree under CTest).

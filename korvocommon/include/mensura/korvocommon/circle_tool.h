@@ -18,4 +18,9 @@ class CCircleTool : public CDrawTool {
 
   static constexpr int kRingWidth = 10;
   static constexpr double kEndAngle = 1.57079632675;
+
+  CGraphicsObj* m_pNewShape = nullptr;  // the sector the current press created, until its release
+
+ protected:
+  void OnObjectLeaving(CGraphicsObj* obj) override;
 };

@@ -22,8 +22,6 @@ class CDrawText : public CDrawRect {
   CDrawText();
   // The same defaults at position.
   explicit CDrawText(const RECT& position);
-  // Drops the text tool's link to this text (see ~CDrawPoly).
-  ~CDrawText() override;
 
   // The rectangle fields, then m_font (60 raw bytes, scaled form) and
   // m_text. m_bkMode and m_align are not archived. A load that fails

@@ -1,14 +1,17 @@
-// CDrawTool: the interface of the interactive drawing tools, the registry of
-// the tool instances and the class-wide drag state they share.
+// CDrawTool: the interface of the interactive drawing tools and the registry
+// of the tool instances.
 //
 // One instance of every tool lives for the whole life of the module,
-// registered in s_toolList at load. The view sends each mouse and key event
-// to FindTool(s_currentKind). Points are client coordinates; s_downPoint and
-// s_lastPoint stay in client coordinates, s_lastLogical is logical.
+// registered at load. The view sends each mouse and key event to
+// FindTool(s_currentKind). Points are client coordinates. Each tool keeps its
+// own state; the drag a shape tool starts is carried out, and kept, by the
+// selection tool (CSelectTool::BeginResize).
 #pragma once
 
 #include <mensura/platform.h>
 #include <mensura/platform_ui.h>
+
+#include "graphics_doc.h"
 
 class CGraphicsView;
 
@@ -21,7 +24,7 @@ constexpr UINT IDC_MOVE4WAY_CURSOR = 252;
 
 class CDrawTool {
  public:
-  // Drag modes of the selection machinery (s_selectMode).
+  // Drag modes of the selection machinery (CSelectTool::m_selectMode).
   enum SelectMode { none = 0, netSelect = 1, move = 2, size = 3 };
 
   // Stores the kind and appends the tool to the registry.
@@ -31,7 +34,7 @@ class CDrawTool {
   CDrawTool(const CDrawTool&) = delete;
   CDrawTool& operator=(const CDrawTool&) = delete;
 
-  // Captures the mouse for the view; s_downPoint = s_lastPoint = point.
+  // Captures the mouse for the view; m_downPoint = m_lastPoint = point.
   virtual void OnLButtonDown(CGraphicsView* view, UINT nFlags, const CPoint& point);
   // Also called on a right-button release. The base does nothing.
   virtual void OnLButtonDblClk(CGraphicsView* view, UINT nFlags, const CPoint& point);
@@ -49,12 +52,23 @@ class CDrawTool {
   static CDrawTool* FindTool(int kind);
 
   const int m_kind;
+  CPoint m_downPoint;  // where this tool's last button press happened
+  CPoint m_lastPoint;  // the last mouse position this tool saw
 
-  static CTypedPtrList<CPtrList, CDrawTool*> s_toolList;
+  // The kind of the tool the view sends its events to; a host sets it to
+  // draw a shape, and every gesture ends by setting it back to 0.
   static int s_currentKind;
-  static CPoint s_downPoint;
-  static CPoint s_lastPoint;
-  static int s_selectMode;
-  static int s_dragHandle;
-  static CPoint s_lastLogical;
+
+ protected:
+  // Called with every object that is about to leave the document this tool
+  // last drew in (WatchDocument), also when that document goes, so that a
+  // tool keeping the address of an object in progress drops it while the
+  // address still means that object. The base does nothing.
+  virtual void OnObjectLeaving(CGraphicsObj* obj);
+  // Watches doc from now on, no longer the document before.
+  void WatchDocument(CGraphicsDoc* doc) { m_watch.Watch(doc); }
+
+ private:
+  static CTypedPtrList<CPtrList, CDrawTool*> s_toolList;
+  mensura::korvocommon::RemovalWatch m_watch{[this](CGraphicsObj* obj) { OnObjectLeaving(obj); }};
 };

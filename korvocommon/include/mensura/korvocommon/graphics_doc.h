@@ -11,10 +11,40 @@
 #include <mensura/platform_ui.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 class CDC;
+class CGraphicsDoc;
 class CGraphicsObj;
 class CGraphicsView;
+
+namespace mensura::korvocommon {
+
+// What a holder of non-owning links to a document's objects watches the
+// document with: the document calls it with every object of its main and
+// binary-point lists just before it deletes the object (Remove, the selection
+// tool's Delete key, the document's destructor), so that the holder drops its
+// link while the address still means that object. A watch follows one
+// document at a time and lets go of it when either of them goes. The call
+// must not watch or unwatch a document.
+class RemovalWatch {
+ public:
+  explicit RemovalWatch(std::function<void(CGraphicsObj*)> leaving) : m_leaving(std::move(leaving)) {}
+  ~RemovalWatch() { Watch(nullptr); }
+  RemovalWatch(const RemovalWatch&) = delete;
+  RemovalWatch& operator=(const RemovalWatch&) = delete;
+
+  // Watches doc from now on (null: none), no longer the document before.
+  void Watch(CGraphicsDoc* doc);
+
+ private:
+  friend class ::CGraphicsDoc;
+  std::function<void(CGraphicsObj*)> m_leaving;
+  CGraphicsDoc* m_doc = nullptr;
+};
+
+}  // namespace mensura::korvocommon
 
 // A list of graphic objects. Lists never own what they point to; the
 // document deletes the objects of its owning lists itself.
@@ -38,7 +68,8 @@ class CGraphicsDoc : public CDocument {
 
  public:
   CGraphicsDoc();
-  // Empties the selection, then deletes the objects of the owning lists.
+  // Empties the selection, tells the watches about the objects of the main
+  // and binary-point lists, then deletes the objects of the owning lists.
   ~CGraphicsDoc() override;
   CGraphicsDoc(const CGraphicsDoc&) = delete;
   CGraphicsDoc& operator=(const CGraphicsDoc&) = delete;
@@ -64,9 +95,8 @@ class CGraphicsDoc : public CDocument {
   // whoever keeps a non-owning link to it can drop the link while the address
   // still means that object. Not called by the destructor.
   std::function<void(CGraphicsObj*)> m_onRemoving;
-  void NotifyRemoving(CGraphicsObj* obj) {
-    if (m_onRemoving) m_onRemoving(obj);
-  }
+  // Calls m_onRemoving and every watch (RemovalWatch) with the object.
+  void NotifyRemoving(CGraphicsObj* obj);
   bool ContainsOverlay(const CGraphicsObj* obj) const;
   CGraphicsObjList* GetObjects() { return &m_objects; }
 
@@ -101,6 +131,10 @@ class CGraphicsDoc : public CDocument {
   int m_bTrimScrollY = 0;
   CString m_strInfo;
   GraphicsViewPlacement m_placement;
+
+ private:
+  friend class mensura::korvocommon::RemovalWatch;
+  std::vector<mensura::korvocommon::RemovalWatch*> m_watches;  // not owning
 
   DECLARE_MESSAGE_MAP()
 };

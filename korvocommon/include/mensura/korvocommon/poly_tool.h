@@ -26,4 +26,7 @@ class CPolyTool : public CDrawTool {
   void OnCancel() override;
 
   CDrawPoly* m_pPolygon = nullptr;  // the polygon in progress, in the main list
+
+ protected:
+  void OnObjectLeaving(CGraphicsObj* obj) override;
 };

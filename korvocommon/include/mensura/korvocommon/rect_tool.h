@@ -3,8 +3,8 @@
 //
 // A press creates a zero-size shape at the pointer, selects it and leaves the
 // drag to the selection tool, which sizes it by handle 1. A release within 8
-// client pixels of the press is a click: the new shape goes again and the
-// click selects what lies under it.
+// client pixels of the press is a click: the new shape goes again (unless it
+// has left the document meanwhile) and the click selects what lies under it.
 #pragma once
 
 #include "draw_tool.h"
@@ -24,12 +24,10 @@ class CRectTool : public CDrawTool {
   // rectangle-like shape.
   static int TypeForKind(int kind);
 
-  // Shared with the ring-sector tool. StartShape puts a shape just created
-  // at the logical point into the main list, selects it alone and starts the
-  // selection tool's resize by handle 1. FinishShape ends the gesture: a
-  // click removes that shape again and selects by the press instead.
-  static void StartShape(CGraphicsView* view, CGraphicsObj* shape, const CPoint& logical);
-  static void FinishShape(CGraphicsView* view, UINT nFlags, const CPoint& point);
+  CGraphicsObj* m_pNewShape = nullptr;  // the shape the current press created, until its release
+
+ protected:
+  void OnObjectLeaving(CGraphicsObj* obj) override;
 };
 
 class CBitMapTool : public CRectTool {

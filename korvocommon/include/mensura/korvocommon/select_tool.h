@@ -1,7 +1,7 @@
 // CSelectTool (kind 0): selects, moves, resizes and rotates the document's
 // objects with the mouse, deletes the selection with the Delete key and
 // nudges it with the arrow keys. It also carries out the drags that the
-// shape tools start.
+// shape tools start, and keeps the state of the drag in progress.
 #pragma once
 
 #include "draw_tool.h"
@@ -21,4 +21,14 @@ class CSelectTool : public CDrawTool {
   // Delete removes the selected objects; the arrow keys move them by one
   // client pixel (ten with Ctrl held).
   void OnKeyDown(CGraphicsView* view, UINT nChar, UINT nRepCnt, UINT nFlags) override;
+
+  // Takes over the drag a shape tool's press starts: a resize by the handle,
+  // pressed at the client point press, from the logical point logical.
+  void BeginResize(int handle, const CPoint& press, const CPoint& logical);
+
+  // The drag in progress. It is only consulted while the view holds the
+  // capture, so a stale value after a release has no effect.
+  int m_selectMode = none;
+  int m_dragHandle = 0;  // the handle a resize drags (1.., kHandleBody, 0)
+  CPoint m_lastLogical;  // the last drag position, logical, for move deltas
 };

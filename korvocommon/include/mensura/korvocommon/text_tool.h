@@ -26,6 +26,9 @@ class CTextTool : public CRectTool {
 
   CDrawText* m_pText = nullptr;  // the text being placed, in the main list
 
+ protected:
+  void OnObjectLeaving(CGraphicsObj* obj) override;
+
  private:
   // Edits the text with one byte.
   void TakeByte(CString& text, unsigned char byte);
