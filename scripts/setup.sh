@@ -12,11 +12,12 @@ packages=(
   qt6-base-dev
   fonts-wqy-microhei fonts-liberation
   xvfb xauth
+  pybind11-dev python3-dev python3-numpy python3-pytest
   locales
 )
 for extra in "$@"; do
   case "$extra" in
-    bench) packages+=(libopencv-imgproc-dev libopencv-features2d-dev) ;;
+    bench) packages+=(libopencv-imgproc-dev libopencv-features2d-dev python3-opencv) ;;
     fuzz) packages+=(libclang-rt-14-dev) ;;
     *) echo "setup.sh: unknown extra '$extra'" >&2; exit 2 ;;
   esac

@@ -7,7 +7,7 @@
 #include "mensura/korvocommon/select_tool.h"
 #include "select_support.h"
 
-CCircleTool::CCircleTool() : CDrawTool(12) {}
+CCircleTool::CCircleTool() : CDrawTool(ringSectorKind) {}
 
 void CCircleTool::OnLButtonDown(CGraphicsView* view, UINT nFlags, const CPoint& point) {
   CDrawTool::OnLButtonDown(view, nFlags, point);

@@ -16,7 +16,7 @@ constexpr int kFinishSlop = 4;
 
 }  // namespace
 
-CPolyTool::CPolyTool() : CDrawTool(6) {}
+CPolyTool::CPolyTool() : CDrawTool(polygonKind) {}
 
 void CPolyTool::OnLButtonDown(CGraphicsView* view, UINT nFlags, const CPoint& point) {
   CDrawTool::OnLButtonDown(view, nFlags, point);
@@ -64,7 +64,7 @@ void CPolyTool::OnLButtonDblClk(CGraphicsView* view, UINT /*nFlags*/, const CPoi
     }
   }
   m_pPolygon = nullptr;
-  s_currentKind = 0;
+  s_currentKind = selectionKind;
 }
 
 void CPolyTool::OnLButtonUp(CGraphicsView* /*view*/, UINT /*nFlags*/, const CPoint& /*point*/) {}

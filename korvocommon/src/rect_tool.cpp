@@ -17,25 +17,25 @@ constexpr int kClickSlop = 8;
 
 }  // namespace
 
-CRectTool::CRectTool(int kind) : CDrawTool(kind) {}
+CRectTool::CRectTool(Kind kind) : CDrawTool(kind) {}
 
 int CRectTool::TypeForKind(int kind) {
   switch (kind) {
-    case 1:
+    case lineKind:
       return GO_LINE;
-    case 2:
+    case hvLineKind:
       return GO_HVLINE;
-    case 3:
+    case rectKind:
       return GO_RECT;
-    case 4:
+    case roundRectKind:
       return GO_ROUNDRECT;
-    case 5:
+    case ellipseKind:
       return GO_ELLIPSE;
-    case 9:
+    case markLinesKind:
       return GO_MARKLINES;
-    case 10:
+    case rotRectKind:
       return GO_ROTRECT;
-    case 11:
+    case rakeKind:
       return GO_RAKE;
     default:
       return 0;
@@ -89,9 +89,9 @@ void CRectTool::OnMouseMove(CGraphicsView* view, UINT nFlags, const CPoint& poin
   mensura::tools::SelectionTool().OnMouseMove(view, nFlags, point);
 }
 
-CBitMapTool::CBitMapTool() : CRectTool(8) {}
+CBitMapTool::CBitMapTool() : CRectTool(bitmapKind) {}
 
 void CBitMapTool::OnLButtonDown(CGraphicsView* view, UINT nFlags, const CPoint& point) {
   CDrawTool::OnLButtonDown(view, nFlags, point);
-  s_currentKind = 0;
+  s_currentKind = selectionKind;
 }

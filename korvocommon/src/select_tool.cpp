@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "mensura/korvocommon/draw_circle.h"
 #include "mensura/korvocommon/graphics_doc.h"
 #include "mensura/korvocommon/graphics_obj.h"
 #include "mensura/korvocommon/graphics_view.h"
@@ -9,7 +10,7 @@
 
 using namespace mensura::tools;
 
-CSelectTool::CSelectTool() : CDrawTool(0) {}
+CSelectTool::CSelectTool() : CDrawTool(selectionKind) {}
 
 void CSelectTool::OnLButtonDown(CGraphicsView* view, UINT nFlags, const CPoint& point) {
   CGraphicsDoc* doc = view->GetDocument();
@@ -75,7 +76,7 @@ void mensura::tools::SelectionMouseMove(CGraphicsView* view, UINT nFlags, const 
   CGraphicsObjList& selection = doc->m_selection;
 
   if (!IsCapturing(view)) {
-    if (CDrawTool::s_currentKind == 0 && selection.GetCount() == 1) {
+    if (CDrawTool::s_currentKind == CDrawTool::selectionKind && selection.GetCount() == 1) {
       CPoint local = point;
       view->DeviceToLogical(local);
       CGraphicsObj* obj = selection.GetHead();
@@ -86,7 +87,7 @@ void mensura::tools::SelectionMouseMove(CGraphicsView* view, UINT nFlags, const 
         return;
       }
     }
-    if (CDrawTool::s_currentKind == 0) select.CDrawTool::OnMouseMove(view, nFlags, point);
+    if (CDrawTool::s_currentKind == CDrawTool::selectionKind) select.CDrawTool::OnMouseMove(view, nFlags, point);
     return;
   }
 
@@ -110,8 +111,9 @@ void mensura::tools::SelectionMouseMove(CGraphicsView* view, UINT nFlags, const 
         position.OffsetRect(delta);
         obj->MoveTo(position, view);
       } else if (IsGrabbedHandle(select.m_dragHandle)) {
-        const bool turns = rule == RotationRule::selection ? (select.m_dragHandle == 9 || select.m_dragHandle == 10)
-                                                           : select.m_dragHandle == 9;
+        const int handle = select.m_dragHandle;
+        const bool turns = rule == RotationRule::selection ? (handle == kHandleTurn || handle == kHandleSecond)
+                                                           : handle == CDrawCircle::startAngleHandle;
         if (turns) {
           // The press point goes in logical coordinates, like the pointer,
           // so that the object compares it with its centre in one space.
@@ -128,10 +130,11 @@ void mensura::tools::SelectionMouseMove(CGraphicsView* view, UINT nFlags, const 
   select.m_lastLogical = local;
   select.m_lastPoint = point;
 
-  if (select.m_selectMode == CDrawTool::size && CDrawTool::s_currentKind == 0 && !selection.IsEmpty()) {
+  if (select.m_selectMode == CDrawTool::size && CDrawTool::s_currentKind == CDrawTool::selectionKind &&
+      !selection.IsEmpty()) {
     SetCursor(selection.GetHead()->GetHandleCursor(select.m_dragHandle));
     SendHandle(view, select.m_dragHandle);
-  } else if (CDrawTool::s_currentKind == 0) {
+  } else if (CDrawTool::s_currentKind == CDrawTool::selectionKind) {
     select.CDrawTool::OnMouseMove(view, nFlags, point);
   }
 }

@@ -26,7 +26,7 @@ constexpr size_t SequenceLength(unsigned char lead) {
 
 }  // namespace
 
-CTextTool::CTextTool() : CRectTool(7) {}
+CTextTool::CTextTool() : CRectTool(textKind) {}
 
 void CTextTool::ForgetLostText(CGraphicsView* view) {
   if (m_pText != nullptr && !view->GetDocument()->ContainsObject(m_pText)) m_pText = nullptr;
@@ -44,7 +44,7 @@ void CTextTool::OnLButtonDown(CGraphicsView* view, UINT /*nFlags*/, const CPoint
       doc->Remove(m_pText);
       ReleaseCapture();
       m_pText = nullptr;
-      s_currentKind = 0;
+      s_currentKind = selectionKind;
       return;
     }
     ReleaseCapture();

@@ -51,3 +51,10 @@ run(${WORK_DIR}/host/calibration_host ${EXAMPLE} ${WORK_DIR}/host.set)
 expect("pixel \\(599, 895\\) -> world \\(10\\.0[0-9]*, -?0\\.0[0-9]*\\), 20 records")
 run(${prefix}/bin/mensura show ${WORK_DIR}/host.set)
 expect("Records: 20")
+
+# The installed Python module, imported with nothing set but the PYTHONPATH
+# the README gives: it finds the project's libraries by itself.
+if(PYTHON_DIR)
+  run(env -i PYTHONPATH=${prefix}/${PYTHON_DIR} ${PYTHON} ${PYTHON_HOST} ${WORK_DIR}/host.set)
+  expect("python: 20 records, world \\(10\\.0[0-9]*, -?0\\.0[0-9]*\\)")
+endif()

@@ -53,14 +53,15 @@ mensura::vision::detail::Region RegionGrey(const VisImage& image, int x0, int y0
   const BYTE* bits = image.ImageBits();
   const std::ptrdiff_t stride = image.RowStride();
   if (image.ImageBitCount() != 24) return {bits + y0 * stride + x0, w, h, stride};
+  const std::size_t step = static_cast<std::size_t>(image.PixelBytes());  // 4, or 3 in a view of packed pixels
   std::vector<BYTE>& grey = mensura::vision::detail::ThreadScratch().grey;
   const std::size_t cols = static_cast<std::size_t>(w);
   grey.resize(cols * static_cast<std::size_t>(h));
   for (int y = 0; y < h; ++y) {
-    const BYTE* src = bits + (y0 + y) * stride + 4 * static_cast<std::ptrdiff_t>(x0);  // B, G, R, unused
+    const BYTE* src = bits + (y0 + y) * stride + static_cast<std::ptrdiff_t>(step) * x0;  // B, G, R
     BYTE* dst = grey.data() + static_cast<std::size_t>(y) * cols;
     for (std::size_t x = 0; x < cols; ++x) {
-      const BYTE* px = src + 4 * x;
+      const BYTE* px = src + step * x;
       dst[x] = static_cast<BYTE>((114 * px[0] + 587 * px[1] + 299 * px[2] + 500) / 1000);
     }
   }
