@@ -285,14 +285,19 @@ inline std::vector<std::uint8_t> Render(const Scene& sc, std::mt19937_64& rng) {
 
 // Cramer-Rao bound of the 2-D RMS centre error for this image model: the
 // inverse Fisher information of (cx, cy) with the radius, the two levels,
-// the illumination slopes and (when the image is blurred) the blur unknown.
+// the illumination slopes (unless lightingUnknown is false: the bound of an
+// estimator that knows the lighting to be even) and (when the image is
+// blurred) the blur unknown.
 // The noise is taken as white with variance noise^2 + 1/12, the second term
 // being the 8-bit rounding, which no estimator can undo. The derivatives are
 // central differences of the noise-free image.
-inline double CentreBound(const Scene& sc) {
+inline double CentreBound(const Scene& sc, bool lightingUnknown = true) {
   if (sc.noise <= 0) return 0;
   constexpr int kParams = 8;  // cx, cy, radius, ground, disc, shadeX, shadeY, blur
-  const int used = sc.blur > 0 ? kParams : kParams - 1;
+  std::vector<int> unknowns = {0, 1, 2, 3, 4};
+  if (lightingUnknown) unknowns.insert(unknowns.end(), {5, 6});
+  if (sc.blur > 0) unknowns.push_back(7);
+  const int used = static_cast<int>(unknowns.size());
   auto with = [&](int p, double delta) {
     Scene s = sc;
     double* field[kParams] = {&s.cx, &s.cy, &s.radius, &s.ground, &s.disc, &s.shadeX, &s.shadeY, &s.blur};
@@ -302,9 +307,10 @@ inline double CentreBound(const Scene& sc) {
   const double steps[kParams] = {1e-3, 1e-3, 1e-3, 1e-2, 1e-2, 1e-6, 1e-6, 1e-3};
   const size_t n = static_cast<size_t>(sc.width) * static_cast<size_t>(sc.height);
   Eigen::MatrixXd J(static_cast<Eigen::Index>(n), used);
-  for (int p = 0; p < used; ++p) {
+  for (int c = 0; c < used; ++c) {
+    const int p = unknowns[static_cast<size_t>(c)];
     const std::vector<double> up = with(p, steps[p]), down = with(p, -steps[p]);
-    for (size_t i = 0; i < n; ++i) J(static_cast<Eigen::Index>(i), p) = (up[i] - down[i]) / (2 * steps[p]);
+    for (size_t i = 0; i < n; ++i) J(static_cast<Eigen::Index>(i), c) = (up[i] - down[i]) / (2 * steps[p]);
   }
   const Eigen::MatrixXd fisher = J.transpose() * J / (sc.noise * sc.noise + 1.0 / 12.0);
   const Eigen::MatrixXd cov = fisher.ldlt().solve(Eigen::MatrixXd::Identity(used, used));
