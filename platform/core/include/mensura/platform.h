@@ -4,6 +4,7 @@
 
 #include "platform/archive.h"
 #include "platform/cstring.h"
+#include "platform/cxx20.h"  // says first when the standard is older
 #include "platform/exception.h"
 #include "platform/file.h"
 #include "platform/geometry.h"
