@@ -21,9 +21,9 @@ namespace mensura::tools {
 namespace {
 
 // The dialog's smoothing of the coarse circle search.
-constexpr int kFilter = 2;
+constexpr int kFilter = mensura::vision::kCircleFilterRadius;
 // The circle search refuses smaller regions.
-constexpr int kMinRegion = 8;
+constexpr int kMinRegion = mensura::vision::kMinCircleRegionSide;
 
 struct Region {
   int left, top, right, bottom;
