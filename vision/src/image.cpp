@@ -1,5 +1,6 @@
 #include "mensura/korvovis/image.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -29,6 +30,7 @@ struct VisImage::Data {
   int height = 0;
   int bitCount = 0;
   int stride = 0;
+  int pixelBytes = 0;
   // Shared by the copies of an image; never written once filled.
   std::shared_ptr<const BYTE> bits;
   DibInfo info{};
@@ -39,12 +41,13 @@ struct VisImage::Data {
   int Set(const BYTE* data, int h, int w, int bpp);
 
   // Takes the pixels; the sizes have been checked.
-  void Take(std::shared_ptr<const BYTE> pixels, int h, int w, int bpp, int rowStride) {
+  void Take(std::shared_ptr<const BYTE> pixels, int h, int w, int bpp, int rowStride, int pixelSize) {
     bits = std::move(pixels);
     width = w;
     height = h;
     bitCount = bpp;
     stride = rowStride;
+    pixelBytes = pixelSize;
     FillHeader();
   }
 
@@ -55,7 +58,7 @@ struct VisImage::Data {
     h.biWidth = width;
     h.biHeight = -height;  // top-down rows
     h.biPlanes = 1;
-    h.biBitCount = static_cast<WORD>(bitCount == 24 ? 32 : 8);
+    h.biBitCount = static_cast<WORD>(8 * std::max(pixelBytes, 1));
     h.biCompression = BI_RGB;
     h.biSizeImage = static_cast<DWORD>(static_cast<long long>(stride) * height);
     if (h.biBitCount == 8) {
@@ -120,7 +123,7 @@ int VisImage::Data::Set(const BYTE* data, int h, int w, int bpp) {
   if (s == 0) return 0;
   std::shared_ptr<const BYTE> packed = PackRows(data, h, w, bpp, s);
   if (!packed) return 0;
-  Take(std::move(packed), h, w, bpp, s);
+  Take(std::move(packed), h, w, bpp, s, BytesPerPixel(bpp));
   return 1;
 }
 
@@ -137,7 +140,18 @@ int VisImage::ShareBits(std::shared_ptr<const BYTE> bits, int height, int width,
   const int minimum = StrideFor(height, width, bitCount);
   if (minimum == 0 || stride < minimum) return 0;
   if (static_cast<long long>(stride) * height > kMaxImageBytes) return 0;
-  m_data->Take(std::move(bits), height, width, bitCount, stride);
+  m_data->Take(std::move(bits), height, width, bitCount, stride, BytesPerPixel(bitCount));
+  return 1;
+}
+
+int VisImage::ViewPixels(const BYTE* bits, int height, int width, int pixelBytes, int stride) {
+  if (bits == nullptr || width <= 0 || height <= 0) return 0;
+  if (pixelBytes != 1 && pixelBytes != 3 && pixelBytes != 4) return 0;
+  if (stride < static_cast<long long>(width) * pixelBytes) return 0;
+  if (static_cast<long long>(stride) * height > kMaxImageBytes) return 0;
+  // Not owned: the deleter leaves the buffer to its owner.
+  std::shared_ptr<const BYTE> view(bits, [](const BYTE*) {});
+  m_data->Take(std::move(view), height, width, pixelBytes == 1 ? 8 : 24, stride, pixelBytes);
   return 1;
 }
 
@@ -145,6 +159,7 @@ int VisImage::ImageWidth() const { return m_data->width; }
 int VisImage::ImageHeight() const { return m_data->height; }
 int VisImage::ImageBitCount() const { return m_data->bitCount; }
 int VisImage::RowStride() const { return m_data->stride; }
+int VisImage::PixelBytes() const { return m_data->pixelBytes; }
 
 const BITMAPINFO* VisImage::ImageBitmapInfo() const { return reinterpret_cast<const BITMAPINFO*>(&m_data->info); }
 
@@ -168,12 +183,13 @@ VisImage* create_gray_image(const VisImage* source) {
   const std::size_t inStride = static_cast<std::size_t>(source->RowStride());
   const std::size_t outStride = static_cast<std::size_t>(StrideFor(h, w, 8));
   const BYTE* src = source->ImageBits();
+  const int step = source->PixelBytes();
   try {
     std::shared_ptr<BYTE[]> grey(new BYTE[outStride * static_cast<std::size_t>(h)]);
     for (int y = 0; y < h; ++y) {
       const BYTE* row = src + static_cast<std::size_t>(y) * inStride;
       BYTE* out = grey.get() + static_cast<std::size_t>(y) * outStride;
-      for (int x = 0; x < w; ++x, row += 4) {
+      for (int x = 0; x < w; ++x, row += step) {
         const int b = row[0], g = row[1], r = row[2];
         // The weights sum to 1000, so this is the rounded BT.601 luma.
         out[x] = static_cast<BYTE>((299 * r + 587 * g + 114 * b + 500) / 1000);

@@ -37,6 +37,18 @@ class VisImage {
   // kMaxImageBytes.
   int ShareBits(std::shared_ptr<const BYTE> bits, int height, int width, int bitCount, int stride);
 
+  // Shows pixels that someone else owns, without copying or keeping them (an
+  // array of a script, a camera's frame): the buffer must outlive this image
+  // and its copies, and stay unchanged while the vision functions read it.
+  // `pixelBytes` is 1 for grey bytes (bit count 8), 3 for packed B, G, R and 4
+  // for B, G, R, unused (bit count 24); `stride` is the bytes from one
+  // top-down row to the next, at least width * pixelBytes, of any value. The
+  // vision functions read every such layout; the bitmap header describes it
+  // for StretchDIBits only when the stride is a multiple of 4. Returns 0 and
+  // keeps the image for null bits, sizes that are not positive, another pixel
+  // size, a stride too small, or more than kMaxImageBytes.
+  int ViewPixels(const BYTE* bits, int height, int width, int pixelBytes, int stride);
+
   virtual int ImageWidth() const;
   virtual int ImageHeight() const;
   // 8 for grey, 24 for colour, 0 for an empty image.
@@ -55,6 +67,9 @@ class VisImage {
 
   // Bytes from the start of one row to the next in ImageBits().
   int RowStride() const;
+  // Bytes of one pixel in ImageBits(): 1 grey, 4 colour (3 in a view of
+  // packed colour pixels), 0 for an empty image.
+  int PixelBytes() const;
 
   // Largest pixel buffer (padded rows) an image may hold: 1 GiB.
   static constexpr long long kMaxImageBytes = 1LL << 30;
