@@ -10,6 +10,7 @@ PYBIND11_MODULE(mensura, m) {
       "archive a machine-vision host reads.\n\n"
       "Image coordinates: pixel (x, y) is centred at (x, y), x grows to the right and y downwards. "
       "Failures of the library raise mensura.Error with the messages of the command-line tool.";
+  m.attr("__version__") = MENSURA_VERSION;
   py::register_exception<mensura::python::detail::Error>(m, "Error", PyExc_RuntimeError);
   mensura::python::detail::BindImage(m);
   mensura::python::detail::BindCentres(m);
