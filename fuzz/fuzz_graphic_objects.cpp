@@ -1,9 +1,9 @@
 // The document archive from arbitrary bytes: the document's own fields, then
 // graphic objects of any kind one after the other, as the view's documents
 // store them. Every object loaded is drawn with its tracker at zooms from the
-// wheel's smallest to its largest, turned or not, hit-tested, moved and
-// stored again; what is stored loads back. A corrupt archive may only raise
-// CArchiveException.
+// wheel's smallest to its largest, turned or not, hit-tested (at points and by
+// rubber bands), moved and stored again; what is stored loads back. A corrupt
+// archive may only raise CArchiveException.
 //
 // With MENSURA_FUZZ_SEEDS=DIR set, the target writes its seeds instead: a
 // document and one object of every kind, stored by their own Serialize.
@@ -39,6 +39,9 @@ void Exercise(CGraphicsObj& obj, CDC& dc) {
     obj.Intersects(CRect(p.x, p.y, p.x + 1, p.y + 1));
     obj.HitTest(p, nullptr, TRUE);
   }
+  // Rubber bands over the whole object and over its top-left quarter.
+  obj.Intersects(frame);
+  obj.Intersects(CRect(frame.TopLeft(), frame.CenterPoint()));
   CRect moved = frame;
   moved.OffsetRect(7, -3);
   obj.MoveTo(moved, nullptr);
@@ -85,6 +88,12 @@ void WriteSeeds(const std::string& dir) {
   WriteSeed(dir + "/seed" + std::to_string(n++), &text);
   CDrawCircle circle(r, 12, 0.3, 2.5);
   WriteSeed(dir + "/seed" + std::to_string(n++), &circle);
+  // Marks as tall as an archive allows, whose rubber band once took minutes.
+  for (int type : {GO_ELLIPSE, GO_ROUNDRECT}) {
+    CDrawRect tall(CRect(0, 0, 40000, 1 << 28));
+    tall.m_type = type;
+    WriteSeed(dir + "/seed" + std::to_string(n++), &tall);
+  }
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 #include <mensura/korvovis/estimation.h>
 #include <mensura/korvovis/hom_mat2d.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "mensura/calibration/calibration_set.h"
 #include "mensura/calibration/float_matrix.h"
+#include "mensura/calibration/point_pairs.h"
 
 namespace {
 
@@ -36,19 +38,19 @@ FloatMatrix Translation(float u, float v) {
 int CalibrationSet::EstimateParameters() {
   const int n = GetItemCount();
   if (n < 3) return 0;
-  std::vector<double> a(static_cast<size_t>(n)), b(a.size()), c(a.size()), d(a.size());
-  for (size_t i = 0; i < a.size(); ++i) {
+  std::vector<mensura::calibration::PointPair> pairs(static_cast<size_t>(n));
+  for (size_t i = 0; i < pairs.size(); ++i) {
     const CalibrationItem* item = m_vecCalibrationItems[i];
-    a[i] = static_cast<double>(item->ptPixel.x);
-    b[i] = static_cast<double>(item->ptPixel.y);
-    c[i] = item->dWorldX;
-    d[i] = item->dWorldY;
+    pairs[i] = {static_cast<double>(item->ptPixel.x), static_cast<double>(item->ptPixel.y), item->dWorldX,
+                item->dWorldY};
   }
   // Degenerate records leave the parameters as the library leaves them.
-  camera_par_est(a.data(), b.data(), c.data(), d.data(), &n, &m_fPixToWorld[0], &m_fPixToWorld[1], &m_fPixToWorld[2],
-                 &m_fPixToWorld[3], &m_fPixToWorld[4]);
-  camera_par_est(c.data(), d.data(), a.data(), b.data(), &n, &m_fWorldToPix[0], &m_fWorldToPix[1], &m_fWorldToPix[2],
-                 &m_fWorldToPix[3], &m_fWorldToPix[4]);
+  mensura::calibration::Fit fit;
+  std::copy(m_fPixToWorld, m_fPixToWorld + 5, fit.pixToWorld.begin());
+  std::copy(m_fWorldToPix, m_fWorldToPix + 5, fit.worldToPix.begin());
+  mensura::calibration::EstimateFit(pairs, fit);
+  std::copy(fit.pixToWorld.begin(), fit.pixToWorld.end(), m_fPixToWorld);
+  std::copy(fit.worldToPix.begin(), fit.worldToPix.end(), m_fWorldToPix);
   return 1;
 }
 

@@ -146,7 +146,7 @@ void CDrawCircle::DrawTracker(CDC* dc, int state, double zoom) {
   const int h = HandleHalfSize(zoom);
   for (int n = 1; n <= kHandleCount; ++n) {
     const CPoint q = GetHandle(n);
-    if (n >= 9)
+    if (n >= startAngleHandle)
       dc->Ellipse(q.x - h, q.y - h, q.x + h, q.y + h);
     else
       dc->Rectangle(q.x - h, q.y - h, q.x + h, q.y + h);
@@ -177,15 +177,16 @@ CPoint CDrawCircle::GetHandle(int handle) {
       return CPoint(mx, p.bottom - w);
     case 8:
       return CPoint(p.left + w, my);
-    case 9:
-    case 10: {
-      // Handle 9 sits a quarter ring width inside the outer circle, handle 10
-      // half a ring width: between the outer circle and the circle of radius
-      // R - w/2 (9) or R - w (10) at their angles.
+    case startAngleHandle:
+    case endAngleHandle: {
+      // The start-angle handle sits a quarter ring width inside the outer
+      // circle, the end-angle handle half a ring width: between the outer
+      // circle and the circle of radius R - w/2 or R - w at their angles.
       const CPoint c = p.CenterPoint();
       const int outer = p.Width() / 2;
-      const double a = handle == 9 ? m_dStartAngle : m_dEndAngle;
-      const int other = handle == 9 ? outer - w / 2 : outer - w;
+      const bool start = handle == startAngleHandle;
+      const double a = start ? m_dStartAngle : m_dEndAngle;
+      const int other = start ? outer - w / 2 : outer - w;
       return Midpoint(Truncated(OnCircle(c, outer, a)), Truncated(OnCircle(c, other, a)));
     }
     case 1:
@@ -211,8 +212,8 @@ HCURSOR CDrawCircle::GetHandleCursor(int handle) {
     case 8:
       id = kCursorHorizontal;
       break;
-    case 9:
-    case 10:
+    case startAngleHandle:
+    case endAngleHandle:
       id = kCursorRotate;
       break;
     default:
@@ -260,7 +261,7 @@ void CDrawCircle::MoveHandleTo(int handle, POINT point, CGraphicsView* view) {
       if (q.x - r.left >= kMinRingWidth && q.x < c.x) m_nRingWidth = q.x - r.left;
       break;
     default:
-      break;  // 9 and 10 turn the sector through RotateByHandle
+      break;  // the angle handles turn the sector through RotateByHandle
   }
   // The old area is repainted too: a shrinking circle leaves it.
   if (view != nullptr) view->InvalidateGraphic(this);
@@ -269,7 +270,7 @@ void CDrawCircle::MoveHandleTo(int handle, POINT point, CGraphicsView* view) {
 }
 
 void CDrawCircle::RotateByHandle(const POINT& point, const POINT& ref, int handle) {
-  if (handle != 9 && handle != 10) return;
+  if (handle != startAngleHandle && handle != endAngleHandle) return;
   m_rotateCenter = m_position.CenterPoint();
   const CPoint c = m_rotateCenter;
   if (point.x == c.x || ref.x == c.x) return;
@@ -282,7 +283,7 @@ void CDrawCircle::RotateByHandle(const POINT& point, const POINT& ref, int handl
   else
     a = dx > 0 ? -std::atan(dy / dx) : kPi - std::atan(dy / dx);
   TRACE("\n(     %f     )", a);
-  if (handle == 9) {
+  if (handle == startAngleHandle) {
     const double span = m_dEndAngle - m_dStartAngle;
     m_dStartAngle = a;
     m_dEndAngle = a + span;

@@ -249,12 +249,12 @@ int CDrawRect::GetHandleCount() {
 }
 
 CPoint CDrawRect::GetHandle(int handle) {
-  if (IsLineType(m_type) && handle == 2) return CGraphicsObj::GetHandle(5);
-  if (handle == 9 && m_type == GO_ROUNDRECT) {
+  if (IsLineType(m_type) && handle == lineEndHandle) return CGraphicsObj::GetHandle(5);
+  if (handle == roundnessHandle && m_type == GO_ROUNDRECT) {
     const CRect r = Normalized(m_position);
     return CPoint(r.right - m_roundness.x / 2, r.bottom - m_roundness.y / 2);
   }
-  if (handle == 9 && HasRotationHandle(m_type)) {
+  if (handle == rotationHandle && HasRotationHandle(m_type)) {
     const CRect r = Normalized(m_position);
     return CPoint((r.left + r.right) / 2, r.top - kRotationHandleOffset);
   }
@@ -262,19 +262,19 @@ CPoint CDrawRect::GetHandle(int handle) {
 }
 
 HCURSOR CDrawRect::GetHandleCursor(int handle) {
-  if (IsLineType(m_type) && handle == 2) return CGraphicsObj::GetHandleCursor(5);
-  if (handle == 9 && (m_type == GO_ROUNDRECT || HasRotationHandle(m_type)))
+  if (IsLineType(m_type) && handle == lineEndHandle) return CGraphicsObj::GetHandleCursor(5);
+  if (handle == kHandleTurn && (m_type == GO_ROUNDRECT || HasRotationHandle(m_type)))
     return AfxGetApp()->LoadCursor(kCursorRotate);
   return CGraphicsObj::GetHandleCursor(handle);
 }
 
 void CDrawRect::MoveHandleTo(int handle, POINT point, CGraphicsView* view) {
-  if (IsLineType(m_type) && handle == 2) {
+  if (IsLineType(m_type) && handle == lineEndHandle) {
     CGraphicsObj::MoveHandleTo(5, point, view);
     return;
   }
-  if (handle == 9 && HasRotationHandle(m_type)) return;  // rotation goes through RotateByHandle
-  if (handle != 9 || m_type != GO_ROUNDRECT) {
+  if (handle == rotationHandle && HasRotationHandle(m_type)) return;  // rotation goes through RotateByHandle
+  if (handle != roundnessHandle || m_type != GO_ROUNDRECT) {
     CGraphicsObj::MoveHandleTo(handle, point, view);
     return;
   }

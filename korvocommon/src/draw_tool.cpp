@@ -33,7 +33,7 @@ void CDrawTool::OnLButtonDblClk(CGraphicsView* /*view*/, UINT /*nFlags*/, const 
 
 void CDrawTool::OnLButtonUp(CGraphicsView* /*view*/, UINT /*nFlags*/, const CPoint& /*point*/) {
   ReleaseCapture();
-  s_currentKind = 0;
+  s_currentKind = selectionKind;
 }
 
 void CDrawTool::OnMouseMove(CGraphicsView* view, UINT /*nFlags*/, const CPoint& point) {
@@ -57,7 +57,7 @@ void CDrawTool::OnMouseMove(CGraphicsView* view, UINT /*nFlags*/, const CPoint& 
 
 void CDrawTool::OnObjectLeaving(CGraphicsObj* /*obj*/) {}
 
-void CDrawTool::OnCancel() { s_currentKind = 0; }
+void CDrawTool::OnCancel() { s_currentKind = selectionKind; }
 
 void CDrawTool::OnChar(CGraphicsView* /*view*/, UINT /*nChar*/, UINT /*nRepCnt*/, UINT /*nFlags*/) {}
 

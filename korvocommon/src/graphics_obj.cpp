@@ -274,9 +274,9 @@ HCURSOR CGraphicsObj::GetHandleCursor(int handle) {
     case 8:
       id = kCursorHorizontal;
       break;
-    case 10:
+    case kHandleSecond:
       return AfxGetApp()->LoadStandardCursor(IDC_ARROW);
-    case 9:
+    case kHandleTurn:
     case kHandleBody:
       break;
     default:

@@ -54,18 +54,9 @@ void FillAround(CDC* dc, const CRect& rect, const CRect& cover, CBrush* brush) {
 }  // namespace
 
 int CGraphicsView::LoadImageFile(VisImage** out, const char* path) {
-  if (out == nullptr || path == nullptr) return 0;
-  CImage file;
-  if (file.Load(path) != S_OK || file.IsNull()) return 0;
-  // The image takes the decoded pixels as they are: 8-bit files as grey
-  // levels (the stored value, a palette index for bitmaps), everything else
-  // as colour. No copy is made for 8-, 24- and 32-bit files.
-  ImagePixels pixels;
-  if (!file.GetPixels(pixels)) return 0;
-  std::unique_ptr<VisImage> image(create_image(nullptr));
-  if (!image || !image->ShareBits(std::move(pixels.bits), pixels.height, pixels.width, pixels.bitCount == 8 ? 8 : 24,
-                                  pixels.stride))
-    return 0;
+  if (out == nullptr) return 0;
+  std::unique_ptr<VisImage> image = mensura::gdi::ReadImageFile(path);
+  if (!image) return 0;
   *out = image.release();
   return 1;
 }

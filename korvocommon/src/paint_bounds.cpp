@@ -50,7 +50,7 @@ void CGraphicsObj::AddTrackerBounds(CRect& bounds) {
     const int count = GetHandleCount();
     for (int i = 1; i <= count; ++i) {
       const CPoint h = GetHandle(i);
-      if (i == 9 && HasRotationHandle(m_type)) {
+      if (i == kHandleTurn && HasRotationHandle(m_type)) {
         // The circle and its line down to the top edge.
         AddSquare(bounds, h, kRotationHandleReach);
         AddSquare(bounds, CPoint((r.left + r.right) / 2, r.top), kHandleReach);

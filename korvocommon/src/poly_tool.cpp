@@ -16,7 +16,7 @@ constexpr int kFinishSlop = 4;
 
 }  // namespace
 
-CPolyTool::CPolyTool() : CDrawTool(6) {}
+CPolyTool::CPolyTool() : CDrawTool(polygonKind) {}
 
 void CPolyTool::OnLButtonDown(CGraphicsView* view, UINT nFlags, const CPoint& point) {
   CDrawTool::OnLButtonDown(view, nFlags, point);
@@ -40,7 +40,7 @@ void CPolyTool::OnLButtonDown(CGraphicsView* view, UINT nFlags, const CPoint& po
   }
   local.x += 1;
   m_pPolygon->AddPoint(local, view);
-  mensura::tools::SelectionTool().BeginResize(m_pPolygon->GetHandleCount(), m_downPoint, local);
+  mensura::korvocommon::detail::SelectionTool().BeginResize(m_pPolygon->GetHandleCount(), m_downPoint, local);
 }
 
 void CPolyTool::OnLButtonDblClk(CGraphicsView* view, UINT /*nFlags*/, const CPoint& /*point*/) {
@@ -64,14 +64,14 @@ void CPolyTool::OnLButtonDblClk(CGraphicsView* view, UINT /*nFlags*/, const CPoi
     }
   }
   m_pPolygon = nullptr;
-  s_currentKind = 0;
+  s_currentKind = selectionKind;
 }
 
 void CPolyTool::OnLButtonUp(CGraphicsView* /*view*/, UINT /*nFlags*/, const CPoint& /*point*/) {}
 
 void CPolyTool::OnMouseMove(CGraphicsView* view, UINT nFlags, const CPoint& point) {
   SetCursor(AfxGetApp()->LoadStandardCursor(IDC_ARROW));
-  mensura::tools::SelectionTool().OnMouseMove(view, nFlags, point);
+  mensura::korvocommon::detail::SelectionTool().OnMouseMove(view, nFlags, point);
 }
 
 void CPolyTool::OnObjectLeaving(CGraphicsObj* obj) {

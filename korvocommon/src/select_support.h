@@ -9,7 +9,7 @@
 
 class CSelectTool;
 
-namespace mensura::tools {
+namespace mensura::korvocommon::detail {
 
 // The single selection tool instance, which carries out the drags the shape
 // tools start.
@@ -37,8 +37,9 @@ inline void SendHandle(CGraphicsView* view, int handle) {
 constexpr bool IsGrabbedHandle(int handle) { return handle != 0 && handle != kHandleBody; }
 
 // Which handles a resize drag turns instead of reshaping. The selection tool
-// turns by 9 and 10 and names the handle to the object; the ring-sector tool
-// turns only by 9 and passes 0 as the handle.
+// turns by both turning handles and names the handle to the object; the
+// ring-sector tool turns only by the start-angle handle and passes 0 as the
+// handle.
 enum class RotationRule { selection, ringSector };
 
 // The gesture of the rectangle and ring-sector tools. StartShape puts a shape
@@ -54,4 +55,4 @@ void FinishShape(CGraphicsView* view, CGraphicsObj* shape, const CPoint& press, 
 // move and resize of the selected objects.
 void SelectionMouseMove(CGraphicsView* view, UINT nFlags, const CPoint& point, RotationRule rule);
 
-}  // namespace mensura::tools
+}  // namespace mensura::korvocommon::detail

@@ -2,14 +2,15 @@
 
 #include <algorithm>
 
+#include "mensura/korvocommon/draw_circle.h"
 #include "mensura/korvocommon/graphics_doc.h"
 #include "mensura/korvocommon/graphics_obj.h"
 #include "mensura/korvocommon/graphics_view.h"
 #include "select_support.h"
 
-using namespace mensura::tools;
+using namespace mensura::korvocommon::detail;
 
-CSelectTool::CSelectTool() : CDrawTool(0) {}
+CSelectTool::CSelectTool() : CDrawTool(selectionKind) {}
 
 void CSelectTool::OnLButtonDown(CGraphicsView* view, UINT nFlags, const CPoint& point) {
   CGraphicsDoc* doc = view->GetDocument();
@@ -69,13 +70,14 @@ void CSelectTool::BeginResize(int handle, const CPoint& press, const CPoint& log
   m_lastLogical = logical;
 }
 
-void mensura::tools::SelectionMouseMove(CGraphicsView* view, UINT nFlags, const CPoint& point, RotationRule rule) {
+void mensura::korvocommon::detail::SelectionMouseMove(CGraphicsView* view, UINT nFlags, const CPoint& point,
+                                                      RotationRule rule) {
   CSelectTool& select = SelectionTool();
   CGraphicsDoc* doc = view->GetDocument();
   CGraphicsObjList& selection = doc->m_selection;
 
   if (!IsCapturing(view)) {
-    if (CDrawTool::s_currentKind == 0 && selection.GetCount() == 1) {
+    if (CDrawTool::s_currentKind == CDrawTool::selectionKind && selection.GetCount() == 1) {
       CPoint local = point;
       view->DeviceToLogical(local);
       CGraphicsObj* obj = selection.GetHead();
@@ -86,7 +88,7 @@ void mensura::tools::SelectionMouseMove(CGraphicsView* view, UINT nFlags, const 
         return;
       }
     }
-    if (CDrawTool::s_currentKind == 0) select.CDrawTool::OnMouseMove(view, nFlags, point);
+    if (CDrawTool::s_currentKind == CDrawTool::selectionKind) select.CDrawTool::OnMouseMove(view, nFlags, point);
     return;
   }
 
@@ -110,8 +112,9 @@ void mensura::tools::SelectionMouseMove(CGraphicsView* view, UINT nFlags, const 
         position.OffsetRect(delta);
         obj->MoveTo(position, view);
       } else if (IsGrabbedHandle(select.m_dragHandle)) {
-        const bool turns = rule == RotationRule::selection ? (select.m_dragHandle == 9 || select.m_dragHandle == 10)
-                                                           : select.m_dragHandle == 9;
+        const int handle = select.m_dragHandle;
+        const bool turns = rule == RotationRule::selection ? (handle == kHandleTurn || handle == kHandleSecond)
+                                                           : handle == CDrawCircle::startAngleHandle;
         if (turns) {
           // The press point goes in logical coordinates, like the pointer,
           // so that the object compares it with its centre in one space.
@@ -128,10 +131,11 @@ void mensura::tools::SelectionMouseMove(CGraphicsView* view, UINT nFlags, const 
   select.m_lastLogical = local;
   select.m_lastPoint = point;
 
-  if (select.m_selectMode == CDrawTool::size && CDrawTool::s_currentKind == 0 && !selection.IsEmpty()) {
+  if (select.m_selectMode == CDrawTool::size && CDrawTool::s_currentKind == CDrawTool::selectionKind &&
+      !selection.IsEmpty()) {
     SetCursor(selection.GetHead()->GetHandleCursor(select.m_dragHandle));
     SendHandle(view, select.m_dragHandle);
-  } else if (CDrawTool::s_currentKind == 0) {
+  } else if (CDrawTool::s_currentKind == CDrawTool::selectionKind) {
     select.CDrawTool::OnMouseMove(view, nFlags, point);
   }
 }

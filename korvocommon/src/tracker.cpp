@@ -159,7 +159,7 @@ void CGraphicsObj::DrawTracker(CDC* dc, int state, double zoom) {
     const int count = GetHandleCount();
     for (int i = 1; i <= count; ++i) {
       const CPoint h = GetHandle(i);
-      if (i == 9 && HasRotationHandle(m_type)) {
+      if (i == kHandleTurn && HasRotationHandle(m_type)) {
         dc->SelectObject(&rotationPen);
         dc->SelectObject(&rotationBrush);
         const int x = (r.left + r.right) / 2;

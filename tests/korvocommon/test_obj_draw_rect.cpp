@@ -381,6 +381,35 @@ TEST(DrawRectIntersects, RotationAndThinShapes) {
   EXPECT_FALSE(flat->Intersects(CRect(10, 56, 11, 57)));
 }
 
+// A rubber band over a mark as tall as an archive allows (2^28 rows) is
+// answered from the mark's outline, not from its rows one by one (which took
+// minutes): it meets the mark, and misses it where only the outline's corners
+// lie.
+TEST(DrawRectIntersects, RubberBandsOverTheTallestMarksMeetAndMissAsTheirShape) {
+  constexpr int kTall = 1 << 28;
+  const CRect frame(0, 0, 40000, kTall);
+  const CRect topLeft(0, 0, 2000, kTall / 20);
+  const CRect topRight(36000, 0, 40000, kTall / 10);
+  const struct {
+    const char* name;
+    int type;
+    CRect meets, misses;
+  } cases[] = {
+      {"ellipse", GO_ELLIPSE, CRect(19000, 0, 21000, kTall), topLeft},
+      {"round rect", GO_ROUNDRECT, CRect(0, kTall / 2, 10, kTall / 2 + 10), topLeft},
+      {"line", GO_LINE, CRect(0, 0, 40000, 100), topRight},
+  };
+  for (const auto& c : cases) {
+    auto mark = MakeRect(frame, c.type);
+    mark->m_roundness = CPoint(20000, kTall / 2);
+    EXPECT_TRUE(mark->Intersects(frame)) << c.name;
+    EXPECT_TRUE(mark->Intersects(c.meets)) << c.name;
+    EXPECT_FALSE(mark->Intersects(c.misses)) << c.name;
+    mark->m_angle = 0.3;  // turned, the band is turned back into the mark's frame
+    EXPECT_TRUE(mark->Intersects(CRect(-kTall, -kTall, kTall, kTall))) << c.name;
+  }
+}
+
 // Regions
 
 struct RegionSummary {

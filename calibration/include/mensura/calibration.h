@@ -4,4 +4,6 @@
 #include "calibration/calibration_item.h"
 #include "calibration/calibration_set.h"
 #include "calibration/float_matrix.h"
+#include "calibration/point_pairs.h"
 #include "calibration/record_file.h"
+#include "calibration/record_reader.h"

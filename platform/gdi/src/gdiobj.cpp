@@ -1,6 +1,5 @@
 #include "mensura/platform/gdiobj.h"
 
-#include <QPainterPath>
 #include <QPolygon>
 #include <cstring>
 
@@ -179,8 +178,8 @@ QRect NormalRect(int l, int t, int r, int b) {
 // An outline's pixels are made when first needed (RegionOf), so that a hit
 // test of a large shape costs only the rows it touches; outlines too long for
 // Qt's own polygon regions are made row by row.
-void SetOutline(ObjectData& data, QPolygon points, bool winding, const QRect& cut) {
-  data.outline = mensura::gdi::detail::RegionOutline{std::move(points), winding, cut};
+void SetOutline(ObjectData& data, mensura::gdi::detail::RegionOutline outline) {
+  data.outline = std::move(outline);
   data.outlinePending = true;
 }
 
@@ -205,11 +204,7 @@ BOOL CRgn::CreateRectRgnIndirect(LPCRECT rect) {
 BOOL CRgn::CreateEllipticRgn(int left, int top, int right, int bottom) {
   auto data = NewData(ObjectKind::Region);
   const QRect r = NormalRect(left, top, right, bottom);
-  if (r.width() > 0 && r.height() > 0) {
-    QPainterPath path;
-    path.addEllipse(QRectF(r));
-    SetOutline(*data, path.toFillPolygon().toPolygon(), true, QRect());
-  }
+  if (r.width() > 0 && r.height() > 0) SetOutline(*data, mensura::gdi::detail::EllipseOutline(r));
   Adopt(std::move(data));
   return TRUE;
 }
@@ -221,13 +216,7 @@ BOOL CRgn::CreateEllipticRgnIndirect(LPCRECT rect) {
 BOOL CRgn::CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height) {
   auto data = NewData(ObjectKind::Region);
   const QRect r = NormalRect(left, top, right, bottom);
-  if (r.width() > 0 && r.height() > 0) {
-    const double rx = std::min(std::abs(width) / 2.0, r.width() / 2.0);
-    const double ry = std::min(std::abs(height) / 2.0, r.height() / 2.0);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(r), rx, ry);
-    SetOutline(*data, path.toFillPolygon().toPolygon(), true, r);
-  }
+  if (r.width() > 0 && r.height() > 0) SetOutline(*data, mensura::gdi::detail::RoundRectOutline(r, width, height));
   Adopt(std::move(data));
   return TRUE;
 }
@@ -237,7 +226,7 @@ BOOL CRgn::CreatePolygonRgn(const POINT* points, int count, int mode) {
   QPolygon poly(count);
   for (int i = 0; i < count; ++i) poly.setPoint(i, points[i].x, points[i].y);
   auto data = NewData(ObjectKind::Region);
-  SetOutline(*data, std::move(poly), mode == WINDING, QRect());
+  SetOutline(*data, mensura::gdi::detail::RegionOutline{std::move(poly), mode == WINDING, QRect()});
   Adopt(std::move(data));
   return TRUE;
 }

@@ -22,9 +22,17 @@ struct RegionOutline {
   QRect cut;  // the pixels are also cut to this rectangle when it is valid
 };
 
+// The outlines of CreateEllipticRgn and CreateRoundRectRgn over the pixels
+// of r (not empty); width and height are the corners' diameters.
+RegionOutline EllipseOutline(const QRect& r);
+RegionOutline RoundRectOutline(const QRect& r, int width, int height);
+
 // The spans [x0, x1) of row y, sorted, merged and cut, as pairs in spans.
 void OutlineRowSpans(const RegionOutline& outline, int y, std::vector<int>& spans);
-// Whether any pixel of rect (not empty) belongs to the outline.
+// Whether any pixel of rect (not empty) belongs to the outline. The cost
+// grows with the outline's edges and the places where they cross inside the
+// rect's rows, not with the rows themselves: a band of rows between two such
+// places is answered at once from sums of the edges' crossings.
 bool OutlineMeetsRect(const RegionOutline& outline, const QRect& rect);
 // Every pixel of the outline as a region.
 QRegion OutlineRegion(const RegionOutline& outline);

@@ -35,6 +35,10 @@ class CDrawCircle : public CGraphicsObj {
   void DrawTracker(CDC* dc, int state, double zoom) override;
 
   // Handles
+  enum Handle : int {
+    startAngleHandle = kHandleTurn,  // turns the sector, keeping its span
+    endAngleHandle = kHandleSecond,  // moves the end angle alone
+  };
   int GetHandleCount() override;
   CPoint GetHandle(int handle) override;
   HCURSOR GetHandleCursor(int handle) override;

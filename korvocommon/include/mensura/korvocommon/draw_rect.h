@@ -37,6 +37,11 @@ class CDrawRect : public CGraphicsObj {
   // Handles: none for GO_CROSS; 2 for the line types (1 start, 2 end); 9 for
   // GO_ROTRECT, GO_RAKE and GO_ELLIPSE (9 rotates) and GO_ROUNDRECT (9 sets
   // the roundness); 8 otherwise.
+  enum Handle : int {
+    lineEndHandle = 2,              // a line's end point (the frame's handle 5)
+    rotationHandle = kHandleTurn,   // GO_ROTRECT, GO_RAKE, GO_ELLIPSE: turns
+    roundnessHandle = kHandleTurn,  // rounded rectangle: the corner's size
+  };
   int GetHandleCount() override;
   CPoint GetHandle(int handle) override;
   HCURSOR GetHandleCursor(int handle) override;

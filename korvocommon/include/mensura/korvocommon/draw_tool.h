@@ -24,6 +24,24 @@ constexpr UINT IDC_MOVE4WAY_CURSOR = 252;
 
 class CDrawTool {
  public:
+  // Tool kinds: the values of m_kind and s_currentKind, 0 to 12 in this
+  // order. The rake has a type code (CRectTool::TypeForKind) but no tool.
+  enum Kind : int {
+    selectionKind,  // 0
+    lineKind,
+    hvLineKind,
+    rectKind,
+    roundRectKind,
+    ellipseKind,
+    polygonKind,
+    textKind,
+    bitmapKind,
+    markLinesKind,  // 9
+    rotRectKind,
+    rakeKind,
+    ringSectorKind,  // 12
+  };
+
   // Drag modes of the selection machinery (CSelectTool::m_selectMode).
   enum SelectMode { none = 0, netSelect = 1, move = 2, size = 3 };
 
@@ -72,3 +90,5 @@ class CDrawTool {
   static CTypedPtrList<CPtrList, CDrawTool*> s_toolList;
   mensura::korvocommon::RemovalWatch m_watch{[this](CGraphicsObj* obj) { OnObjectLeaving(obj); }};
 };
+
+static_assert(CDrawTool::markLinesKind == 9 && CDrawTool::ringSectorKind == 12);

@@ -31,9 +31,14 @@ enum : int {
   GO_CROSS = 16,
 };
 
-// Handle numbers: 1..8 clockwise from the top-left corner, 9 the rotation
-// handle, 10 a second special handle, 100 inside the body on no handle.
-constexpr int kHandleBody = 100;
+// Handle numbers: 1..8 clockwise from the top-left corner, then the special
+// handles below. The selection tool turns an object by the two turning
+// handles (RotateByHandle) instead of moving them (MoveHandleTo).
+enum : int {
+  kHandleTurn = 9,     // the rotation handle
+  kHandleSecond = 10,  // a second turning handle
+  kHandleBody = 100,   // inside the body, on no handle
+};
 
 class CGraphicsObj : public CObject {
   DECLARE_SERIAL(CGraphicsObj)

@@ -76,7 +76,8 @@ class CGraphicsView : public CScrollView {
   // Reads an image file into a new image stored in *out (the caller owns
   // it): 8-bit files give a grey image of the stored values, every other
   // decodable file a B, G, R colour image. Returns 0 and leaves *out alone
-  // when the file cannot be read or decoded, or out or path is null.
+  // when the file cannot be read or decoded, or out or path is null. The
+  // reading is mensura::gdi::ReadImageFile, which needs no view.
   static int LoadImageFile(VisImage** out, const char* path);
   // Wraps a copy of img in a bitmap object at rect (logical; the null
   // rectangle means the image's own size), places it at the document origin

@@ -1,5 +1,7 @@
-// CRectTool: draws the rectangle-like shapes of CDrawRect (kinds 1, 2, 3, 4,
-// 5, 9 and 10), and CBitMapTool (kind 8), which creates nothing.
+// CRectTool: draws the rectangle-like shapes of CDrawRect (the line,
+// horizontal/vertical line, rectangle, rounded rectangle, ellipse, marked
+// line and turned rectangle kinds), and CBitMapTool (the bitmap kind), which
+// creates nothing.
 //
 // A press creates a zero-size shape at the pointer, selects it and leaves the
 // drag to the selection tool, which sizes it by handle 1. A release within 8
@@ -13,7 +15,7 @@ class CGraphicsObj;
 
 class CRectTool : public CDrawTool {
  public:
-  explicit CRectTool(int kind);
+  explicit CRectTool(Kind kind);
 
   void OnLButtonDown(CGraphicsView* view, UINT nFlags, const CPoint& point) override;
   void OnLButtonUp(CGraphicsView* view, UINT nFlags, const CPoint& point) override;

@@ -7,5 +7,6 @@
 #include "platform/gdi_constants.h"
 #include "platform/gdiobj.h"
 #include "platform/image_file.h"
+#include "platform/read_image.h"
 #include "platform/recording_dc.h"
 #include "platform/screen_metrics.h"

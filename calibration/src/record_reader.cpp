@@ -1,6 +1,6 @@
-#include "record_reader.h"
+#include "mensura/calibration/record_reader.h"
 
-#include <mensura/calibration.h>
+#include "record_lines.h"
 
 #include <charconv>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace mensura::tools {
+namespace mensura::calibration {
 namespace {
 
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -140,13 +140,11 @@ bool ReadRecordsStrict(std::istream& in, const std::string& name, std::vector<Re
 }
 
 std::vector<Record> ReadRecordsLenient(std::istream& in) {
-  CalibrationSet set;
-  ReadRecordFile(in, &set);
   std::vector<Record> records;
-  for (const CalibrationItem* item : set.GetItems())
-    records.push_back(
-        {static_cast<double>(item->ptPixel.x), static_cast<double>(item->ptPixel.y), item->dWorldX, item->dWorldY, 0});
+  detail::ForEachRecordLine(in, [&](int px, int py, double wx, double wy, int line) {
+    records.push_back({static_cast<double>(px), static_cast<double>(py), wx, wy, line});
+  });
   return records;
 }
 
-}  // namespace mensura::tools
+}  // namespace mensura::calibration

@@ -1,0 +1,95 @@
+// The calibration arithmetic on point pairs: both mappings estimated from
+// pixel/world pairs, the residual of every pair in both directions, and the
+// verdict which pairs are outliers. The set, the session, the command-line
+// tool and the host program all calibrate through these functions.
+//
+// Parameters are the five floats in camera_par_est's order: angle (radians),
+// scale x, scale y, translation y, translation x (<mensura/korvovis/estimation.h>).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <vector>
+
+namespace mensura::calibration {
+
+// One pixel point paired with the world point it shows.
+struct PointPair {
+  double px = 0, py = 0;  // pixels, image y down
+  double wx = 0, wy = 0;  // world units
+};
+
+using Parameters = std::array<float, 5>;
+
+// Both directions of a calibration.
+struct Fit {
+  Parameters pixToWorld{};
+  Parameters worldToPix{};
+};
+
+// Estimates both directions by least squares: pixel to world with the pixel
+// points as sources, then world to pixel with the world points as sources,
+// each one camera_par_est call, as CalibrationSet::EstimateParameters makes
+// them. A direction the library refuses (fewer than 3 pairs, a degenerate or
+// non-finite point set) keeps the values *fit held. Returns true when both
+// directions were estimated.
+bool EstimateFit(std::span<const PointPair> pairs, Fit& fit);
+
+// Maps (x, y) with parameters p (affine_trans_point_2d: float inputs,
+// double evaluation).
+void MapWith(const Parameters& p, double x, double y, double& xOut, double& yOut);
+
+// The residual of one pair in one direction: the mapped point less the given one.
+struct Residual {
+  double dx = 0, dy = 0;
+  double Length() const;
+};
+
+struct Residuals {
+  std::vector<Residual> world;  // pixel point mapped to world, less the world point (world units)
+  std::vector<Residual> pixel;  // world point mapped to pixels, less the pixel point (pixels)
+  double rmsWorld = 0;          // root mean square of the lengths; 0 without pairs
+  double rmsPixel = 0;
+};
+
+Residuals ComputeResiduals(std::span<const PointPair> pairs, const Fit& fit);
+
+// Which pairs do not fit the others: leave-one-out (externally studentized)
+// residuals of the world-to-pixel fit.
+//
+// The world points are taken as exact and the pixel points as carrying
+// independent Gaussian noise of one unknown standard deviation per
+// coordinate (the circle centres). For pair i, with r its pixel residual and
+// H the 2 x 2 block of the fit's hat matrix (linearised about the estimate),
+// the residual it would have in a fit without it is (I - H)^-1 r, and
+//   F_i = r' (I - H)^-1 r / (2 s_i^2),
+//   s_i^2 = (sum of all squared residuals - r' (I - H)^-1 r) / (2n - 7),
+// s_i being the noise estimated from the other pairs. On a clean set F_i
+// follows an F(2, 2n - 7) distribution. Pair i is an outlier when F_i exceeds
+// the level that a clean set of n pairs passes with probability
+// 1 - kFalseAlarmRate at its largest F_i (F(2, v) has the tail
+// (1 + 2f / v)^(-v / 2); the level is taken for kFalseAlarmRate / n per pair)
+// and its leave-one-out residual is longer than kOutlierFloorPixels.
+//
+// A verdict needs at least kMinPairsForVerdict pairs; with fewer, or when the
+// fit is degenerate, `judged` is false and nothing is flagged.
+inline constexpr double kFalseAlarmRate = 0.005;
+inline constexpr double kOutlierFloorPixels = 1e-3;  // below this a misfit is rounding, not a mistake
+inline constexpr std::size_t kMinPairsForVerdict = 5;
+
+struct OutlierVerdict {
+  bool judged = false;
+  double threshold = 0;               // the level F_i is compared with
+  std::vector<double> statistic;      // F_i per pair (0 where it cannot be formed)
+  std::vector<double> deletedPixels;  // length of the leave-one-out pixel residual per pair
+  std::vector<std::size_t> outliers;  // indices of the outliers, ascending
+  bool IsOutlier(std::size_t i) const;
+};
+
+OutlierVerdict JudgeOutliers(std::span<const PointPair> pairs, const Fit& fit);
+
+// The threshold of the verdict for n pairs (0 below kMinPairsForVerdict).
+double OutlierThreshold(std::size_t n);
+
+}  // namespace mensura::calibration
