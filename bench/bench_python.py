@@ -143,13 +143,24 @@ def main():
         if hasattr(mensura, "detect_grid"):
             contenders = {"ours": lambda: mensura.detect_grid(grey, 7, 5, 10.0)}
             if cv2:
+                # As a user calls it: a symmetric grid, the default blob detector (the sample's circles are
+                # within its area limit, and it finds this grid where a detector without the limit does not).
                 flags = cv2.CALIB_CB_SYMMETRIC_GRID
-                params = cv2.SimpleBlobDetector_Params()
-                params.maxArea = 1e9
-                detector = cv2.SimpleBlobDetector_create(params)
-                contenders["peer"] = lambda: cv2.findCirclesGrid(grey, (7, 5), flags=flags, blobDetector=detector)
+                contenders["peer"] = lambda: cv2.findCirclesGrid(grey, (7, 5), flags=flags)
             t = interleaved(contenders, rounds, max(1, repeat // 4))
             row("whole grid 7 x 5: detect_grid / findCirclesGrid", t["ours"], t.get("peer"))
+            grid = mensura.detect_grid(grey, 7, 5, 10.0)
+            accuracy = f"  grid centre RMS error against the rendered truth: mensura {rms(grid.centres, truth):.4f} px"
+            if cv2:
+                ok, points = contenders["peer"]()
+                if ok:
+                    # findCirclesGrid orders its points its own way: pair each with the nearest true centre.
+                    points = points.reshape(-1, 2)
+                    nearest = truth[np.argmin(np.linalg.norm(points[:, None] - truth[None], axis=2), axis=1)]
+                    accuracy += f", OpenCV {rms(points, nearest):.4f} px"
+                else:
+                    accuracy += ", OpenCV found no grid"
+            print(accuracy)
         else:
             print("  detect_grid: not in this build of the module")
 
