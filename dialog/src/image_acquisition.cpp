@@ -78,7 +78,7 @@ void CCalibrationDlg::OnSelectRegion() {
 
 void CCalibrationDlg::OnGetCircleCenter() {
   if (m_pView == nullptr || m_pDoc == nullptr) return;
-  int filter = 2;
+  int filter = mensura::vision::kCircleFilterRadius;
   float cx = 0.0f, cy = 0.0f, radius = 0.0f;
 
   const std::vector<CalibrationItem*> items = m_pSet != nullptr ? m_pSet->GetItems() : std::vector<CalibrationItem*>();

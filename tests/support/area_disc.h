@@ -41,53 +41,9 @@
 #include <random>
 #include <vector>
 
+#include "disc_coverage.h"
+
 namespace mensura::test::areadisc {
-
-// Integral over t in [ta, tb] of clamp(sqrt(R^2 - t^2), lo, hi), for
-// -R <= ta <= tb <= R and lo <= hi. The interval is split where the root
-// crosses lo or hi; on each piece the integrand is lo, hi or the root, whose
-// primitive is (t sqrt(R^2 - t^2) + R^2 asin(t / R)) / 2.
-inline double ClampedRootIntegral(double ta, double tb, double lo, double hi, double R) {
-  if (tb <= ta) return 0;
-  auto root = [R](double t) { return std::sqrt(std::max(0.0, R * R - t * t)); };
-  auto primitive = [&](double t) { return 0.5 * (t * root(t) + R * R * std::asin(std::clamp(t / R, -1.0, 1.0))); };
-  // Unused cuts stay at tb and give empty pieces.
-  std::array<double, 6> cuts;
-  cuts.fill(tb);
-  int n = 0;
-  cuts[n++] = ta;
-  for (double v : {lo, hi}) {
-    if (v < 0 || v >= R) continue;
-    const double t = std::sqrt(R * R - v * v);
-    for (double c : {-t, t}) {
-      if (c > ta && c < tb) cuts[n++] = c;
-    }
-  }
-  std::sort(cuts.begin(), cuts.end());
-  double sum = 0;
-  for (size_t i = 0; i + 1 < cuts.size(); ++i) {
-    const double p = cuts[i], q = cuts[i + 1];
-    const double mid = root(0.5 * (p + q));
-    if (mid <= lo) {
-      sum += lo * (q - p);
-    } else if (mid >= hi) {
-      sum += hi * (q - p);
-    } else {
-      sum += primitive(q) - primitive(p);
-    }
-  }
-  return sum;
-}
-
-// Area of the disc of radius R centred at the origin inside the rectangle
-// [x0, x1] x [y0, y1]: the integral over x of the disc's chord clipped to
-// [y0, y1], which is clamp(h, y0, y1) - clamp(-h, y0, y1) with h the half
-// chord.
-inline double DiscRectArea(double R, double x0, double y0, double x1, double y1) {
-  const double ta = std::max(x0, -R), tb = std::min(x1, R);
-  if (tb <= ta || y1 <= y0) return 0;
-  return ClampedRootIntegral(ta, tb, y0, y1, R) + ClampedRootIntegral(ta, tb, -y1, -y0, R);
-}
 
 struct Scene {
   int width = 100, height = 100;
@@ -285,14 +241,19 @@ inline std::vector<std::uint8_t> Render(const Scene& sc, std::mt19937_64& rng) {
 
 // Cramer-Rao bound of the 2-D RMS centre error for this image model: the
 // inverse Fisher information of (cx, cy) with the radius, the two levels,
-// the illumination slopes and (when the image is blurred) the blur unknown.
+// the illumination slopes (unless lightingUnknown is false: the bound of an
+// estimator that knows the lighting to be even) and (when the image is
+// blurred) the blur unknown.
 // The noise is taken as white with variance noise^2 + 1/12, the second term
 // being the 8-bit rounding, which no estimator can undo. The derivatives are
 // central differences of the noise-free image.
-inline double CentreBound(const Scene& sc) {
+inline double CentreBound(const Scene& sc, bool lightingUnknown = true) {
   if (sc.noise <= 0) return 0;
   constexpr int kParams = 8;  // cx, cy, radius, ground, disc, shadeX, shadeY, blur
-  const int used = sc.blur > 0 ? kParams : kParams - 1;
+  std::vector<int> unknowns = {0, 1, 2, 3, 4};
+  if (lightingUnknown) unknowns.insert(unknowns.end(), {5, 6});
+  if (sc.blur > 0) unknowns.push_back(7);
+  const int used = static_cast<int>(unknowns.size());
   auto with = [&](int p, double delta) {
     Scene s = sc;
     double* field[kParams] = {&s.cx, &s.cy, &s.radius, &s.ground, &s.disc, &s.shadeX, &s.shadeY, &s.blur};
@@ -302,9 +263,10 @@ inline double CentreBound(const Scene& sc) {
   const double steps[kParams] = {1e-3, 1e-3, 1e-3, 1e-2, 1e-2, 1e-6, 1e-6, 1e-3};
   const size_t n = static_cast<size_t>(sc.width) * static_cast<size_t>(sc.height);
   Eigen::MatrixXd J(static_cast<Eigen::Index>(n), used);
-  for (int p = 0; p < used; ++p) {
+  for (int c = 0; c < used; ++c) {
+    const int p = unknowns[static_cast<size_t>(c)];
     const std::vector<double> up = with(p, steps[p]), down = with(p, -steps[p]);
-    for (size_t i = 0; i < n; ++i) J(static_cast<Eigen::Index>(i), p) = (up[i] - down[i]) / (2 * steps[p]);
+    for (size_t i = 0; i < n; ++i) J(static_cast<Eigen::Index>(i), c) = (up[i] - down[i]) / (2 * steps[p]);
   }
   const Eigen::MatrixXd fisher = J.transpose() * J / (sc.noise * sc.noise + 1.0 / 12.0);
   const Eigen::MatrixXd cov = fisher.ldlt().solve(Eigen::MatrixXd::Identity(used, used));

@@ -250,6 +250,12 @@ int RunCommandLine(const Console& console, std::vector<std::string> args) {
     std::fprintf(console.out, "mensura %s\n", MENSURA_VERSION);
     return kOk;
   }
+  // Help after a command is help too, not a bad argument.
+  for (const std::string& a : args)
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsageText, console.out);
+      return kOk;
+    }
   if (command == "calibrate") return RunCalibrate(console, args);
   if (command == "show") {
     if (args.size() != 1) return UsageError(console, "show needs exactly one set file");
