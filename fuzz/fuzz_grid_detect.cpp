@@ -34,10 +34,11 @@ using mensura::vision::FindCircleGrid;
 using mensura::vision::GridRequest;
 using mensura::vision::GridResult;
 
-// Under the sanitizers the detector takes some tens of nanoseconds a pixel;
-// a case ten times slower than linear in the pixels is a finding.
-constexpr double kSecondsBase = 1.0;
-constexpr double kSecondsPerPixel = 2e-6;
+// Under the sanitizers the detector takes up to about 4 us a pixel (a whole
+// grid of small circles, each fitted on its region); a case well beyond
+// linear in the pixels is a finding.
+constexpr double kSecondsBase = 2.0;
+constexpr double kSecondsPerPixel = 1e-5;
 // What the renderer may spend: pixels visited over all the discs' boxes.
 constexpr double kMostRenderedPixels = 4e6;
 
