@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "mensura/calibration/calibration_set.h"
+
 namespace mensura::calibration {
 namespace {
 
@@ -63,6 +65,30 @@ void Jacobian(const Parameters& p, double x, double y, double j[2][5]) {
 
 }  // namespace
 
+int NearestWholePixel(double v) {
+  if (std::isnan(v)) return 0;
+  const double r = std::floor(v + 0.5);
+  if (r >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+  if (r <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+  return static_cast<int>(r);
+}
+
+std::vector<PointPair> RecordPairs(const CalibrationSet& set) {
+  std::vector<PointPair> pairs;
+  pairs.reserve(set.m_vecCalibrationItems.size());
+  for (const CalibrationItem* item : set.m_vecCalibrationItems)
+    pairs.push_back(
+        {static_cast<double>(item->ptPixel.x), static_cast<double>(item->ptPixel.y), item->dWorldX, item->dWorldY});
+  return pairs;
+}
+
+Fit FitOf(const CalibrationSet& set) {
+  Fit fit;
+  std::copy(set.m_fPixToWorld, set.m_fPixToWorld + 5, fit.pixToWorld.begin());
+  std::copy(set.m_fWorldToPix, set.m_fWorldToPix + 5, fit.worldToPix.begin());
+  return fit;
+}
+
 bool EstimateFit(std::span<const PointPair> pairs, Fit& fit) {
   const int n = static_cast<int>(pairs.size());
   std::vector<double> px(pairs.size()), py(pairs.size()), wx(pairs.size()), wy(pairs.size());
@@ -109,9 +135,7 @@ Residuals ComputeResiduals(std::span<const PointPair> pairs, const Fit& fit) {
   return r;
 }
 
-bool OutlierVerdict::IsOutlier(std::size_t i) const {
-  return std::binary_search(outliers.begin(), outliers.end(), i);
-}
+bool OutlierVerdict::IsOutlier(std::size_t i) const { return std::binary_search(outliers.begin(), outliers.end(), i); }
 
 double OutlierThreshold(std::size_t n) {
   if (n < kMinPairsForVerdict) return 0;

@@ -97,7 +97,7 @@ TEST(PointPairs, ResidualsAreTheMappedPointLessTheGivenOne) {
   std::vector<PointPair> pairs = Grid(4, 3, cam);
   Fit fit;
   ASSERT_TRUE(EstimateFit(pairs, fit));
-  pairs[2].px += 0.5;  // off the fit by half a pixel in x
+  pairs[2].px += 0.5;   // off the fit by half a pixel in x
   pairs[5].wy -= 0.25;  // off by a quarter of a world unit in y
   const auto r = ComputeResiduals(pairs, fit);
   EXPECT_NEAR(r.pixel[2].dx, -0.5, 1e-3);

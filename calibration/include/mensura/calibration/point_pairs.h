@@ -12,6 +12,8 @@
 #include <span>
 #include <vector>
 
+class CalibrationSet;
+
 namespace mensura::calibration {
 
 // One pixel point paired with the world point it shows.
@@ -27,6 +29,16 @@ struct Fit {
   Parameters pixToWorld{};
   Parameters worldToPix{};
 };
+
+// The whole pixel that holds the coordinate v (pixel x covers x - 0.5 ..
+// x + 0.5): floor(v + 0.5), saturated to the int range; 0 for NaN. Records
+// store sub-pixel points so.
+int NearestWholePixel(double v);
+
+// The set's records as pairs, in list order (whole pixels, as stored).
+std::vector<PointPair> RecordPairs(const CalibrationSet& set);
+// The set's two parameter vectors.
+Fit FitOf(const CalibrationSet& set);
 
 // Estimates both directions by least squares: pixel to world with the pixel
 // points as sources, then world to pixel with the world points as sources,
