@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "area_disc.h"
+#include "circle_search.h"
 #include "synthetic_circle.h"
 
 #ifdef MENSURA_HAVE_OPENCV
@@ -42,6 +43,9 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-enum-enum-conversion"
 #include <opencv2/imgproc.hpp>
+#ifdef MENSURA_HAVE_OPENCV_FEATURES2D
+#include <opencv2/features2d.hpp>
+#endif
 #pragma GCC diagnostic pop
 #endif
 
@@ -69,7 +73,7 @@ Region MakeRegion(std::vector<std::uint8_t> pixels, int w, int h, double cx, dou
 }
 
 bool Ours(const Region& r, double& x, double& y) {
-  const int filter = 2;
+  const int filter = mensura::vision::kCircleFilterRadius;
   float cx = 0, cy = 0, rad = 0;
   if (!circle_center_extrt(r.image.get(), 0, 0, r.width, r.height, &filter, &cx, &cy, &rad)) return false;
   x = cx;
@@ -77,13 +81,58 @@ bool Ours(const Region& r, double& x, double& y) {
   return true;
 }
 
+// The same search, also telling whether its lighting test fitted the
+// slopes; the centre rounded to float as circle_center_extrt returns it.
+bool OursLit(const Region& r, double& x, double& y, bool& lit) {
+  const int filter = mensura::vision::kCircleFilterRadius;
+  mensura::vision::detail::CircleFit fit;
+  if (!mensura::vision::detail::FindCircle(r.image.get(), 0, 0, r.width, r.height, &filter, fit)) return false;
+  x = static_cast<float>(fit.cx);
+  y = static_cast<float>(fit.cy);
+  lit = fit.lit;
+  return true;
+}
+
 #ifdef MENSURA_HAVE_OPENCV
 // Otsu threshold, the largest outer contour clear of the border, and either
 // its ellipse fit, the centroid of the thresholded blob, or the ellipse fit
-// after a 5 x 5 Gaussian smoothing.
-enum class CvMethod { Ellipse, Moments, BlurEllipse };
+// after a 5 x 5 Gaussian smoothing; or the multi-threshold blob detector
+// (SimpleBlobDetector: thresholds 50 .. 220 in steps of 10, the blob's
+// centre averaged over the thresholds that find it), its largest blob.
+enum class CvMethod { Ellipse, Moments, BlurEllipse, BlobDetector };
+
+#ifdef MENSURA_HAVE_OPENCV_FEATURES2D
+bool BlobDetector(const Region& r, double& x, double& y) {
+  static thread_local cv::Ptr<cv::SimpleBlobDetector> detector[2];
+  cv::Ptr<cv::SimpleBlobDetector>& d = detector[r.dark ? 0 : 1];
+  if (!d) {
+    cv::SimpleBlobDetector::Params p;
+    p.blobColor = r.dark ? 0 : 255;
+    p.minArea = 10;
+    p.maxArea = 1e7;
+    p.minDistBetweenBlobs = 2;
+    d = cv::SimpleBlobDetector::create(p);
+  }
+  cv::Mat src(r.height, r.width, CV_8U, const_cast<std::uint8_t*>(r.pixels.data()));
+  std::vector<cv::KeyPoint> keys;
+  d->detect(src, keys);
+  if (keys.empty()) return false;
+  const cv::KeyPoint* best = &keys[0];
+  for (const cv::KeyPoint& k : keys) {
+    if (k.size > best->size) best = &k;
+  }
+  x = best->pt.x;
+  y = best->pt.y;
+  return true;
+}
+#endif
 
 bool OpenCv(const Region& r, CvMethod method, double& x, double& y) {
+#ifdef MENSURA_HAVE_OPENCV_FEATURES2D
+  if (method == CvMethod::BlobDetector) return BlobDetector(r, x, y);
+#else
+  if (method == CvMethod::BlobDetector) return false;
+#endif
   cv::Mat src(r.height, r.width, CV_8U, const_cast<std::uint8_t*>(r.pixels.data()));
   cv::Mat smooth, bin;
   if (method == CvMethod::BlurEllipse) {
@@ -113,7 +162,15 @@ bool OpenCv(const Region& r, CvMethod method, double& x, double& y) {
   y = e.center.y;
   return true;
 }
+#ifdef MENSURA_HAVE_OPENCV_FEATURES2D
+constexpr CvMethod kCvMethods[] = {CvMethod::Ellipse, CvMethod::Moments, CvMethod::BlurEllipse, CvMethod::BlobDetector};
+#else
 constexpr CvMethod kCvMethods[] = {CvMethod::Ellipse, CvMethod::Moments, CvMethod::BlurEllipse};
+#endif
+constexpr int kCvCount = static_cast<int>(std::size(kCvMethods));
+constexpr int kCvCountOrZero = kCvCount;
+#else
+constexpr int kCvCountOrZero = 0;
 #endif
 
 struct Accuracy {
@@ -157,29 +214,37 @@ int kTableThreads = static_cast<int>(std::max(1u, std::thread::hardware_concurre
 struct Cell {
   double blur = 0;
   int band = 0;
+  bool uneven = false;  // lighting falls off by 10 % from the middle to the region's edge
   double noise = 0;
 };
 
-// A region sized to the disc and its blur, with the centre anywhere within
-// two pixels of the region's middle, radius and contrast uniform in their
-// ranges, either polarity, and for half the circles lighting that falls off
-// by 10 % from the middle to the region's edge in a random direction.
-mensura::test::areadisc::Scene DrawScene(double blur, int bandIndex, std::mt19937_64& rng) {
+// A tight region about the disc: each side's margin between the sharp
+// disc's edge and the region's border drawn uniformly between 0.3 and 1.0
+// radius (so that under blur the border often cuts the blurred edge), the
+// centre's sub-pixel position following from the margins, radius and
+// contrast uniform in their ranges, either polarity, and with `uneven`
+// lighting that falls off by 10 % from the middle to the region's edge in a
+// random direction.
+mensura::test::areadisc::Scene DrawScene(double blur, int bandIndex, bool uneven, std::mt19937_64& rng) {
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   const Band& band = kBands[bandIndex];
   mensura::test::areadisc::Scene sc;
   sc.radius = band.lo + (band.hi - band.lo) * unit(rng);
-  const int side = static_cast<int>(std::ceil(2 * sc.radius + 20 + 6 * blur));
-  sc.width = sc.height = side;
-  sc.cx = 0.5 * (side - 1) + 4 * unit(rng) - 2;
-  sc.cy = 0.5 * (side - 1) + 4 * unit(rng) - 2;
+  auto margin = [&] { return sc.radius * (0.3 + 0.7 * unit(rng)); };
+  // Pixel x covers [x - 1/2, x + 1/2]: the region spans [-1/2, width - 1/2].
+  const double left = margin(), right = margin(), top = margin(), bottom = margin();
+  sc.cx = left + sc.radius - 0.5;
+  sc.cy = top + sc.radius - 0.5;
+  sc.width = static_cast<int>(std::lround(sc.cx + sc.radius + right + 0.5));
+  sc.height = static_cast<int>(std::lround(sc.cy + sc.radius + bottom + 0.5));
   const double contrast = 40 + 160 * unit(rng);
   const bool dark = unit(rng) < 0.5;
   const double mid = 118;
   sc.ground = dark ? mid + contrast / 2 : mid - contrast / 2;
   sc.disc = dark ? mid - contrast / 2 : mid + contrast / 2;
-  if (unit(rng) < 0.5) {
-    const double phi = 2 * std::numbers::pi * unit(rng), slope = 0.2 / side;
+  const double phi = 2 * std::numbers::pi * unit(rng);
+  if (uneven) {
+    const double slope = 0.2 / std::max(sc.width, sc.height);
     sc.shadeX = slope * std::cos(phi);
     sc.shadeY = slope * std::sin(phi);
   }
@@ -187,11 +252,19 @@ mensura::test::areadisc::Scene DrawScene(double blur, int bandIndex, std::mt1993
   return sc;
 }
 
-// The scenes of a (blur, band) pair; its cells differ in the noise alone.
-std::vector<mensura::test::areadisc::Scene> DrawScenes(double blur, int band, int count, std::uint64_t seed) {
+// The least margin between the sharp disc's edge and the region's border.
+double LeastMargin(const mensura::test::areadisc::Scene& sc) {
+  return std::min({sc.cx + 0.5 - sc.radius, sc.cy + 0.5 - sc.radius, sc.width - 0.5 - sc.cx - sc.radius,
+                   sc.height - 0.5 - sc.cy - sc.radius});
+}
+
+// The scenes of a (blur, band, lighting) group; its cells differ in the
+// noise alone.
+std::vector<mensura::test::areadisc::Scene> DrawScenes(double blur, int band, bool uneven, int count,
+                                                       std::uint64_t seed) {
   std::mt19937_64 rng(seed);
   std::vector<mensura::test::areadisc::Scene> scenes;
-  for (int i = 0; i < count; ++i) scenes.push_back(DrawScene(blur, band, rng));
+  for (int i = 0; i < count; ++i) scenes.push_back(DrawScene(blur, band, uneven, rng));
   return scenes;
 }
 
@@ -208,23 +281,30 @@ std::vector<Region> RenderScenes(std::vector<mensura::test::areadisc::Scene> sce
   return regions;
 }
 
-// Mean square bound of the centre over the scenes at unit noise variance:
-// the bound scales with the noise's standard deviation, so that one
-// computation serves every noise level of the same circles.
-double UnitVarianceBound2(const std::vector<mensura::test::areadisc::Scene>& scenes) {
-  double sum = 0;
+// Square bound of each scene's centre at unit noise variance: the bound
+// scales with the noise's standard deviation, so that one computation serves
+// every noise level of the same circles. Evenly lit scenes get the bound of
+// an estimator that knows the lighting to be even, unevenly lit ones the
+// bound with the two slopes unknown.
+std::vector<double> UnitVarianceBounds2(const std::vector<mensura::test::areadisc::Scene>& scenes) {
+  std::vector<double> b;
   for (mensura::test::areadisc::Scene sc : scenes) {
+    const bool uneven = sc.shadeX != 0 || sc.shadeY != 0;
     sc.noise = 1;
-    sum += std::pow(mensura::test::areadisc::CentreBound(sc), 2) / (1 + 1.0 / 12.0);
+    b.push_back(std::pow(mensura::test::areadisc::CentreBound(sc, uneven), 2) / (1 + 1.0 / 12.0));
   }
-  return sum / static_cast<double>(scenes.size());
+  return b;
 }
+
+constexpr bool kLightings[] = {false, true};
 
 std::vector<Cell> AllCells() {
   std::vector<Cell> cells;
   for (double blur : kBlurs) {
     for (int b = 0; b < static_cast<int>(std::size(kBands)); ++b) {
-      for (double noise : kNoises) cells.push_back({blur, b, noise});
+      for (bool uneven : kLightings) {
+        for (double noise : kNoises) cells.push_back({blur, b, uneven, noise});
+      }
     }
   }
   return cells;
@@ -306,7 +386,8 @@ const std::vector<Region>& TimedRegions(int band) {
     std::uint64_t seed = 7000 + 100 * static_cast<std::uint64_t>(band);
     for (const Cell& cell : AllCells()) {
       if (cell.band != band) continue;
-      for (Region& r : RenderScenes(DrawScenes(cell.blur, band, kTimedPerCell, seed), cell.noise, seed + 1)) {
+      for (Region& r :
+           RenderScenes(DrawScenes(cell.blur, band, cell.uneven, kTimedPerCell, seed), cell.noise, seed + 1)) {
         regions.push_back(std::move(r));
       }
       seed += 2;
@@ -400,7 +481,7 @@ double MedianPairRatio(const std::map<std::string, std::vector<double>>& times, 
 // kBoundGoal times the bound and below every OpenCV pipeline; every circle
 // found.
 constexpr double kNoiseFreeGoal = 0.003;
-constexpr double kBoundGoal = 1.2;
+constexpr double kBoundGoal = 1.1;
 
 // A noise-free cell of the lens renderer: the same circles, the scene
 // blurred before the pixels integrate it.
@@ -414,8 +495,8 @@ void PrintLensTable(const std::vector<LensRow>& rows) {
   std::printf(
       "\nLens renderer, noise-free: the same circles, the scene blurred before the pixels integrate it (as a camera "
       "does)\n");
-  std::printf("%5s %-7s %8s %8s %6s %5s | %8s | %s\n", "blur", "band", "lens", "bound", "ratio", "found", "pixels",
-              "goal");
+  std::printf("%5s %-7s %-6s %8s %8s %6s %5s | %8s | %s\n", "blur", "band", "light", "lens", "bound", "ratio", "found",
+              "pixels", "goal");
   int met = 0;
   double worst = 0;
   for (const LensRow& r : rows) {
@@ -425,47 +506,91 @@ void PrintLensTable(const std::vector<LensRow>& rows) {
     // Where the rounding's own bound lies above the goal, no estimator that
     // takes the rounding for noise can meet it.
     const char* verdict = ok ? "met" : r.bound >= kNoiseFreeGoal ? "MISSED (the bound is above the goal)" : "MISSED";
-    std::printf("%5.1f %-7s %8.5f %8.5f %6.2f %5d | %8.5f | %s\n", r.cell.blur, kBands[r.cell.band].name, r.ours.rms,
-                r.bound, r.ours.rms / r.bound, r.ours.found, r.pixels.rms, verdict);
+    std::printf("%5.1f %-7s %-6s %8.5f %8.5f %6.2f %5d | %8.5f | %s\n", r.cell.blur, kBands[r.cell.band].name,
+                r.cell.uneven ? "uneven" : "even", r.ours.rms, r.bound, r.ours.rms / r.bound, r.ours.found,
+                r.pixels.rms, verdict);
   }
   std::printf(
       "cells under %.3f px: %d of %zu; worst %.5f px. lens: RMS on the lens's circles; pixels: on the same circles "
-      "with "
-      "the pixels blurred (the table above);\n"
+      "with the pixels blurred (the table above);\n"
       "bound: the 8-bit rounding's, for the circles with the pixels blurred. At blur 0 the two renderers are one.\n",
       kNoiseFreeGoal, met, rows.size(), worst);
 }
+
+// One circle's outcome, for the summaries across cells.
+struct Outcome {
+  bool dark = false, uneven = false;
+  bool cut = false;  // the region's border lies within 3 blur sigma of the sharp edge
+  double noise = 0;
+  double bound2 = 0;  // square bound at this noise
+  bool found = false, lit = false;
+  double err2 = 0;
+  bool cvFound[4] = {};
+  double cvErr2[4] = {};
+};
 
 // The measured results of one cell.
 struct CellRow {
   Cell cell;
   double bound = 0;
   Accuracy ours;
-  Accuracy cv[3];
+  Accuracy cv[4];
+  std::vector<Outcome> outcomes;
 };
 
-// The cells of one (blur, band) pair, which share their circles and differ
-// in the noise alone, and with blur its noise-free cell on the lens. Seeds
-// go by the pair's place in the table, so that the results do not depend on
-// which thread measures it.
+// The cells of one (blur, band, lighting) group, which share their circles
+// and differ in the noise alone, and with blur its noise-free cell on the
+// lens. Seeds go by the group's place in the table, so that the results do
+// not depend on which thread measures it.
 void MeasureGroup(int group, std::vector<CellRow>& rows, std::vector<LensRow>& lensRows) {
   constexpr int kGroupCells = static_cast<int>(std::size(kNoises));
   const std::vector<Cell> cells = AllCells();
   const std::uint64_t seed = kTableSeed + static_cast<std::uint64_t>(group) * (kGroupCells + 1);
   const Cell& first = cells[static_cast<std::size_t>(group) * kGroupCells];
-  const auto scenes = DrawScenes(first.blur, first.band, kCellCircles, seed);
-  const double unitBound2 = UnitVarianceBound2(scenes);
+  const auto scenes = DrawScenes(first.blur, first.band, first.uneven, kCellCircles, seed);
+  const std::vector<double> unitBounds2 = UnitVarianceBounds2(scenes);
+  double meanUnitBound2 = 0;
+  for (double b2 : unitBounds2) meanUnitBound2 += b2 / static_cast<double>(unitBounds2.size());
   for (int k = 0; k < kGroupCells; ++k) {
     CellRow& row = rows[static_cast<std::size_t>(group) * kGroupCells + k];
     row.cell = cells[static_cast<std::size_t>(group) * kGroupCells + k];
     const std::vector<Region> regions = RenderScenes(scenes, row.cell.noise, seed + 1 + k);
     // Without noise the rounding to 8 bits is left, which no estimator undoes.
-    row.bound = std::sqrt(unitBound2 * (row.cell.noise * row.cell.noise + 1.0 / 12.0));
-    row.ours = Measure(regions, Ours);
+    const double variance = row.cell.noise * row.cell.noise + 1.0 / 12.0;
+    row.bound = std::sqrt(meanUnitBound2 * variance);
+    row.outcomes.resize(regions.size());
+    for (std::size_t i = 0; i < regions.size(); ++i) {
+      const Region& r = regions[i];
+      Outcome& o = row.outcomes[i];
+      o.dark = r.dark;
+      o.uneven = row.cell.uneven;
+      o.cut = LeastMargin(scenes[i]) < 3 * scenes[i].blur;
+      o.noise = row.cell.noise;
+      o.bound2 = unitBounds2[i] * variance;
+      double x, y;
+      o.found = OursLit(r, x, y, o.lit);
+      if (o.found) o.err2 = (x - r.cx) * (x - r.cx) + (y - r.cy) * (y - r.cy);
 #ifdef MENSURA_HAVE_OPENCV
-    for (int m = 0; m < 3; ++m) {
-      row.cv[m] =
-          Measure(regions, [&](const Region& r, double& x, double& y) { return OpenCv(r, kCvMethods[m], x, y); });
+      for (int m = 0; m < kCvCount; ++m) {
+        o.cvFound[m] = OpenCv(r, kCvMethods[m], x, y);
+        if (o.cvFound[m]) o.cvErr2[m] = (x - r.cx) * (x - r.cx) + (y - r.cy) * (y - r.cy);
+      }
+#endif
+    }
+    double sum = 0;
+    for (const Outcome& o : row.outcomes) {
+      row.ours.found += o.found;
+      sum += o.found ? o.err2 : 0;
+    }
+    row.ours.rms = row.ours.found ? std::sqrt(sum / row.ours.found) : NAN;
+#ifdef MENSURA_HAVE_OPENCV
+    for (int m = 0; m < kCvCount; ++m) {
+      sum = 0;
+      for (const Outcome& o : row.outcomes) {
+        row.cv[m].found += o.cvFound[m];
+        sum += o.cvFound[m] ? o.cvErr2[m] : 0;
+      }
+      row.cv[m].rms = row.cv[m].found ? std::sqrt(sum / row.cv[m].found) : NAN;
     }
 #endif
     if (k == 0 && row.cell.blur > 0) {
@@ -478,11 +603,80 @@ void MeasureGroup(int group, std::vector<CellRow>& rows, std::vector<LensRow>& l
   }
 }
 
+// RMS error over the bound's RMS of the circles that `take` selects, ours
+// and each OpenCV pipeline's RMS over the same circles, and how many of them
+// were found.
+template <class Take>
+void PrintSummaryRow(const char* name, const std::vector<CellRow>& rows, Take take) {
+  double err2 = 0, bound2 = 0, cv2[4] = {};
+  int n = 0, found = 0, cvFound[4] = {};
+  for (const CellRow& row : rows) {
+    for (const Outcome& o : row.outcomes) {
+      if (!take(o)) continue;
+      ++n;
+      if (o.found) {
+        ++found;
+        err2 += o.err2;
+        bound2 += o.bound2;
+      }
+      for (int m = 0; m < kCvCountOrZero; ++m) {
+        cvFound[m] += o.cvFound[m];
+        cv2[m] += o.cvFound[m] ? o.cvErr2[m] : 0;
+      }
+    }
+  }
+  if (n == 0) return;
+  std::printf("%-34s %6d %6d %8.5f %8.5f %6.2f |", name, n, found, std::sqrt(err2 / found), std::sqrt(bound2 / found),
+              std::sqrt(err2 / bound2));
+  for (int m = 0; m < kCvCountOrZero; ++m) std::printf(" %8.5f", cvFound[m] ? std::sqrt(cv2[m] / cvFound[m]) : NAN);
+  std::printf("\n");
+}
+
+void PrintSummaries(const std::vector<CellRow>& rows) {
+  std::printf("\nSummaries over every cell, from noise 2 up: RMS error against the RMS of each circle's own bound\n");
+  std::printf("%-34s %6s %6s %8s %8s %6s | %8s %8s %8s %8s\n", "group", "circles", "found", "ours", "bound", "ratio",
+              "cvEllip", "cvMoment", "cvBlurEl", "cvBlobDt");
+  for (double noise : {2.0, 5.0, 10.0}) {
+    for (bool dark : {true, false}) {
+      char name[64];
+      std::snprintf(name, sizeof name, "noise %2.0f, %s discs", noise, dark ? "dark" : "light");
+      PrintSummaryRow(name, rows, [&](const Outcome& o) { return o.noise == noise && o.dark == dark; });
+    }
+  }
+  for (bool dark : {true, false}) {
+    char name[64];
+    std::snprintf(name, sizeof name, "edge cut (< 3 blur), %s, noise 2-10", dark ? "dark" : "light");
+    PrintSummaryRow(name, rows, [&](const Outcome& o) { return o.noise > 0 && o.cut && o.dark == dark; });
+  }
+  std::printf("bound: each circle's own, even lighting known as even, uneven with the two slopes unknown.\n");
+
+  std::printf(
+      "\nLighting test: evenly lit circles whose slopes were fitted (false alarms), unevenly lit ones whose\n"
+      "were not (misses on a 10 %% fall-off), of the circles found\n");
+  std::printf("%5s %18s %18s\n", "noise", "false alarms", "misses");
+  for (double noise : kNoises) {
+    int even = 0, alarms = 0, uneven = 0, misses = 0;
+    for (const CellRow& row : rows) {
+      for (const Outcome& o : row.outcomes) {
+        if (o.noise != noise || !o.found) continue;
+        if (o.uneven) {
+          ++uneven;
+          misses += !o.lit;
+        } else {
+          ++even;
+          alarms += o.lit;
+        }
+      }
+    }
+    std::printf("%5.0f %8d of %6d %8d of %6d\n", noise, alarms, even, misses, uneven);
+  }
+}
+
 void PrintCellTable() {
-  // The pairs are measured side by side, one thread each at a time: a table
+  // The groups are measured side by side, one thread each at a time: a table
   // of hundreds of circles per cell then takes about as long as one of a
   // hundred did on one thread.
-  const int groups = static_cast<int>(std::size(kBlurs) * std::size(kBands));
+  const int groups = static_cast<int>(std::size(kBlurs) * std::size(kBands) * std::size(kLightings));
   std::vector<CellRow> rows(AllCells().size());
   std::vector<LensRow> lensRows(static_cast<std::size_t>(groups));
   std::atomic<int> next{0};
@@ -495,10 +689,12 @@ void PrintCellTable() {
   }
   for (std::thread& w : workers) w.join();
 
-  std::printf("\nArea renderer: %d circles per cell, 2-D RMS centre error in px, and its bound over the same circles\n",
-              kCellCircles);
-  std::printf("%5s %-7s %3s %8s %8s %6s %5s | %8s %8s %8s %11s | %s\n", "blur", "band", "sn", "ours", "bound", "ratio",
-              "found", "cvEllip", "cvMoment", "cvBlurEl", "found e/m/b", "goal");
+  std::printf(
+      "\nArea renderer: %d circles per cell in tight regions, 2-D RMS centre error in px, and its bound over the same "
+      "circles\n",
+      kCellCircles);
+  std::printf("%5s %-7s %-6s %3s %8s %8s %6s %5s | %8s %8s %8s %8s %15s | %s\n", "blur", "band", "light", "sn", "ours",
+              "bound", "ratio", "found", "cvEllip", "cvMoment", "cvBlurEl", "cvBlobDt", "found e/m/b/d", "goal");
   int cellsMet = 0, cellCount = 0;
   double worstNoiseFree = 0, worstRatio = 0;
   for (const CellRow& row : rows) {
@@ -514,14 +710,14 @@ void PrintCellTable() {
       met = met && ours.rms <= kBoundGoal * row.bound;
       worstRatio = std::max(worstRatio, ours.rms / row.bound);
     }
-    std::printf("%5.1f %-7s %3.0f %8.5f %8.5f %6s %5d |", cell.blur, kBands[cell.band].name, cell.noise, ours.rms,
-                row.bound, ratio, ours.found);
+    std::printf("%5.1f %-7s %-6s %3.0f %8.5f %8.5f %6s %5d |", cell.blur, kBands[cell.band].name,
+                cell.uneven ? "uneven" : "even", cell.noise, ours.rms, row.bound, ratio, ours.found);
 #ifdef MENSURA_HAVE_OPENCV
-    for (const Accuracy& cv : row.cv) {
-      if (cell.noise > 0 && !(ours.rms < cv.rms)) met = false;
+    for (int m = 0; m < kCvCount; ++m) {
+      if (cell.noise > 0 && !(ours.rms < row.cv[m].rms)) met = false;
     }
-    std::printf(" %8.5f %8.5f %8.5f %3d/%3d/%3d |", row.cv[0].rms, row.cv[1].rms, row.cv[2].rms, row.cv[0].found,
-                row.cv[1].found, row.cv[2].found);
+    std::printf(" %8.5f %8.5f %8.5f %8.5f %3d/%3d/%3d/%3d |", row.cv[0].rms, row.cv[1].rms, row.cv[2].rms,
+                row.cv[3].rms, row.cv[0].found, row.cv[1].found, row.cv[2].found, row.cv[3].found);
 #else
     std::printf(" (OpenCV not found) |");
 #endif
@@ -534,9 +730,12 @@ void PrintCellTable() {
       "up\n"
       "<= %.1f x bound and below every OpenCV pipeline; all found.\n"
       "cells meeting it: %d of %d; worst noise-free RMS %.5f px; worst ratio to the bound %.2f\n"
-      "bound: Cramer-Rao for the renderer's model, noise variance sn^2 + 1/12 (the rounding; at sn 0 that alone).\n"
-      "cvEllip: Otsu + contour + fitEllipse; cvMoment: Otsu + blob centroid; cvBlurEl: 5x5 Gaussian first.\n",
+      "bound: Cramer-Rao for the renderer's model, noise variance sn^2 + 1/12 (the rounding; at sn 0 that alone);\n"
+      "evenly lit cells: lighting known to be even; unevenly lit: the two slopes unknown.\n"
+      "cvEllip: Otsu + contour + fitEllipse; cvMoment: Otsu + blob centroid; cvBlurEl: 5x5 Gaussian first;\n"
+      "cvBlobDt: SimpleBlobDetector (multi-threshold), its largest blob.\n",
       kNoiseFreeGoal, kBoundGoal, cellsMet, cellCount, worstNoiseFree, worstRatio);
+  PrintSummaries(rows);
   std::erase_if(lensRows, [](const LensRow& r) { return r.cell.blur == 0; });
   PrintLensTable(lensRows);
 }

@@ -9,7 +9,7 @@ packages=(
   cmake ninja-build g++ clang pkg-config clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   libeigen3-dev
-  qt6-base-dev
+  qt6-base-dev qt6-translations-l10n
   fonts-wqy-microhei fonts-liberation
   xvfb xauth
   pybind11-dev python3-dev python3-numpy python3-pytest
@@ -17,7 +17,7 @@ packages=(
 )
 for extra in "$@"; do
   case "$extra" in
-    bench) packages+=(libopencv-imgproc-dev python3-opencv) ;;
+    bench) packages+=(libopencv-imgproc-dev libopencv-features2d-dev python3-opencv) ;;
     fuzz) packages+=(libclang-rt-14-dev) ;;
     *) echo "setup.sh: unknown extra '$extra'" >&2; exit 2 ;;
   esac

@@ -3,6 +3,8 @@
 // the discs lie where the known transform puts them.
 #include <gtest/gtest.h>
 #include <mensura/calibration.h>
+#include <mensura/korvovis/circle_center.h>
+#include <mensura/korvovis/image.h>
 #include <mensura/platform/image_file.h>
 #include <unistd.h>
 
@@ -93,6 +95,35 @@ TEST_F(SampleTarget, DiscsLieAtTheKnownCentres) {
     ASSERT_GT(mass, 0);
     EXPECT_NEAR(mx / mass, c.pixelX, kTolerance) << "circle at world (" << c.worldX << ", " << c.worldY << ")";
     EXPECT_NEAR(my / mass, c.pixelY, kTolerance) << "circle at world (" << c.worldX << ", " << c.worldY << ")";
+  }
+}
+
+// The circle search on the sample: each disc's own region finds it, and a
+// region that holds several discs (the whole image, or two neighbours) is
+// refused rather than answered with one of them.
+TEST_F(SampleTarget, EachDiscIsFoundInItsRegionAndRegionsOverSeveralAreRefused) {
+  constexpr double kTolerance = 0.05;
+  const std::vector<std::uint8_t> grey = RenderTarget(m_spec);
+  VisImage image;
+  image.SetGrayData(grey.data(), m_spec.height, m_spec.width);
+  const int filter = mensura::vision::kCircleFilterRadius;
+  float cx = 0, cy = 0, r = 0;
+  const std::vector<Circle> circles = KnownCircles(m_spec);
+  for (const Circle& c : circles) {
+    const Region reg = RegionAbout(m_spec, c);
+    ASSERT_EQ(circle_center_extrt(&image, reg.left, reg.top, reg.right, reg.bottom, &filter, &cx, &cy, &r), 1);
+    EXPECT_NEAR(cx, c.pixelX, kTolerance);
+    EXPECT_NEAR(cy, c.pixelY, kTolerance);
+  }
+  EXPECT_EQ(circle_center_extrt(&image, 0, 0, m_spec.width, m_spec.height, &filter, &cx, &cy, &r), 0);
+  // The first two discs of the first row, and the first of two rows.
+  for (const auto& [a, b] : {std::pair{0, 1}, std::pair{0, m_spec.columns}}) {
+    const Region ra = RegionAbout(m_spec, circles[static_cast<std::size_t>(a)]);
+    const Region rb = RegionAbout(m_spec, circles[static_cast<std::size_t>(b)]);
+    SCOPED_TRACE("discs " + std::to_string(a) + " and " + std::to_string(b));
+    EXPECT_EQ(circle_center_extrt(&image, std::min(ra.left, rb.left), std::min(ra.top, rb.top),
+                                  std::max(ra.right, rb.right), std::max(ra.bottom, rb.bottom), &filter, &cx, &cy, &r),
+              0);
   }
 }
 

@@ -285,14 +285,19 @@ inline std::vector<std::uint8_t> Render(const Scene& sc, std::mt19937_64& rng) {
 
 // Cramer-Rao bound of the 2-D RMS centre error for this image model: the
 // inverse Fisher information of (cx, cy) with the radius, the two levels,
-// the illumination slopes and (when the image is blurred) the blur unknown.
+// the illumination slopes (unless lightingUnknown is false: the bound of an
+// estimator that knows the lighting to be even) and (when the image is
+// blurred) the blur unknown.
 // The noise is taken as white with variance noise^2 + 1/12, the second term
 // being the 8-bit rounding, which no estimator can undo. The derivatives are
 // central differences of the noise-free image.
-inline double CentreBound(const Scene& sc) {
+inline double CentreBound(const Scene& sc, bool lightingUnknown = true) {
   if (sc.noise <= 0) return 0;
   constexpr int kParams = 8;  // cx, cy, radius, ground, disc, shadeX, shadeY, blur
-  const int used = sc.blur > 0 ? kParams : kParams - 1;
+  std::vector<int> unknowns = {0, 1, 2, 3, 4};
+  if (lightingUnknown) unknowns.insert(unknowns.end(), {5, 6});
+  if (sc.blur > 0) unknowns.push_back(7);
+  const int used = static_cast<int>(unknowns.size());
   auto with = [&](int p, double delta) {
     Scene s = sc;
     double* field[kParams] = {&s.cx, &s.cy, &s.radius, &s.ground, &s.disc, &s.shadeX, &s.shadeY, &s.blur};
@@ -302,13 +307,92 @@ inline double CentreBound(const Scene& sc) {
   const double steps[kParams] = {1e-3, 1e-3, 1e-3, 1e-2, 1e-2, 1e-6, 1e-6, 1e-3};
   const size_t n = static_cast<size_t>(sc.width) * static_cast<size_t>(sc.height);
   Eigen::MatrixXd J(static_cast<Eigen::Index>(n), used);
-  for (int p = 0; p < used; ++p) {
+  for (int c = 0; c < used; ++c) {
+    const int p = unknowns[static_cast<size_t>(c)];
     const std::vector<double> up = with(p, steps[p]), down = with(p, -steps[p]);
-    for (size_t i = 0; i < n; ++i) J(static_cast<Eigen::Index>(i), p) = (up[i] - down[i]) / (2 * steps[p]);
+    for (size_t i = 0; i < n; ++i) J(static_cast<Eigen::Index>(i), c) = (up[i] - down[i]) / (2 * steps[p]);
   }
   const Eigen::MatrixXd fisher = J.transpose() * J / (sc.noise * sc.noise + 1.0 / 12.0);
   const Eigen::MatrixXd cov = fisher.ldlt().solve(Eigen::MatrixXd::Identity(used, used));
   return std::sqrt(cov(0, 0) + cov(1, 1));
+}
+
+// Plates: many discs on one image, for the grid detector. Each disc is
+// painted over what lies below it with its exact area in every pixel it
+// touches (nested discs, such as a plate's round edge under its circles, are
+// exact as long as two edges never cross one pixel), then the scene is lit,
+// blurred with the same discrete Gaussian, given noise and rounded as above.
+struct PaintedDisc {
+  double cx = 0, cy = 0, radius = 1;
+  double level = 0;  // grey level under unit illumination
+};
+
+struct Plate {
+  int width = 640, height = 480;
+  double background = 200;         // grey level where no disc lies
+  std::vector<PaintedDisc> discs;  // painted in order
+  double shadeX = 0, shadeY = 0;   // relative change of the illumination per pixel from the image centre
+  double blur = 0, noise = 0;
+};
+
+inline std::vector<std::uint8_t> RenderPlate(const Plate& p, std::mt19937_64& rng) {
+  const std::vector<double> kernel = p.blur > 0 ? DiscreteGaussian(p.blur) : std::vector<double>{1.0};
+  const int m = static_cast<int>(kernel.size()) / 2;
+  const int W = p.width + 2 * m, H = p.height + 2 * m;
+  std::vector<double> canvas(static_cast<size_t>(W) * static_cast<size_t>(H), p.background);
+  for (const PaintedDisc& d : p.discs) {
+    const int x0 = std::max(0, static_cast<int>(std::floor(d.cx - d.radius - 1)) + m);
+    const int x1 = std::min(W - 1, static_cast<int>(std::ceil(d.cx + d.radius + 1)) + m);
+    const int y0 = std::max(0, static_cast<int>(std::floor(d.cy - d.radius - 1)) + m);
+    const int y1 = std::min(H - 1, static_cast<int>(std::ceil(d.cy + d.radius + 1)) + m);
+    for (int Y = y0; Y <= y1; ++Y) {
+      for (int X = x0; X <= x1; ++X) {
+        const double dx = X - m - d.cx, dy = Y - m - d.cy;
+        const double r = std::hypot(dx, dy);
+        double cover;
+        if (r >= d.radius + 0.75) {
+          continue;
+        } else if (r <= d.radius - 0.75) {
+          cover = 1;
+        } else {
+          cover = DiscRectArea(d.radius, dx - 0.5, dy - 0.5, dx + 0.5, dy + 0.5);
+        }
+        double& v = canvas[static_cast<size_t>(Y) * static_cast<size_t>(W) + static_cast<size_t>(X)];
+        v += (d.level - v) * cover;
+      }
+    }
+  }
+  const double mx = 0.5 * (p.width - 1), my = 0.5 * (p.height - 1);
+  for (int Y = 0; Y < H; ++Y) {
+    for (int X = 0; X < W; ++X) {
+      canvas[static_cast<size_t>(Y) * static_cast<size_t>(W) + static_cast<size_t>(X)] *=
+          1.0 + p.shadeX * (X - m - mx) + p.shadeY * (Y - m - my);
+    }
+  }
+  std::vector<double> rows(static_cast<size_t>(p.width) * static_cast<size_t>(H));
+  for (int Y = 0; Y < H; ++Y) {
+    const double* src = canvas.data() + static_cast<size_t>(Y) * static_cast<size_t>(W);
+    for (int x = 0; x < p.width; ++x) {
+      double s = 0;
+      for (int k = -m; k <= m; ++k) s += kernel[static_cast<size_t>(k + m)] * src[x + m + k];
+      rows[static_cast<size_t>(Y) * static_cast<size_t>(p.width) + static_cast<size_t>(x)] = s;
+    }
+  }
+  std::normal_distribution<double> gauss(0.0, 1.0);
+  std::vector<std::uint8_t> out(static_cast<size_t>(p.width) * static_cast<size_t>(p.height));
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      double s = 0;
+      for (int k = -m; k <= m; ++k) {
+        s += kernel[static_cast<size_t>(k + m)] *
+             rows[static_cast<size_t>(y + m + k) * static_cast<size_t>(p.width) + static_cast<size_t>(x)];
+      }
+      if (p.noise > 0) s += p.noise * gauss(rng);
+      out[static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(x)] =
+          static_cast<std::uint8_t>(std::clamp(std::lround(s), 0L, 255L));
+    }
+  }
+  return out;
 }
 
 }  // namespace mensura::test::areadisc

@@ -504,6 +504,8 @@ TEST_F(TwoCircles, RefusalsWriteNothing) {
       {"rectangle left of the image", grey.get(), -100, 0, -10, 40},
       {"rectangle too small", grey.get(), 17, 21, 24, 28},
       {"circle cut by the border", grey.get(), 0, 0, 22, 46},
+      {"region over both circles", grey.get(), 0, 0, 120, 50},
+      {"region over one circle and most of the other", grey.get(), 2, 4, 100, 46},
       {"blank region", blank.get(), 0, 0, 60, 60},
       {"region of noise", noiseImage.get(), 0, 0, 60, 60},
   };
@@ -520,7 +522,61 @@ TEST_F(TwoCircles, RefusalsWriteNothing) {
   EXPECT_EQ(circle_center_extrt(grey.get(), 2, 4, 42, 46, &filter, nullptr, &x, &x), 0);
   EXPECT_EQ(circle_center_extrt(grey.get(), 2, 4, 42, 46, &filter, &x, nullptr, &x), 0);
   EXPECT_EQ(circle_center_extrt(grey.get(), 2, 4, 42, 46, &filter, &x, &x, nullptr), 0);
+  EXPECT_EQ(circle_center_extrt_error(grey.get(), 2, 4, 42, 46, &filter, &x, &x, &x, nullptr, &x), 0);
+  EXPECT_EQ(circle_center_extrt_error(grey.get(), 2, 4, 42, 46, &filter, &x, &x, &x, &x, nullptr), 0);
+  EXPECT_EQ(circle_center_extrt_error(grey.get(), 0, 0, 120, 50, &filter, &x, &x, &x, &x, &x), 0);
   EXPECT_EQ(x, -1);
+}
+
+// The variant with standard errors returns the same circle as the plain
+// call, and its errors describe the centre's scatter over repeated noise:
+// on 200 images of one disc per condition the RMS of the reported error
+// agrees with the observed scatter to within the sampling error of 200
+// draws and a little model error (20 %), for x and y alike.
+TEST(CircleCenterError, StandardErrorsMatchTheScatterOverRepeatedNoise) {
+  struct Case {
+    const char* name;
+    double radius, blur, noise;
+    bool dark, uneven;
+  };
+  const Case cases[] = {
+      {"dark R6 blur 1 noise 5", 6, 1.0, 5, true, false},
+      {"light R12 blur 0.5 noise 10 uneven", 12, 0.5, 10, false, true},
+      {"dark R25 sharp noise 2", 25, 0.0, 2, true, false},
+  };
+  constexpr int kImages = 200;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    mensura::test::areadisc::Scene sc;
+    sc.radius = c.radius;
+    sc.width = sc.height = static_cast<int>(2 * c.radius + 12);
+    sc.cx = 0.5 * (sc.width - 1) + 0.31;
+    sc.cy = 0.5 * (sc.height - 1) - 0.17;
+    sc.ground = c.dark ? 190 : 60;
+    sc.disc = c.dark ? 60 : 190;
+    if (c.uneven) sc.shadeX = 0.2 / sc.width;
+    sc.blur = c.blur;
+    sc.noise = c.noise;
+    std::mt19937_64 rng(61);
+    double scatterX = 0, scatterY = 0, reportedX = 0, reportedY = 0;
+    for (int i = 0; i < kImages; ++i) {
+      const auto image = GrayImage(mensura::test::areadisc::Render(sc, rng), sc.width, sc.height);
+      int filter = 2;
+      float cx = 0, cy = 0, r = 0, ex = 0, ey = 0;
+      ASSERT_EQ(circle_center_extrt_error(image.get(), 0, 0, sc.width, sc.height, &filter, &cx, &cy, &r, &ex, &ey), 1);
+      float px = 0, py = 0, pr = 0;
+      ASSERT_EQ(circle_center_extrt(image.get(), 0, 0, sc.width, sc.height, &filter, &px, &py, &pr), 1);
+      EXPECT_EQ(cx, px);
+      EXPECT_EQ(cy, py);
+      EXPECT_EQ(r, pr);
+      scatterX += (cx - sc.cx) * (cx - sc.cx);
+      scatterY += (cy - sc.cy) * (cy - sc.cy);
+      reportedX += ex * ex;
+      reportedY += ey * ey;
+    }
+    EXPECT_NEAR(std::sqrt(reportedX / scatterX), 1.0, 0.2);
+    EXPECT_NEAR(std::sqrt(reportedY / scatterY), 1.0, 0.2);
+  }
 }
 
 }  // namespace

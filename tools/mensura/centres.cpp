@@ -21,9 +21,9 @@ namespace mensura::tools {
 namespace {
 
 // The dialog's smoothing of the coarse circle search.
-constexpr int kFilter = 2;
+constexpr int kFilter = mensura::vision::kCircleFilterRadius;
 // The circle search refuses smaller regions.
-constexpr int kMinRegion = 8;
+constexpr int kMinRegion = mensura::vision::kMinCircleRegionSide;
 
 struct Region {
   int left, top, right, bottom;
@@ -45,6 +45,9 @@ bool ReadRegions(const std::string& path, std::vector<Region>& regions, std::str
     if (ok && !std::all_of(v.begin(), v.end(), [](double d) { return d == std::trunc(d) && std::fabs(d) < 1e9; })) {
       ok = false;
       why = "the values are not whole pixels";
+    } else if (ok && (v[0] > v[2] || v[1] > v[3])) {
+      ok = false;
+      why = v[0] > v[2] ? "left is greater than right" : "top is greater than bottom";
     }
     if (!ok) {
       error = path + ":" + std::to_string(number) + ": " + QuoteLine(line) + ": " + why +
@@ -56,6 +59,10 @@ bool ReadRegions(const std::string& path, std::vector<Region>& regions, std::str
   }
   if (in.bad()) {
     error = path + ": read error";
+    return false;
+  }
+  if (regions.empty()) {
+    error = "region file '" + path + "' holds no region (each line holds: left top right bottom)";
     return false;
   }
   return true;

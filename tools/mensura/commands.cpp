@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +28,12 @@ using mensura::tools::StoreSetFile;
 // A residual counts as suspect above this many times the RMS: the usual sign
 // of a mistyped point.
 constexpr double kSuspectFactor = 3.0;
+
+std::string Shortest(float v) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, v);
+  return std::string(text, result.ptr);
+}
 
 bool Usable(const float p[5]) {
   for (int i = 0; i < 5; ++i)
@@ -118,6 +125,15 @@ int Calibrate(const Console& console, const CalibrateRequest& request) {
                              " records; at least three are needed");
   const std::string degenerate = DescribeDegenerate(records);
   if (!degenerate.empty()) return Fail(console, "the records of '" + path + "' are degenerate: " + degenerate);
+  // A contradiction is refused in the strict reading; the lenient one reads
+  // as the dialog imports, whose two-word lines repeat the world point of the
+  // line before by design, and only warns.
+  const std::string contradiction = DescribeContradiction(records);
+  if (!contradiction.empty() && !request.lenient)
+    return Fail(console, "the records of '" + path + "' contradict each other: " + contradiction);
+  if (!contradiction.empty()) std::fprintf(console.err, "mensura: warning: %s\n", contradiction.c_str());
+  for (const std::string& repeat : DescribeRepeats(records))
+    std::fprintf(console.err, "mensura: warning: %s\n", repeat.c_str());
 
   // The set stores whole pixels: with --subpixel each point is rounded to
   // the pixel that holds it; both parameter sets come from the points as read.
@@ -211,40 +227,59 @@ int Map(const Console& console, const MapRequest& request) {
   // the world-to-pixel values and the matrices are not archived and are
   // estimated again from the records (whole pixels). A set stored before any
   // estimation gets its pixel-to-world parameters from the records too.
+  // Either way a set without a calibration maps nothing: zeros out would
+  // read as a result.
   float stored[5];
   std::copy(set.m_fPixToWorld, set.m_fPixToWorld + 5, stored);
   const bool estimated = std::any_of(stored, stored + 5, [](float v) { return v != 0.0f; });
+  const std::vector<Record> records = RecordsOf(set);
+  std::string degenerate = DescribeDegenerate(records);
+  if (degenerate.empty()) degenerate = DescribeContradiction(records);
+  const bool needRecords = !estimated || request.mode == MapMode::ToPixel || request.mode == MapMode::Matrix;
+  if (needRecords && !degenerate.empty())
+    return Fail(console, "set '" + request.setPath + "' holds no calibration: " + degenerate);
+  if (estimated && !Usable(stored))
+    return Fail(console, "set '" + request.setPath +
+                             "' holds no calibration: its pixel-to-world parameters have a scale of 0 or a value "
+                             "that is not finite");
   set.EstimateParameters();
   if (estimated) std::copy(stored, stored + 5, set.m_fPixToWorld);
   set.BuildMatrices();
+  if (!Usable(set.m_fPixToWorld) || (needRecords && !Usable(set.m_fWorldToPix)))
+    return Fail(console, "set '" + request.setPath +
+                             "' holds no calibration: the estimation from its records gave no "
+                             "usable parameters");
 
   const float x = request.x, y = request.y, a = request.angle;
+  // The point and angle as typed: the shortest text that reads back as the
+  // same float, so that 0.1 is echoed as 0.1, not 0.100000001.
+  const std::string tx = Shortest(x), ty = Shortest(y), ta = Shortest(a);
   float ox = 0, oy = 0, oa = 0;
   switch (request.mode) {
     case MapMode::Parameters:
       set.MapPoint(x, y, a, &ox, &oy, &oa);
-      std::fprintf(console.out, "pixel (%.9g, %.9g) angle %.9g rad -> world (%.9g, %.9g) angle %.9g deg\n", x, y, a, ox,
-                   oy, oa);
+      std::fprintf(console.out, "pixel (%s, %s) angle %s rad -> world (%.9g, %.9g) angle %.9g deg\n", tx.c_str(),
+                   ty.c_str(), ta.c_str(), ox, oy, oa);
       break;
     case MapMode::Numeric:
       set.MapPointEx(x, y, a, &ox, &oy, &oa);
       std::fprintf(
-          console.out, "pixel (%.9g, %.9g) angle %.9g rad -> world (%.9g, %.9g) angle %.9g deg (%s)\n", x, y, a, ox, oy,
-          oa, set.m_bNumeric ? "numeric calibration" : "numeric calibration is off in this set: the parameter mapping");
+          console.out, "pixel (%s, %s) angle %s rad -> world (%.9g, %.9g) angle %.9g deg (%s)\n", tx.c_str(),
+          ty.c_str(), ta.c_str(), ox, oy, oa,
+          set.m_bNumeric ? "numeric calibration" : "numeric calibration is off in this set: the parameter mapping");
       break;
     case MapMode::Matrix:
       set.MapPointByMatrix(x, y, a, &ox, &oy, nullptr);
-      std::fprintf(
-          console.out,
-          "point (%.9g, %.9g) angle %.9g rad -> moved by the rotated world-to-pixel translation (%.9g, %.9g)\n", x, y,
-          a, ox, oy);
+      std::fprintf(console.out,
+                   "point (%s, %s) angle %s rad -> moved by the rotated world-to-pixel translation (%.9g, %.9g)\n",
+                   tx.c_str(), ty.c_str(), ta.c_str(), ox, oy);
       break;
     case MapMode::ToPixel: {
       // The inverse of the parameter mapping: the offsets it subtracts are
       // added back before the world-to-pixel parameters apply.
       double px = 0, py = 0;
       calibration::MapWith(calibration::FitOf(set).worldToPix, x + set.m_fAux[10], y + set.m_fAux[11], px, py);
-      std::fprintf(console.out, "world (%.9g, %.9g) -> pixel (%.9g, %.9g)\n", x, y, px, py);
+      std::fprintf(console.out, "world (%s, %s) -> pixel (%.9g, %.9g)\n", tx.c_str(), ty.c_str(), px, py);
       break;
     }
   }

@@ -4,9 +4,12 @@
 // to the rectangle's border (the ground under uneven lighting), thresholded
 // half-way between its extremes, and the largest blob that stays clear of the
 // rectangle's border gives a centre and radius from its moments (to a few
-// tenths of a pixel, which is all the fit needs to start from).
+// tenths of a pixel, which is all the fit needs to start from), unless
+// another blob of comparable size says that the rectangle holds more than
+// one disc.
 #pragma once
 
+#include <mensura/korvovis/circle_center.h>
 #include <mensura/platform/types.h>
 
 #include <cstddef>
@@ -26,9 +29,10 @@ struct BlobStart {
 };
 
 // Largest box radius: (2 * 7 + 1)^2 * 255 grey sums fit 16 bits.
-constexpr int kMaxBoxRadius = 7;
+constexpr int kMaxBoxRadius = mensura::vision::kMaxCircleFilterRadius;
+static_assert((2 * kMaxBoxRadius + 1) * (2 * kMaxBoxRadius + 1) * 255 <= 0xffff);
 // Minimum blob size in pixels.
-constexpr int kMinBlobArea = 12;
+constexpr int kMinBlobArea = mensura::vision::kMinCircleBlobArea;
 // Regions whose shorter side is at least this are searched on a grid of
 // every fourth pixel first, and the blob found there is kept when its radius
 // is at least kCoarseGridMinRadius.
@@ -36,9 +40,19 @@ constexpr int kCoarseGridSide = 64;
 constexpr double kCoarseGridMinRadius = 12;
 // Smallest difference between the smoothed extremes that can hold a circle.
 constexpr int kMinRangeGrey = 12;
+// A second blob of at least this fraction of the largest one's area (and of
+// kMinBlobArea), clear of the border or not, makes the rectangle one of
+// several discs. Noise never forms blobs of that size beside a disc: its
+// smoothed extremes lie far inside the half-way threshold.
+constexpr double kRivalAreaFraction = 0.25;
 
-// roi: w x h grey bytes, row y at roi + y * stride. Returns false when no
-// usable blob exists.
-bool FindCircleBlob(const BYTE* roi, int w, int h, std::ptrdiff_t stride, int filterRadius, BlobStart& out);
+enum class BlobSearch {
+  kNone,     // no usable blob
+  kOne,      // one blob, written to `out`
+  kSeveral,  // the largest blob has a rival: more than one disc; `out` holds the largest
+};
+
+// roi: w x h grey bytes, row y at roi + y * stride.
+BlobSearch FindCircleBlob(const BYTE* roi, int w, int h, std::ptrdiff_t stride, int filterRadius, BlobStart& out);
 
 }  // namespace mensura::vision::detail

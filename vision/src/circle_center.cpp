@@ -7,19 +7,23 @@
 #include <vector>
 
 #include "circle_blob.h"
+#include "circle_scratch.h"
+#include "circle_search.h"
 #include "disc_fit.h"
 
 namespace {
 
+using mensura::vision::kMinCircleRegionSide;
+using mensura::vision::detail::BlobSearch;
 using mensura::vision::detail::BlobStart;
 using mensura::vision::detail::DiscFitInfo;
 using mensura::vision::detail::DiscModel;
-
-constexpr int kMinSide = 8;
-constexpr double kMinRadius = 2.0;
+using mensura::vision::detail::kPixelVariance;
+constexpr double kMinRadius = mensura::vision::kMinCircleRadius;
 // A disc whose contrast is three times the noise is still found reliably (its
 // whole edge takes part); regions of pure noise fit far less than that.
-constexpr double kMinContrastToNoise = 3.0;
+constexpr double kMinContrastToNoise = mensura::vision::kMinCircleContrastToNoise;
+constexpr double kMinDetection = mensura::vision::kMinCircleDetection;
 // A start edge width between the sharpest and the most blurred edges met.
 constexpr double kStartEdgeWidth = 1.0;
 // A small disc under heavy blur and noise trades radius, blur and contrast
@@ -32,7 +36,6 @@ constexpr double kStartEdgeWidth = 1.0;
 // the small blurred discs that miss the ordinary limits fit 2.4 to 2.9 times
 // and ratios of 18 and more. The edge limit widens only this far, so that a
 // wide faint structure that is no disc is still refused.
-constexpr double kMinDetection = 15.0;
 constexpr double kWideContrastToNoise = 2.0;
 // Where a fit slides down that valley, or fails, it is done once more with
 // the edge spread held at the widest taken for a small disc (EdgeLimit's
@@ -42,31 +45,27 @@ constexpr double kWideContrastToNoise = 2.0;
 // 15 000 small faint blurred discs (radius 4 to 8, blur 2.5, noise 10) the
 // first fit lost 17, with the held spread none, at the same RMS; no region
 // of noise alone and no cut disc fared differently.
-constexpr double kHeldEdgeWidth = 3.0;
+constexpr double kHeldEdgeWidth = mensura::vision::kSmallCircleEdgeLimit;
 
-// The clipped rectangle's grey bytes and their row stride. An 8-bit image is
-// searched where it lies; a colour one is converted into a per-thread buffer.
-struct Grey {
-  const BYTE* bits;
-  std::ptrdiff_t stride;
-};
-
-Grey RegionGrey(const VisImage& image, int x0, int y0, int w, int h) {
+// The clipped rectangle's grey bytes. An 8-bit image is searched where it
+// lies; a colour one is converted into the thread's buffer.
+mensura::vision::detail::Region RegionGrey(const VisImage& image, int x0, int y0, int w, int h) {
   const BYTE* bits = image.ImageBits();
   const std::ptrdiff_t stride = image.RowStride();
-  if (image.ImageBitCount() != 24) return {bits + y0 * stride + x0, stride};
+  if (image.ImageBitCount() != 24) return {bits + y0 * stride + x0, w, h, stride};
   const std::size_t step = static_cast<std::size_t>(image.PixelBytes());  // 4, or 3 in a view of packed pixels
-  thread_local std::vector<BYTE> roi;
-  roi.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  std::vector<BYTE>& grey = mensura::vision::detail::ThreadScratch().grey;
+  const std::size_t cols = static_cast<std::size_t>(w);
+  grey.resize(cols * static_cast<std::size_t>(h));
   for (int y = 0; y < h; ++y) {
-    const BYTE* src = bits + (y0 + y) * stride;
-    BYTE* dst = roi.data() + static_cast<std::size_t>(y) * w;
-    for (int x = 0; x < w; ++x) {
-      const BYTE* px = src + step * static_cast<std::size_t>(x0 + x);  // B, G, R
+    const BYTE* src = bits + (y0 + y) * stride + static_cast<std::ptrdiff_t>(step) * x0;  // B, G, R
+    BYTE* dst = grey.data() + static_cast<std::size_t>(y) * cols;
+    for (std::size_t x = 0; x < cols; ++x) {
+      const BYTE* px = src + step * x;
       dst[x] = static_cast<BYTE>((114 * px[0] + 587 * px[1] + 299 * px[2] + 500) / 1000);
     }
   }
-  return {roi.data(), w};
+  return {grey.data(), w, h, w};
 }
 
 // Matched-filter signal-to-noise ratio of the fitted disc: its contrast
@@ -114,47 +113,95 @@ bool Accepted(const DiscModel& m, const DiscFitInfo& info, const BlobStart& blob
 // down it though the disc is plain to see.
 bool SlidDownTheValley(const DiscModel& m) { return m.r < kMinRadius || mensura::vision::detail::EdgePastWideLimit(m); }
 
+// The fit from `start`, and where it fails or slides down the valley, once
+// more with the edge spread held. False when neither is accepted.
+bool FitAccepted(const mensura::vision::detail::Region& roi, const BlobStart& blob, const DiscModel& start,
+                 bool holdLighting, DiscModel& m, DiscFitInfo& info) {
+  m = start;
+  const bool fitted = mensura::vision::detail::FitBlurredDisc(roi.bits, roi.w, roi.h, roi.stride, m, info,
+                                                              {.holdBlur = false, .holdLighting = holdLighting});
+  if (fitted && Accepted(m, info, blob, roi.w, roi.h)) return true;
+  if (fitted && !SlidDownTheValley(m)) return false;
+  m = start;
+  m.v = kHeldEdgeWidth * kHeldEdgeWidth - kPixelVariance;
+  return mensura::vision::detail::FitBlurredDisc(roi.bits, roi.w, roi.h, roi.stride, m, info,
+                                                 {.holdBlur = true, .holdLighting = holdLighting}) &&
+         Accepted(m, info, blob, roi.w, roi.h);
+}
+
 }  // namespace
 
-int circle_center_extrt(const VisImage* image, int left, int top, int right, int bottom, const int* filter, float* cx,
-                        float* cy, float* radius) {
-  if (image == nullptr || cx == nullptr || cy == nullptr || radius == nullptr) return 0;
+namespace mensura::vision::detail {
+
+bool FindCircle(const VisImage* image, int left, int top, int right, int bottom, const int* filter, CircleFit& out) {
+  if (image == nullptr) return false;
   const int bpp = image->ImageBitCount();
-  if ((bpp != 8 && bpp != 24) || image->ImageBits() == nullptr) return 0;
+  if ((bpp != 8 && bpp != 24) || image->ImageBits() == nullptr) return false;
   const int x0 = std::max(left, 0), y0 = std::max(top, 0);
   const int x1 = std::min(right, image->ImageWidth()), y1 = std::min(bottom, image->ImageHeight());
-  if (x1 - x0 < kMinSide || y1 - y0 < kMinSide) return 0;  // also empty, inverted or outside
-  const int w = x1 - x0, h = y1 - y0;
-  const Grey roi = RegionGrey(*image, x0, y0, w, h);
+  if (x1 - x0 < kMinCircleRegionSide || y1 - y0 < kMinCircleRegionSide)
+    return false;  // also empty, inverted or outside
+  const Region roi = RegionGrey(*image, x0, y0, x1 - x0, y1 - y0);
 
-  const int f = filter == nullptr ? 0 : std::clamp(*filter, 0, mensura::vision::detail::kMaxBoxRadius);
+  const int f = filter == nullptr ? 0 : std::clamp(*filter, 0, kMaxBoxRadius);
   BlobStart blob;
-  if (!mensura::vision::detail::FindCircleBlob(roi.bits, w, h, roi.stride, f, blob)) return 0;
-  if (blob.radius < kMinRadius) return 0;
+  if (FindCircleBlob(roi.bits, roi.w, roi.h, roi.stride, f, blob) != BlobSearch::kOne) return false;
+  if (blob.radius < kMinRadius) return false;
 
   DiscModel start;
   start.cx = blob.cx;
   start.cy = blob.cy;
   start.r = blob.radius;
-  start.v = kStartEdgeWidth * kStartEdgeWidth - 1.0 / 12.0;
+  start.v = kStartEdgeWidth * kStartEdgeWidth - kPixelVariance;
   start.b0 = blob.ground;
-  start.a = blob.contrast;  // no lighting slope to start with
-  DiscModel m = start;
-  DiscFitInfo info;
-  const bool fitted = mensura::vision::detail::FitBlurredDisc(roi.bits, w, h, roi.stride, m, info);
-  if (!fitted || !Accepted(m, info, blob, w, h)) {
-    if (fitted && !SlidDownTheValley(m)) return 0;
-    m = start;
-    m.v = kHeldEdgeWidth * kHeldEdgeWidth - 1.0 / 12.0;
-    if (!mensura::vision::detail::FitBlurredDisc(roi.bits, w, h, roi.stride, m, info, true) ||
-        !Accepted(m, info, blob, w, h))
-      return 0;
+  start.a = blob.contrast;
+  // Even lighting first; the slopes are fitted only where the test on that
+  // fit says they are there, or where it fails.
+  DiscModel m, lit;
+  DiscFitInfo info, litInfo;
+  const bool even = FitAccepted(roi, blob, start, true, m, info);
+  out.lit = false;
+  if (!even || info.lightingScore > kLightingTestThreshold) {
+    if (FitAccepted(roi, blob, even ? m : start, false, lit, litInfo)) {
+      m = lit;
+      info = litInfo;
+      out.lit = true;
+    } else if (!even) {
+      return false;
+    }
   }
-
-  *cx = static_cast<float>(m.cx + x0);
-  *cy = static_cast<float>(m.cy + y0);
+  out.cx = m.cx + x0;
+  out.cy = m.cy + y0;
   // The edge spread pulls the half level of a curved edge inwards by s^2 / (2 r).
-  const double s = mensura::vision::detail::EdgeWidth(m);
-  *radius = static_cast<float>(m.r + s * s / (2 * m.r));
+  const double s = EdgeWidth(m);
+  out.radius = m.r + s * s / (2 * m.r);
+  out.errorX = info.centreErrorX;
+  out.errorY = info.centreErrorY;
+  return true;
+}
+
+}  // namespace mensura::vision::detail
+
+int circle_center_extrt(const VisImage* image, int left, int top, int right, int bottom, const int* filter, float* cx,
+                        float* cy, float* radius) {
+  if (cx == nullptr || cy == nullptr || radius == nullptr) return 0;
+  mensura::vision::detail::CircleFit fit;
+  if (!mensura::vision::detail::FindCircle(image, left, top, right, bottom, filter, fit)) return 0;
+  *cx = static_cast<float>(fit.cx);
+  *cy = static_cast<float>(fit.cy);
+  *radius = static_cast<float>(fit.radius);
+  return 1;
+}
+
+int circle_center_extrt_error(const VisImage* image, int left, int top, int right, int bottom, const int* filter,
+                              float* cx, float* cy, float* radius, float* errorX, float* errorY) {
+  if (cx == nullptr || cy == nullptr || radius == nullptr || errorX == nullptr || errorY == nullptr) return 0;
+  mensura::vision::detail::CircleFit fit;
+  if (!mensura::vision::detail::FindCircle(image, left, top, right, bottom, filter, fit)) return 0;
+  *cx = static_cast<float>(fit.cx);
+  *cy = static_cast<float>(fit.cy);
+  *radius = static_cast<float>(fit.radius);
+  *errorX = static_cast<float>(fit.errorX);
+  *errorY = static_cast<float>(fit.errorY);
   return 1;
 }

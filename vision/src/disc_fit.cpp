@@ -1,5 +1,7 @@
 #include "disc_fit.h"
 
+#include <mensura/korvovis/circle_center.h>
+
 #include <Eigen/Dense>
 #include <algorithm>
 #include <bit>
@@ -8,6 +10,8 @@
 #include <cstring>
 #include <numbers>
 #include <vector>
+
+#include "circle_scratch.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -176,27 +180,8 @@ struct PixelSums {
   }
 };
 
-constexpr int kLanes = 8;  // samples evaluated side by side, so that the loops vectorise
-
-// Per-thread buffers, grown to the largest annulus seen and then reused.
-// The arrays always hold whole blocks of kLanes samples.
-struct Scratch {
-  std::vector<float> x, y, v;  // coordinates (region centre origin), grey value
-  // Room for `n` more samples after the first `used`, plus a block of padding.
-  void Ensure(std::size_t used, std::size_t n) {
-    const std::size_t need = used + n + kLanes;
-    if (x.size() >= need) return;
-    const std::size_t size = std::max(need, 2 * x.size());
-    x.resize(size);
-    y.resize(size);
-    v.resize(size);
-  }
-};
-
-Scratch& LocalScratch() {
-  thread_local Scratch s;
-  return s;
-}
+constexpr int kLanes = kFitLanes;
+using Scratch = FitScratch;
 
 // The split of the region's pixels for one stage of the fit.
 struct Partition {
@@ -450,6 +435,9 @@ constexpr float kBoxAsGaussian = 0.02f, kBoxAsGaussianPerBlur = 0.8f;
 constexpr double kWholePixelAsGaussian = 0.49;
 // Smallest Gaussian width evaluated: keeps z finite at v = 0.
 constexpr float kMinGaussian = 0.005f;
+// The pixel's variance in the float evaluation (the same float as 1.0f / 12.0f).
+constexpr float kPixelVarianceF = static_cast<float>(kPixelVariance);
+static_assert(kPixelVarianceF == 1.0f / 12.0f);
 
 // How the edge of a block of samples is evaluated: as one Gaussian of the
 // whole spread (blur and pixel: the coarse stage, which only needs to come
@@ -495,8 +483,8 @@ template <EdgeForm kForm>
     const float A = std::max(0.70710678f, ax > ay ? ax : ay), B = ax > ay ? ay : ax;
     const bool single = kForm == EdgeForm::kBoxGaussian || (kForm == EdgeForm::kTwoBoxes && B < asGaussian);
     float var = v;
-    if constexpr (kForm == EdgeForm::kGaussian) var = v + 1.0f / 12.0f;
-    if (single) var = v + B * B * (1.0f / 12.0f);
+    if constexpr (kForm == EdgeForm::kGaussian) var = v + kPixelVarianceF;
+    if (single) var = v + B * B * kPixelVarianceF;
     const float sg = std::sqrt(var) > kMinGaussian ? std::sqrt(var) : kMinGaussian;
     const float invSg = 1.0f / sg, sg2 = sg * sg;
     const float u = r - d;
@@ -753,7 +741,7 @@ bool SolveCholesky(const Matrix8& A, const Vector8& b, Vector8& x) {
 // overshoots. That first step is therefore scaled by the ratio of the new
 // width to the old, which saves a pass.
 bool Refine(DiscModel& m, const Partition& part, const Scratch& s, double extent, double centreTol, bool coarse,
-            bool holdBlur, double& cost) {
+            unsigned held, Pass& last) {
   // One edge form for the whole refinement, so that the costs it compares
   // come from the same model.
   const bool wholeGaussian = coarse || m.v >= kWholePixelAsGaussian;
@@ -763,11 +751,12 @@ bool Refine(DiscModel& m, const Partition& part, const Scratch& s, double extent
   for (int it = 0; it < kMaxIterations; ++it) {
     Matrix8 A = cur.jtj;
     Vector8 g = cur.jtr;
-    if (holdBlur) {  // the blur takes no step
-      A.row(3).setZero();
-      A.col(3).setZero();
-      A(3, 3) = 1;
-      g[3] = 0;
+    for (int k = 0; k < kParams; ++k) {  // held parameters take no step
+      if ((held & (1u << k)) == 0) continue;
+      A.row(k).setZero();
+      A.col(k).setZero();
+      A(k, k) = 1;
+      g[k] = 0;
     }
     A.diagonal() *= 1.0 + lambda;
     Vector8 delta;
@@ -792,11 +781,11 @@ bool Refine(DiscModel& m, const Partition& part, const Scratch& s, double extent
     // The coarse stage also settles the edge width to within 5 %: the fine
     // band is cut to it, and a width that still moves would make the fine
     // stage cut its band again.
-    const bool widthSettled = !coarse || std::abs(delta[3]) < kCoarseWidthChange * (m.v + 1.0 / 12.0);
+    const bool widthSettled = !coarse || std::abs(delta[3]) < kCoarseWidthChange * (m.v + kPixelVariance);
     if (std::abs(delta[0]) < centreTol && std::abs(delta[1]) < centreTol && std::abs(delta[2]) < 2 * centreTol &&
         widthSettled) {
       m = trial;
-      cost = cur.cost;
+      last = cur;
       return true;
     }
     Evaluate(trial, part, s, wholeGaussian, next);
@@ -809,21 +798,74 @@ bool Refine(DiscModel& m, const Partition& part, const Scratch& s, double extent
       if (lambda > 1e6) break;  // no descent left: at the minimum within float precision
     }
   }
-  cost = cur.cost;
+  last = cur;
   return true;
+}
+
+// Parameters that take no step, as a mask of bits 1 << index.
+unsigned HeldParameters(const DiscFitOptions& options) {
+  unsigned held = 0;
+  if (options.holdBlur) held |= 1u << 3;
+  if (options.holdLighting) held |= (1u << 5) | (1u << 6);
+  return held;
+}
+
+// The statistics of the fit from the normal equations of its last pass:
+// the centre's standard errors with the parameters that were fitted, and
+// with the lighting held the test statistic of its slopes. That statistic
+// is the Wald form of the score test: the Gauss-Newton step of the full
+// model from the held fit, whose slope part estimates the slopes, weighed
+// by the inverse of their covariance. With even lighting and Gaussian noise
+// it follows a chi-square distribution of two degrees of freedom.
+void Statistics(const Pass& last, unsigned held, double rms, DiscFitInfo& info) {
+  const double noise2 = rms * rms;
+  int freeIndex[kParams], n = 0;
+  for (int k = 0; k < kParams; ++k) {
+    if ((held & (1u << k)) == 0) freeIndex[n++] = k;
+  }
+  Eigen::MatrixXd A(n, n);
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) A(i, j) = last.jtj(freeIndex[i], freeIndex[j]);
+  }
+  const Eigen::LDLT<Eigen::MatrixXd> ldlt(A);
+  if (ldlt.info() == Eigen::Success) {
+    Eigen::VectorXd e = Eigen::VectorXd::Zero(n);
+    e[0] = 1;
+    const double varX = ldlt.solve(e)[0];
+    e[0] = 0;
+    e[1] = 1;
+    const double varY = ldlt.solve(e)[1];
+    if (varX >= 0 && varY >= 0) {
+      info.centreErrorX = std::sqrt(noise2 * varX);
+      info.centreErrorY = std::sqrt(noise2 * varY);
+    }
+  }
+  if ((held & ((1u << 5) | (1u << 6))) == 0) return;
+  const Eigen::LDLT<Matrix8> full(last.jtj);
+  if (full.info() != Eigen::Success) return;
+  const Vector8 step = full.solve(last.jtr);
+  Eigen::Matrix<double, kParams, 2> unit = Eigen::Matrix<double, kParams, 2>::Zero();
+  unit(5, 0) = 1;
+  unit(6, 1) = 1;
+  const Eigen::Matrix2d cov = full.solve(unit).middleRows<2>(5);  // the slopes' covariance / noise^2
+  const Eigen::Vector2d k = step.segment<2>(5);
+  const Eigen::LDLT<Eigen::Matrix2d> c(cov);
+  if (c.info() != Eigen::Success || !(noise2 > 0)) return;
+  const double score = k.dot(c.solve(k)) / noise2;
+  if (std::isfinite(score)) info.lightingScore = score;
 }
 
 }  // namespace
 
-double EdgeWidth(const DiscModel& m) { return std::sqrt(m.v + 1.0 / 12.0); }
+double EdgeWidth(const DiscModel& m) { return std::sqrt(m.v + kPixelVariance); }
 
-double EdgeLimit(const DiscModel& m) { return std::max(m.r, 3.0); }
+double EdgeLimit(const DiscModel& m) { return std::max(m.r, mensura::vision::kSmallCircleEdgeLimit); }
 
 bool EdgePastWideLimit(const DiscModel& m) { return EdgeWidth(m) > kWideEdge * EdgeLimit(m); }
 
 bool FitBlurredDisc(const BYTE* roi, int w, int h, std::ptrdiff_t stride, DiscModel& model, DiscFitInfo& info,
-                    bool holdBlur) {
-  Scratch& s = LocalScratch();
+                    const DiscFitOptions& options) {
+  Scratch& s = ThreadScratch().fit;
   // Coordinates relative to the region centre keep the lighting terms well
   // conditioned and the float sums accurate.
   const double ox = 0.5 * (w - 1), oy = 0.5 * (h - 1);
@@ -833,20 +875,21 @@ bool FitBlurredDisc(const BYTE* roi, int w, int h, std::ptrdiff_t stride, DiscMo
   const double extent = static_cast<double>(w) + h;
   if (!Plausible(m, extent)) return false;
 
-  double cost = 0;
+  const unsigned held = HeldParameters(options);
+  if (options.holdLighting) m.kx = m.ky = 0;
+  Pass last;
   Partition part;
   info = DiscFitInfo{};
   // Coarse: a quarter of the pixels of a wide annulus that tolerates the
   // start estimate, on their own. Fine: every pixel of the region, those
   // within kFineReach edge widths of the refined edge one by one.
   Split(roi, w, h, stride, ox, oy, m, 4.0 * std::max(EdgeWidth(m), 1.0) + 1.5, true, s, part);
-  if (part.samples < kMinSamples / 4 || !Refine(m, part, s, extent, kCoarseTolerance, true, holdBlur, cost))
-    return false;
+  if (part.samples < kMinSamples / 4 || !Refine(m, part, s, extent, kCoarseTolerance, true, held, last)) return false;
   auto halfWidth = [](const DiscModel& q) { return kFineReach * std::max(EdgeWidth(q), 0.4); };
   for (int cut = 0;; ++cut) {
     const DiscModel at = m;
     Split(roi, w, h, stride, ox, oy, m, halfWidth(m), false, s, part);
-    if (part.samples < kMinSamples || !Refine(m, part, s, extent, kFineTolerance, false, holdBlur, cost)) return false;
+    if (part.samples < kMinSamples || !Refine(m, part, s, extent, kFineTolerance, false, held, last)) return false;
     const double drift =
         std::hypot(m.cx - at.cx, m.cy - at.cy) + std::abs(m.r - at.r) + std::abs(halfWidth(m) - halfWidth(at));
     if (drift < kBandDrift * halfWidth(at)) break;
@@ -866,7 +909,9 @@ bool FitBlurredDisc(const BYTE* roi, int w, int h, std::ptrdiff_t stride, DiscMo
   m.cy += oy;
   model = m;
   info.samples = part.samples;
-  info.rms = std::sqrt(std::max(0.0, cost) / std::max(1.0, static_cast<double>(w) * h - kParams));
+  const int fitted = kParams - std::popcount(held);
+  info.rms = std::sqrt(std::max(0.0, last.cost) / std::max(1.0, static_cast<double>(w) * h - fitted));
+  Statistics(last, held, info.rms, info);
   return true;
 }
 

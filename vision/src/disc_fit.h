@@ -40,21 +40,24 @@
 
 namespace mensura::vision::detail {
 
+// Variance of the pixel's box, 1/12 px^2 in any direction: part of every
+// edge's spread.
+constexpr double kPixelVariance = 1.0 / 12.0;
+
 struct DiscModel {
   double cx = 0, cy = 0;  // centre, region pixel coordinates
-  double r = 0;           // radius where the edge is at half level (the sharp disc's less (v + 1/12) / (2 r))
+  double r = 0;           // radius where the edge is at half level (the sharp disc's less (v + kPixelVariance) / (2 r))
   double v = 1;           // variance of the optical blur, pixels^2 (0: sharp focus)
   double b0 = 0;          // ground level at the region centre
   double kx = 0, ky = 0;  // relative change of the lighting per pixel
   double a = 0;           // disc level minus ground level, at the region centre
 };
 
-// Standard deviation of the whole edge spread: the blur and the pixel's box
-// (variance 1/12 in any direction).
+// Standard deviation of the whole edge spread: the blur and the pixel's box.
 double EdgeWidth(const DiscModel& m);
 
-// The widest edge spread taken for a disc: its radius, or 3 px for a small
-// one. A fit may end past it by up to kWideEdge when its disc is detected
+// The widest edge spread taken for a disc: its radius, or
+// kSmallCircleEdgeLimit for a small one. A fit may end past it by up to kWideEdge when its disc is detected
 // beyond doubt (the caller judges that), and the first stage of the fit keeps
 // within that much so that it does not slide down the valley where radius,
 // blur and contrast trade off towards a vanishing radius.
@@ -66,6 +69,17 @@ bool EdgePastWideLimit(const DiscModel& m);
 struct DiscFitInfo {
   double rms = 0;   // residual root mean square over the region, grey levels
   int samples = 0;  // pixels of the annulus in the last pass
+  // Standard errors of the centre from the fit: the inverse of the normal
+  // equations over the fitted parameters, times the residual variance.
+  double centreErrorX = 0, centreErrorY = 0;
+  // With the lighting held: the test statistic of the slopes, chi-square of
+  // two degrees of freedom where the lighting is even (0 otherwise).
+  double lightingScore = 0;
+};
+
+struct DiscFitOptions {
+  bool holdBlur = false;      // the blur variance stays at the model's v
+  bool holdLighting = false;  // the lighting slopes stay at 0
 };
 
 // Refines `model` in place on the w x h grey bytes of roi, row y at roi + y *
@@ -75,9 +89,9 @@ struct DiscFitInfo {
 // beyond 10 000 grey levels), or still moves its edge out of the band of
 // pixels it is fitted on after that band has been cut anew twice; a step out
 // of that range is damped until it stays in it. It does not check that the
-// disc lies inside the region: the caller decides that. With holdBlur the
-// blur variance stays at the model's v and the other parameters are fitted.
+// disc lies inside the region: the caller decides that. Parameters held by
+// `options` keep their values (the slopes 0) and the others are fitted.
 bool FitBlurredDisc(const BYTE* roi, int w, int h, std::ptrdiff_t stride, DiscModel& model, DiscFitInfo& info,
-                    bool holdBlur = false);
+                    const DiscFitOptions& options = {});
 
 }  // namespace mensura::vision::detail

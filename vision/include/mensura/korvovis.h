@@ -6,6 +6,7 @@
 #include "korvovis/binregion.h"
 #include "korvovis/circle_center.h"
 #include "korvovis/estimation.h"
+#include "korvovis/grid_detect.h"
 #include "korvovis/hom_mat2d.h"
 #include "korvovis/image.h"
 #include "korvovis/region.h"
