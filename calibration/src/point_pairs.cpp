@@ -135,6 +135,13 @@ Residuals ComputeResiduals(std::span<const PointPair> pairs, const Fit& fit) {
   return r;
 }
 
+Residual InPixels(const Parameters& p, const Residual& world) {
+  const double c = std::cos(p[0]), s = std::sin(p[0]);
+  const double a = c * p[1], b = -s * p[2], d = s * p[1], e = c * p[2], det = a * e - b * d;
+  if (!(std::fabs(det) > 0) || !std::isfinite(det)) return {};
+  return {(e * world.dx - b * world.dy) / det, (-d * world.dx + a * world.dy) / det};
+}
+
 bool OutlierVerdict::IsOutlier(std::size_t i) const { return std::binary_search(outliers.begin(), outliers.end(), i); }
 
 double OutlierThreshold(std::size_t n) {
@@ -150,21 +157,24 @@ OutlierVerdict JudgeOutliers(std::span<const PointPair> pairs, const Fit& fit) {
   verdict.statistic.assign(n, 0.0);
   verdict.deletedPixels.assign(n, 0.0);
   if (n < kMinPairsForVerdict) return verdict;
-  const Parameters& p = fit.worldToPix;
+  const Parameters& p = fit.pixToWorld;
   if (!std::all_of(p.begin(), p.end(), [](float v) { return std::isfinite(v); })) return verdict;
+  // World units per pixel, to state the residuals in pixels.
+  const double scale = 0.5 * (std::fabs(p[1]) + std::fabs(p[2]));
+  if (!(scale > 0)) return verdict;
 
-  // Normal matrix of the linearised world-to-pixel fit, and the residuals.
+  // Normal matrix of the linearised pixel-to-world fit, and the residuals.
   Matrix5 normal{};
   std::vector<Residual> r(n);
   double total = 0;
   for (size_t i = 0; i < n; ++i) {
     double j[2][5];
-    Jacobian(p, pairs[i].wx, pairs[i].wy, j);
+    Jacobian(p, pairs[i].px, pairs[i].py, j);
     for (int a = 0; a < 5; ++a)
       for (int b = 0; b < 5; ++b) normal[a][b] += j[0][a] * j[0][b] + j[1][a] * j[1][b];
     double x, y;
-    MapWith(p, pairs[i].wx, pairs[i].wy, x, y);
-    r[i] = {pairs[i].px - x, pairs[i].py - y};
+    MapWith(p, pairs[i].px, pairs[i].py, x, y);
+    r[i] = {pairs[i].wx - x, pairs[i].wy - y};
     total += r[i].dx * r[i].dx + r[i].dy * r[i].dy;
   }
   Matrix5 inverse;
@@ -175,7 +185,7 @@ OutlierVerdict JudgeOutliers(std::span<const PointPair> pairs, const Fit& fit) {
   verdict.threshold = OutlierThreshold(n);
   for (size_t i = 0; i < n; ++i) {
     double j[2][5];
-    Jacobian(p, pairs[i].wx, pairs[i].wy, j);
+    Jacobian(p, pairs[i].px, pairs[i].py, j);
     // H = J M J' (2 x 2), A = I - H.
     double h[2][2] = {};
     for (int u = 0; u < 2; ++u)
@@ -189,7 +199,7 @@ OutlierVerdict JudgeOutliers(std::span<const PointPair> pairs, const Fit& fit) {
     const double ex = (a11 * r[i].dx - a01 * r[i].dy) / det;
     const double ey = (-a10 * r[i].dx + a00 * r[i].dy) / det;
     const double q = r[i].dx * ex + r[i].dy * ey;
-    verdict.deletedPixels[i] = std::hypot(ex, ey);
+    verdict.deletedPixels[i] = std::hypot(ex, ey) / scale;
     const double rest = std::max(total - q, 0.0) / dof;
     if (!(rest > 0)) {
       // The others fit exactly: any misfit of this pair beyond rounding is an outlier.

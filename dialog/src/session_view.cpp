@@ -68,11 +68,12 @@ void CCalibrationDlg::ShowResiduals() {
     const double scale = kResidualScreenScale / zoom;
     for (size_t k = 0; k < e.rows.size(); ++k) {
       const mensura::session::Row& row = m_session.GetRow(e.rows[k]);
-      const auto& r = e.residuals.pixel[k];
+      // From the point towards where the calibration puts its world point.
+      const auto d = mensura::calibration::InPixels(e.fit.pixToWorld, e.residuals.world[k]);
       const int x = Round(row.pixelX), y = Round(row.pixelY);
       const COLORREF color = e.verdict.IsOutlier(k) ? kOutlierColor : kResidualColor;
       if (CGraphicsObj* mark =
-              m_pView->DisplayLine(x, y, Round(row.pixelX + scale * r.dx), Round(row.pixelY + scale * r.dy), color))
+              m_pView->DisplayLine(x, y, Round(row.pixelX - scale * d.dx), Round(row.pixelY - scale * d.dy), color))
         m_residualMarks.push_back(mark);
     }
   }
@@ -92,7 +93,8 @@ void CCalibrationDlg::FillResidualColumn() {
     text[0] = '\0';
     if (pairOf[i] >= 0) {
       const size_t k = static_cast<size_t>(pairOf[i]);
-      std::snprintf(text, sizeof text, "%.3f%s", e.residuals.pixel[k].Length(), e.verdict.IsOutlier(k) ? " 离群" : "");
+      const double pixels = mensura::calibration::InPixels(e.fit.pixToWorld, e.residuals.world[k]).Length();
+      std::snprintf(text, sizeof text, "%.3f%s", pixels, e.verdict.IsOutlier(k) ? " 离群" : "");
     }
     m_listRecords.SetItemText(static_cast<int>(i), kResidualColumn, text);
   }

@@ -26,10 +26,11 @@ struct MensuraOptions {
   // whole-pixel point). The records keep whole pixels, as the archive stores
   // them; a host that re-estimates from them gets the whole-pixel calibration.
   int32_t subPixel;
-  // Non-zero: every record's world-to-pixel residual is drawn over the image
-  // as a line from its centre, magnified so that 0.1 px shows as 10 screen
-  // pixels at any zoom, green, or magenta for an outlier; the list gets a
-  // column "残差" with its length in pixels, marked "离群" for an outlier.
+  // Non-zero: every record's pixel-to-world residual, in pixels, is drawn
+  // over the image as a line from its centre towards where the calibration
+  // puts its world point, magnified so that 0.1 px shows as 10 screen pixels
+  // at any zoom, green, or magenta for an outlier; the list gets a column
+  // "残差" with its length in pixels, marked "离群" for an outlier.
   int32_t showResiduals;
   // Non-zero: "确定" first shows a warning when a record is an outlier (its
   // leave-one-out residual does not fit the others, mensura::calibration::
