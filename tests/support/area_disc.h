@@ -41,53 +41,9 @@
 #include <random>
 #include <vector>
 
+#include "disc_coverage.h"
+
 namespace mensura::test::areadisc {
-
-// Integral over t in [ta, tb] of clamp(sqrt(R^2 - t^2), lo, hi), for
-// -R <= ta <= tb <= R and lo <= hi. The interval is split where the root
-// crosses lo or hi; on each piece the integrand is lo, hi or the root, whose
-// primitive is (t sqrt(R^2 - t^2) + R^2 asin(t / R)) / 2.
-inline double ClampedRootIntegral(double ta, double tb, double lo, double hi, double R) {
-  if (tb <= ta) return 0;
-  auto root = [R](double t) { return std::sqrt(std::max(0.0, R * R - t * t)); };
-  auto primitive = [&](double t) { return 0.5 * (t * root(t) + R * R * std::asin(std::clamp(t / R, -1.0, 1.0))); };
-  // Unused cuts stay at tb and give empty pieces.
-  std::array<double, 6> cuts;
-  cuts.fill(tb);
-  int n = 0;
-  cuts[n++] = ta;
-  for (double v : {lo, hi}) {
-    if (v < 0 || v >= R) continue;
-    const double t = std::sqrt(R * R - v * v);
-    for (double c : {-t, t}) {
-      if (c > ta && c < tb) cuts[n++] = c;
-    }
-  }
-  std::sort(cuts.begin(), cuts.end());
-  double sum = 0;
-  for (size_t i = 0; i + 1 < cuts.size(); ++i) {
-    const double p = cuts[i], q = cuts[i + 1];
-    const double mid = root(0.5 * (p + q));
-    if (mid <= lo) {
-      sum += lo * (q - p);
-    } else if (mid >= hi) {
-      sum += hi * (q - p);
-    } else {
-      sum += primitive(q) - primitive(p);
-    }
-  }
-  return sum;
-}
-
-// Area of the disc of radius R centred at the origin inside the rectangle
-// [x0, x1] x [y0, y1]: the integral over x of the disc's chord clipped to
-// [y0, y1], which is clamp(h, y0, y1) - clamp(-h, y0, y1) with h the half
-// chord.
-inline double DiscRectArea(double R, double x0, double y0, double x1, double y1) {
-  const double ta = std::max(x0, -R), tb = std::min(x1, R);
-  if (tb <= ta || y1 <= y0) return 0;
-  return ClampedRootIntegral(ta, tb, y0, y1, R) + ClampedRootIntegral(ta, tb, -y1, -y0, R);
-}
 
 struct Scene {
   int width = 100, height = 100;

@@ -2,6 +2,8 @@
 // files and archives, exceptions and diagnostics. It needs no window system.
 #pragma once
 
+#include <mensura/platform/cxx20.h>  // says first when the standard is older
+
 #include "platform/archive.h"
 #include "platform/cstring.h"
 #include "platform/exception.h"
