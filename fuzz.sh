@@ -7,6 +7,26 @@
 # Findings (crash-*, leak-*, timeout-*, oom-*) are left in build/fuzz/findings.
 set -euo pipefail
 cd "$(dirname "$0")"
+case "${1:-}" in
+  -h | --help)
+    cat <<'USAGE'
+Usage: ./fuzz.sh [SECONDS]
+
+Installs clang's fuzzing runtime when it is missing, builds the libFuzzer
+targets of fuzz/ in build/fuzz (AddressSanitizer and UndefinedBehaviorSanitizer)
+and runs each for SECONDS (default 600) on seeds written by the project's own
+writers. Findings are left in build/fuzz/findings. MENSURA_FUZZ_SEED fixes
+libFuzzer's seed.
+USAGE
+    exit 0
+    ;;
+  "" | *[!0-9]*)
+    if [ -n "${1:-}" ]; then
+      echo "fuzz.sh: SECONDS must be a whole number, not '$1' (try './fuzz.sh --help')" >&2
+      exit 2
+    fi
+    ;;
+esac
 scripts/setup.sh fuzz
 seconds=${1:-600}
 build=${MENSURA_FUZZ_DIR:-build/fuzz}

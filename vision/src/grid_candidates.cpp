@@ -47,14 +47,15 @@ class GreyRows {
       : m_bits(image.ImageBits()),
         m_stride(image.RowStride()),
         m_width(image.ImageWidth()),
-        m_colour(image.ImageBitCount() == 24) {
+        m_colour(image.ImageBitCount() == 24),
+        m_pixelBytes(image.PixelBytes()) {
     if (m_colour) m_row.resize(static_cast<std::size_t>(m_width));
   }
   const BYTE* Row(int y) {
     const BYTE* src = m_bits + static_cast<std::ptrdiff_t>(y) * m_stride;
     if (!m_colour) return src;
     for (int x = 0; x < m_width; ++x) {
-      const BYTE* px = src + 4 * static_cast<std::ptrdiff_t>(x);
+      const BYTE* px = src + m_pixelBytes * static_cast<std::ptrdiff_t>(x);  // B, G, R: 4 bytes, 3 in a packed view
       m_row[static_cast<std::size_t>(x)] = static_cast<BYTE>((114 * px[0] + 587 * px[1] + 299 * px[2] + 500) / 1000);
     }
     return m_row.data();
@@ -65,6 +66,7 @@ class GreyRows {
   std::ptrdiff_t m_stride;
   int m_width;
   bool m_colour;
+  int m_pixelBytes;
   std::vector<BYTE> m_row;
 };
 
