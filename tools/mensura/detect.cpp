@@ -1,10 +1,10 @@
 // detect: the circles of a calibration plate's grid found in an image (the
-// view's image reader, the vision library's grid detector), printed as
+// shared image file reader, the vision library's grid detector), printed as
 // record lines, or written as a set archive with a search region per circle
 // or as a record file.
 #include <mensura/calibration.h>
-#include <mensura/korvocommon.h>
 #include <mensura/korvovis.h>
+#include <mensura/platform/read_image.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -50,10 +50,9 @@ bool WriteText(const std::string& path, const std::string& text, std::string& er
 int Detect(const Console& console, const DetectRequest& request) {
   std::string error;
   if (!CheckReadable(request.imagePath, "image file", error)) return Fail(console, error);
-  VisImage* loaded = nullptr;
-  if (!CGraphicsView::LoadImageFile(&loaded, request.imagePath.c_str()))
+  const std::unique_ptr<VisImage> image = mensura::gdi::ReadImageFile(request.imagePath.c_str());
+  if (!image)
     return Fail(console, "cannot read image file '" + request.imagePath + "': not an image this program can decode");
-  const std::unique_ptr<VisImage> image(loaded);
 
   const vision::GridResult grid =
       vision::FindCircleGrid(*image, {request.columns, request.rows, request.pitchX, request.pitchY});

@@ -40,6 +40,12 @@ struct MensuraOptions {
   int32_t warnBeforeConfirm;
   int32_t reserved;    // 0
   double maxRmsWorld;  // world units; 0: no RMS limit
+  // Non-zero: a button "自动识别" below "导入记录" finds the whole grid of
+  // circles of the target in the image (columns, rows and pitch asked for in
+  // a small dialog) and fills the search regions and the world points of the
+  // records from it (after asking before it replaces records), then finds
+  // the centres. Without it the dialog has no such button.
+  int32_t autoDetect;
 };
 
 extern "C" int WINAPI Show_MensuraWindow(CalibrationSet** ppSet);
