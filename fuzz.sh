@@ -40,10 +40,11 @@ cmake --build "$build" --parallel "${MENSURA_JOBS:-6}" --target $targets
 
 # Seeds from the project's own writers: set archives and graphic objects
 # stored by their Serialize or by `mensura calibrate`, the sample target's
-# record files (the targets write them), the example records.
+# record files and plates drawn by its renderer (the targets write them), the
+# example records.
 seeds="$build/seeds"
 mkdir -p "$seeds/set_archive" "$seeds/mensura_cli" "$seeds/record_file" "$seeds/graphic_objects" "$seeds/image_file" \
-  "$seeds/session" "$build/findings"
+  "$seeds/session" "$seeds/grid_detect" "$seeds/mensura_detect" "$build/findings"
 cp examples/*.txt tests/data/*.txt "$seeds/record_file/" 2>/dev/null || true
 MENSURA_FUZZ_SEEDS="$seeds/set_archive" "$build/bin/fuzz_set_archive"
 MENSURA_FUZZ_SEEDS="$seeds/mensura_cli" "$build/bin/fuzz_mensura_cli"
@@ -52,6 +53,8 @@ if [ -x "$build/bin/fuzz_graphic_objects" ]; then
   MENSURA_FUZZ_SEEDS="$seeds/image_file" QT_QPA_PLATFORM=offscreen "$build/bin/fuzz_image_file"
   MENSURA_FUZZ_SEEDS="$seeds/session" QT_QPA_PLATFORM=offscreen "$build/bin/fuzz_session"
 fi
+MENSURA_FUZZ_SEEDS="$seeds/grid_detect" "$build/bin/fuzz_grid_detect"
+[ -x "$build/bin/fuzz_mensura_detect" ] && MENSURA_FUZZ_SEEDS="$seeds/mensura_detect" "$build/bin/fuzz_mensura_detect"
 
 export QT_QPA_PLATFORM=offscreen
 status=0
