@@ -47,9 +47,10 @@ constexpr int kMinRangeGrey = 12;
 constexpr double kRivalAreaFraction = 0.25;
 
 enum class BlobSearch {
-  kNone,     // no usable blob
-  kOne,      // one blob, written to `out`
-  kSeveral,  // the largest blob has a rival: more than one disc; `out` holds the largest
+  kNone,         // no usable blob
+  kOne,          // one blob, written to `out`
+  kSeveral,      // the largest blob has a rival: more than one disc; `out` holds the largest
+  kAtTheBorder,  // on one grid (never returned): every blob large enough touches the border
 };
 
 // roi: w x h grey bytes, row y at roi + y * stride.
