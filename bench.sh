@@ -7,6 +7,8 @@ cd "$(dirname "$0")"
 
 available=()
 for f in bench/bench_*.cpp; do available+=("$(basename "$f" .cpp)"); done
+# The Python module's benchmark is a script, run by Debian's python3.
+available+=(bench_python)
 list_benchmarks() {
   printf '  %s\n' "${available[@]}"
 }
@@ -53,8 +55,16 @@ done
 scripts/setup.sh bench
 build=build/bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMENSURA_BUILD_BENCH=ON -DMENSURA_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --parallel --target "${names[@]}"
+targets=()
+for name in "${names[@]}"; do
+  if [ "$name" = bench_python ]; then targets+=(mensura_python targetgen); else targets+=("$name"); fi
+done
+cmake --build "$build" --parallel --target "${targets[@]}"
 for name in "${names[@]}"; do
   echo "== $name"
-  "$build/bin/$name" ${options[@]+"${options[@]}"}
+  if [ "$name" = bench_python ]; then
+    /usr/bin/python3 bench/bench_python.py --build "$build"
+  else
+    "$build/bin/$name" ${options[@]+"${options[@]}"}
+  fi
 done

@@ -9,7 +9,7 @@ packages=(
   cmake ninja-build g++ clang pkg-config clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   libeigen3-dev
-  qt6-base-dev
+  qt6-base-dev qt6-translations-l10n
   fonts-wqy-microhei fonts-liberation
   xvfb xauth
   pybind11-dev python3-dev python3-numpy python3-pytest

@@ -1,12 +1,12 @@
 #include "mensura/calibration/record_reader.h"
 
-#include "record_lines.h"
-
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
 #include <system_error>
+
+#include "record_lines.h"
 
 namespace mensura::calibration {
 namespace {
@@ -70,6 +70,21 @@ bool ParseNumber(std::string_view word, double& value, std::string& why) {
   return true;
 }
 
+// True when the line holds `count` numbers once its commas count as
+// separators: a file written with commas between the values (a spreadsheet's
+// export), not a decimal comma.
+bool SeparatedByCommas(const std::string& line, int count) {
+  std::string spaced = line;
+  for (char& c : spaced)
+    if (c == ',' || c == ';') c = ' ';
+  const std::vector<std::string_view> words = Words(spaced);
+  if (words.size() != static_cast<size_t>(count)) return false;
+  std::string ignored;
+  for (const std::string_view w : words)
+    if (double v = 0; !ParseNumber(w, v, ignored)) return false;
+  return true;
+}
+
 // Pixel values become whole pixels in the set: they have to fit its integers.
 bool InPixelRange(double v) { return v > -2147483648.0 && v < 2147483648.0; }
 
@@ -103,7 +118,10 @@ bool ParseNumbers(const std::string& line, int count, std::vector<double>& value
   values.clear();
   for (size_t i = 0; i < words.size() && i < static_cast<size_t>(count); ++i) {
     double v = 0;
-    if (!ParseNumber(words[i], v, why)) return false;
+    if (!ParseNumber(words[i], v, why)) {
+      if (SeparatedByCommas(line, count)) why = "the numbers are separated by commas; separate them by spaces or tabs";
+      return false;
+    }
     values.push_back(v);
   }
   if (words.size() != static_cast<size_t>(count)) {
@@ -128,6 +146,11 @@ bool ReadRecordsStrict(std::istream& in, const std::string& name, std::vector<Re
     }
     if (!InPixelRange(v[0]) || !InPixelRange(v[1])) {
       error = name + ":" + std::to_string(number) + ": " + QuoteLine(line) + ": the pixel values are out of range";
+      return false;
+    }
+    if (std::fabs(v[2]) > kWorldLimit || std::fabs(v[3]) > kWorldLimit) {
+      error = name + ":" + std::to_string(number) + ": " + QuoteLine(line) +
+              ": the world values are out of range (they lie within +-2147483647)";
       return false;
     }
     records.push_back({v[0], v[1], v[2], v[3], number});

@@ -40,7 +40,7 @@ void CPolyTool::OnLButtonDown(CGraphicsView* view, UINT nFlags, const CPoint& po
   }
   local.x += 1;
   m_pPolygon->AddPoint(local, view);
-  mensura::tools::SelectionTool().BeginResize(m_pPolygon->GetHandleCount(), m_downPoint, local);
+  mensura::korvocommon::detail::SelectionTool().BeginResize(m_pPolygon->GetHandleCount(), m_downPoint, local);
 }
 
 void CPolyTool::OnLButtonDblClk(CGraphicsView* view, UINT /*nFlags*/, const CPoint& /*point*/) {
@@ -71,7 +71,7 @@ void CPolyTool::OnLButtonUp(CGraphicsView* /*view*/, UINT /*nFlags*/, const CPoi
 
 void CPolyTool::OnMouseMove(CGraphicsView* view, UINT nFlags, const CPoint& point) {
   SetCursor(AfxGetApp()->LoadStandardCursor(IDC_ARROW));
-  mensura::tools::SelectionTool().OnMouseMove(view, nFlags, point);
+  mensura::korvocommon::detail::SelectionTool().OnMouseMove(view, nFlags, point);
 }
 
 void CPolyTool::OnObjectLeaving(CGraphicsObj* obj) {

@@ -42,7 +42,8 @@ int CRectTool::TypeForKind(int kind) {
   }
 }
 
-void mensura::tools::StartShape(CGraphicsView* view, CGraphicsObj* shape, const CPoint& press, const CPoint& logical) {
+void mensura::korvocommon::detail::StartShape(CGraphicsView* view, CGraphicsObj* shape, const CPoint& press,
+                                              const CPoint& logical) {
   CGraphicsDoc* doc = view->GetDocument();
   shape->SetOrigin(doc->GetOrigin());
   doc->GetObjects()->AddTail(shape);
@@ -50,8 +51,8 @@ void mensura::tools::StartShape(CGraphicsView* view, CGraphicsObj* shape, const 
   SelectionTool().BeginResize(1, press, logical);
 }
 
-void mensura::tools::FinishShape(CGraphicsView* view, CGraphicsObj* shape, const CPoint& press, UINT nFlags,
-                                 const CPoint& point) {
+void mensura::korvocommon::detail::FinishShape(CGraphicsView* view, CGraphicsObj* shape, const CPoint& press,
+                                               UINT nFlags, const CPoint& point) {
   CSelectTool& select = SelectionTool();
   if (std::abs(point.x - press.x) <= kClickSlop && std::abs(point.y - press.y) <= kClickSlop) {
     CGraphicsDoc* doc = view->GetDocument();
@@ -77,16 +78,16 @@ void CRectTool::OnLButtonDown(CGraphicsView* view, UINT nFlags, const CPoint& po
   shape->SetType(TypeForKind(m_kind));
   WatchDocument(view->GetDocument());
   m_pNewShape = shape;
-  mensura::tools::StartShape(view, shape, m_downPoint, local);
+  mensura::korvocommon::detail::StartShape(view, shape, m_downPoint, local);
 }
 
 void CRectTool::OnLButtonUp(CGraphicsView* view, UINT nFlags, const CPoint& point) {
-  mensura::tools::FinishShape(view, std::exchange(m_pNewShape, nullptr), m_downPoint, nFlags, point);
+  mensura::korvocommon::detail::FinishShape(view, std::exchange(m_pNewShape, nullptr), m_downPoint, nFlags, point);
 }
 
 void CRectTool::OnMouseMove(CGraphicsView* view, UINT nFlags, const CPoint& point) {
   SetCursor(AfxGetApp()->LoadStandardCursor(IDC_CROSS));
-  mensura::tools::SelectionTool().OnMouseMove(view, nFlags, point);
+  mensura::korvocommon::detail::SelectionTool().OnMouseMove(view, nFlags, point);
 }
 
 CBitMapTool::CBitMapTool() : CRectTool(bitmapKind) {}

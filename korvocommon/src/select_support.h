@@ -9,7 +9,7 @@
 
 class CSelectTool;
 
-namespace mensura::tools {
+namespace mensura::korvocommon::detail {
 
 // The single selection tool instance, which carries out the drags the shape
 // tools start.
@@ -55,4 +55,4 @@ void FinishShape(CGraphicsView* view, CGraphicsObj* shape, const CPoint& press, 
 // move and resize of the selected objects.
 void SelectionMouseMove(CGraphicsView* view, UINT nFlags, const CPoint& point, RotationRule rule);
 
-}  // namespace mensura::tools
+}  // namespace mensura::korvocommon::detail

@@ -8,7 +8,7 @@
 #include "mensura/korvocommon/graphics_view.h"
 #include "select_support.h"
 
-using namespace mensura::tools;
+using namespace mensura::korvocommon::detail;
 
 CSelectTool::CSelectTool() : CDrawTool(selectionKind) {}
 
@@ -70,7 +70,8 @@ void CSelectTool::BeginResize(int handle, const CPoint& press, const CPoint& log
   m_lastLogical = logical;
 }
 
-void mensura::tools::SelectionMouseMove(CGraphicsView* view, UINT nFlags, const CPoint& point, RotationRule rule) {
+void mensura::korvocommon::detail::SelectionMouseMove(CGraphicsView* view, UINT nFlags, const CPoint& point,
+                                                      RotationRule rule) {
   CSelectTool& select = SelectionTool();
   CGraphicsDoc* doc = view->GetDocument();
   CGraphicsObjList& selection = doc->m_selection;

@@ -37,7 +37,7 @@ void CTextTool::OnLButtonDown(CGraphicsView* view, UINT /*nFlags*/, const CPoint
   ForgetLostText(view);
   m_pending.clear();
   m_pendingNeed = 0;
-  if (mensura::tools::IsCapturing(view)) {
+  if (mensura::korvocommon::detail::IsCapturing(view)) {
     if (m_pText != nullptr && m_pText->m_text.IsEmpty()) {
       // Remove unlinks it from the selection too: no entry is left dangling.
       view->InvalidateGraphic(m_pText);
@@ -61,7 +61,7 @@ void CTextTool::OnLButtonDown(CGraphicsView* view, UINT /*nFlags*/, const CPoint
   WatchDocument(doc);
   doc->GetObjects()->AddTail(m_pText);
   view->SelectGraphic(m_pText, FALSE);
-  mensura::tools::SelectionTool().BeginResize(1, point, local);
+  mensura::korvocommon::detail::SelectionTool().BeginResize(1, point, local);
 }
 
 void CTextTool::OnObjectLeaving(CGraphicsObj* obj) {
@@ -109,7 +109,7 @@ void CTextTool::TakeByte(CString& text, unsigned char byte) {
 void CTextTool::OnChar(CGraphicsView* view, UINT nChar, UINT /*nRepCnt*/, UINT /*nFlags*/) {
   ForgetLostText(view);
   if (m_pText == nullptr) return;
-  if (nChar == kBackspace || nChar > 31 || !mensura::tools::IsCapturing(view)) {
+  if (nChar == kBackspace || nChar > 31 || !mensura::korvocommon::detail::IsCapturing(view)) {
     CString text = m_pText->m_text;
     if (nChar == kBackspace || (nChar > 31 && nChar <= 0xFF)) TakeByte(text, static_cast<unsigned char>(nChar));
     m_pText->SetText(text, view);

@@ -30,4 +30,4 @@ CCircleTool circleTool;
 
 }  // namespace
 
-CSelectTool& mensura::tools::SelectionTool() { return selectTool; }
+CSelectTool& mensura::korvocommon::detail::SelectionTool() { return selectTool; }

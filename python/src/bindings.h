@@ -29,5 +29,6 @@ void BindImage(pybind11::module_& m);
 void BindCentres(pybind11::module_& m);
 void BindEstimate(pybind11::module_& m);
 void BindSet(pybind11::module_& m);
+void BindDetect(pybind11::module_& m);
 
 }  // namespace mensura::python::detail

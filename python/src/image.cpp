@@ -1,11 +1,12 @@
 // load_image and the views of NumPy arrays the vision functions read.
-#include <mensura/korvocommon.h>
 #include <mensura/korvovis.h>
+#include <mensura/platform/read_image.h>
 
 #include <climits>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "bindings.h"
 #include "file_checks.h"
@@ -40,13 +41,13 @@ py::array ArrayOver(std::unique_ptr<VisImage> image) {
 py::array LoadImage(const std::string& path) {
   std::string error;
   if (!mensura::tools::CheckReadable(path, "image file", error)) throw Error(error);
-  VisImage* loaded = nullptr;
+  std::unique_ptr<VisImage> loaded;
   {
     py::gil_scoped_release unlocked;
-    if (!CGraphicsView::LoadImageFile(&loaded, path.c_str())) loaded = nullptr;
+    loaded = mensura::gdi::ReadImageFile(path.c_str());
   }
-  if (loaded == nullptr) throw Error("cannot read image file '" + path + "': not an image this program can decode");
-  return ArrayOver(std::unique_ptr<VisImage>(loaded));
+  if (!loaded) throw Error("cannot read image file '" + path + "': not an image this program can decode");
+  return ArrayOver(std::move(loaded));
 }
 
 // Where the pixels the library reads for `image` start: for an array of

@@ -21,8 +21,8 @@ def test_sample_target_calibrates_from_its_centres_to_the_rendered_transform(sam
     corners = np.array([[x, y] for x in (0, 1023) for y in (0, 767)], float)
     estimated = corners @ np.array([[math.cos(angle) * sx, -math.sin(angle) * sy], [math.sin(angle) * sx, math.cos(angle) * sy]]).T + (tx, ty)
     assert np.abs(sample.true_pixels(estimated) - corners).max() < 0.01
-    assert result.rms_world < 0.001 and result.world_residuals.shape == (35,)
-    assert result.outliers.size == 0
+    assert result.rms_world < 0.001 and result.world_residuals.shape == (35, 2)
+    assert result.judged and result.outliers.size == 0
 
 
 def test_a_mistyped_world_point_is_flagged():
@@ -32,8 +32,13 @@ def test_a_mistyped_world_point_is_flagged():
     worlds = grid.copy()
     worlds[7, 0] += 1.0
     result = mensura.estimate(pixels, worlds)
-    assert result.outliers.tolist() == [7]
-    assert np.argmax(result.world_residuals) == 7 and np.argmax(result.pixel_residuals) == 7
+    assert result.judged and result.outliers.tolist() == [7]
+    assert np.argmax(np.hypot(*result.pixel_residuals.T)) == 7
+    # The residuals are the mapped points less the given ones.
+    a, sx, sy, ty, tx = result.world_to_pixel
+    mapped = worlds @ np.array([[math.cos(a) * sx, -math.sin(a) * sy], [math.sin(a) * sx, math.cos(a) * sy]]).T + (tx, ty)
+    np.testing.assert_allclose(result.pixel_residuals, mapped - pixels, atol=1e-3)
+    assert result.rms_pixel == pytest.approx(np.sqrt(np.mean(np.sum(result.pixel_residuals**2, axis=1))))
 
 
 def test_exact_pairs_give_the_mapping_both_ways():
@@ -56,19 +61,19 @@ def test_exact_pairs_give_the_mapping_both_ways():
             [[0, 0], [1, 1], [2, 2], [3, 3]],
             [[0, 0], [1, 0], [0, 1], [1, 1]],
             mensura.Error,
-            r"the records are degenerate: the pixel points of records 1, 2, 3 and 4 lie on one line",
+            r"the records are degenerate: the pixel points of records 0, 1, 2 and 3 lie on one line",
             id="pixels on one line",
         ),
         pytest.param(
             [[0, 0], [1, 0], [0, 1]],
             [[5, 5], [5, 5], [5, 5]],
             mensura.Error,
-            r"the records are degenerate: all records 1, 2 and 3 have the same world point \(5, 5\)",
+            r"the records are degenerate: all records 0, 1 and 2 have the same world point \(5, 5\)",
             id="one world point",
         ),
         pytest.param([[0, 0], [1, 0], [0, 1]], [[0, 0], [1, 0]], ValueError, "as many points: 3 and 2", id="unequal counts"),
         pytest.param([[0, 0, 0]] * 3, [[0, 0]] * 3, ValueError, "pixels must be an N x 2", id="three columns"),
-        pytest.param([[0, 0], [1, 0], [0, np.inf]], [[0, 0], [1, 0], [0, 1]], ValueError, "record 3: a value is not a finite", id="infinite"),
+        pytest.param([[0, 0], [1, 0], [0, np.inf]], [[0, 0], [1, 0], [0, 1]], ValueError, "record 2: a value is not a finite", id="infinite"),
     ],
 )
 def test_pairs_that_give_no_calibration_are_refused(pixels, worlds, error, text):

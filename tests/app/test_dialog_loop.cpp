@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bmp_writer.h"
+#include "disc_coverage.h"
 #include "export_test.h"
 #include "leak_loop.h"
 
@@ -33,24 +34,15 @@ struct Disc {
 
 // A target on a 1600 x 1200 camera: four dark discs on a light ground, 10
 // pixels to the world unit with the world's y up, each pixel's grey from
-// the disc area it covers (sampled 4 x 4), pixel (x, y) spanning x +- 0.5,
-// y +- 0.5.
+// the exact disc area it covers, pixel (x, y) spanning x +- 0.5, y +- 0.5.
 constexpr int kWidth = 1600, kHeight = 1200;
 const std::vector<Disc> kDiscs = {
     {400.3, 300.6, 40, 0, 0}, {1200.3, 300.6, 40, 80, 0}, {400.3, 900.6, 40, 0, -60}, {1200.3, 900.6, 40, 80, -60}};
 
 std::vector<std::uint8_t> RenderTarget() {
-  std::vector<std::uint8_t> grey(static_cast<size_t>(kWidth) * kHeight, 220);
-  for (const Disc& d : kDiscs)
-    for (int y = static_cast<int>(d.cy - d.r) - 1; y <= static_cast<int>(d.cy + d.r) + 1; ++y)
-      for (int x = static_cast<int>(d.cx - d.r) - 1; x <= static_cast<int>(d.cx + d.r) + 1; ++x) {
-        int inside = 0;
-        for (int j = 0; j < 4; ++j)
-          for (int i = 0; i < 4; ++i)
-            inside += std::hypot(x - 0.375 + 0.25 * i - d.cx, y - 0.375 + 0.25 * j - d.cy) < d.r;
-        grey[static_cast<size_t>(y) * kWidth + x] = static_cast<std::uint8_t>(220 - (220 - 30) * inside / 16);
-      }
-  return grey;
+  std::vector<areadisc::Disc> sharp;
+  for (const Disc& d : kDiscs) sharp.push_back({d.cx, d.cy, d.r});
+  return areadisc::RenderDiscs(kWidth, kHeight, sharp, 220.0, 30.0);
 }
 
 std::string TempPath(const std::string& name) {

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "disc_coverage.h"
+
 namespace mensura::test {
 
 void DialogTest::SetUp() {
@@ -129,28 +131,15 @@ void DialogTest::AddRecord(CalibrationSet& set, int px, int py, double wx, doubl
 }
 
 QImage RenderTarget(int width, int height, const std::vector<Disc>& discs) {
-  constexpr int kSub = 8;
-  constexpr double kGround = 220.0, kDisc = 30.0;
+  std::vector<areadisc::Disc> sharp;
+  for (const Disc& d : discs) sharp.push_back({d.cx, d.cy, d.r});
+  const std::vector<std::uint8_t> grey = areadisc::RenderDiscs(width, height, sharp, 220.0, 30.0);
   QImage image(width, height, QImage::Format_RGB888);
-  image.fill(QColor(220, 220, 220));
-  for (const Disc& d : discs) {
-    const int x0 = std::max(0, static_cast<int>(std::floor(d.cx - d.r - 1)));
-    const int x1 = std::min(width - 1, static_cast<int>(std::ceil(d.cx + d.r + 1)));
-    const int y0 = std::max(0, static_cast<int>(std::floor(d.cy - d.r - 1)));
-    const int y1 = std::min(height - 1, static_cast<int>(std::ceil(d.cy + d.r + 1)));
-    for (int y = y0; y <= y1; ++y)
-      for (int x = x0; x <= x1; ++x) {
-        int inside = 0;
-        for (int sy = 0; sy < kSub; ++sy)
-          for (int sx = 0; sx < kSub; ++sx) {
-            const double px = x - 0.5 + (sx + 0.5) / kSub, py = y - 0.5 + (sy + 0.5) / kSub;
-            if ((px - d.cx) * (px - d.cx) + (py - d.cy) * (py - d.cy) <= d.r * d.r) ++inside;
-          }
-        const double a = static_cast<double>(inside) / (kSub * kSub);
-        const int v = static_cast<int>(std::lround(kGround + (kDisc - kGround) * a));
-        image.setPixelColor(x, y, QColor(v, v, v));
-      }
-  }
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const int v = grey[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+      image.setPixelColor(x, y, QColor(v, v, v));
+    }
   return image;
 }
 

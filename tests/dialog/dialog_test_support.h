@@ -56,8 +56,8 @@ class DialogTest : public ::testing::Test {
 };
 
 // An independently rendered target: dark discs on a light ground, each
-// pixel's value from the disc area it covers (pixel (x, y) spans x +- 0.5,
-// y +- 0.5), supersampled 8 x 8, saved as a 24-bit BMP by Qt's writer.
+// pixel's value from the exact disc area it covers (pixel (x, y) spans
+// x +- 0.5, y +- 0.5), saved as a 24-bit BMP by Qt's writer.
 struct Disc {
   double cx, cy, r;
 };

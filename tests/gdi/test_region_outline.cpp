@@ -35,7 +35,8 @@ std::vector<QPoint> Turned(double cx, double cy, double w, double h, double angl
   const double c = std::cos(angle), s = std::sin(angle);
   std::vector<QPoint> v;
   for (const auto& [u, t] : {std::pair{-w / 2, -h / 2}, {w / 2, -h / 2}, {w / 2, h / 2}, {-w / 2, h / 2}})
-    v.emplace_back(static_cast<int>(std::lround(cx + u * c - t * s)), static_cast<int>(std::lround(cy + u * s + t * c)));
+    v.emplace_back(static_cast<int>(std::lround(cx + u * c - t * s)),
+                   static_cast<int>(std::lround(cy + u * s + t * c)));
   return v;
 }
 
@@ -66,8 +67,8 @@ TEST_P(SmallOutlines, HitTestsAnswerAsTheBuiltRegion) {
   auto check = [&](const QRect& probe) {
     ++probes;
     if (OutlineMeetsRect(outline, probe) != built.intersects(probe) && ++mismatches <= 5)
-      ADD_FAILURE() << "probe " << probe.left() << "," << probe.top() << " " << probe.width() << "x"
-                    << probe.height() << ": region says " << built.intersects(probe);
+      ADD_FAILURE() << "probe " << probe.left() << "," << probe.top() << " " << probe.width() << "x" << probe.height()
+                    << ": region says " << built.intersects(probe);
   };
   for (int y = box.top(); y <= box.bottom(); ++y)
     for (int x = box.left(); x <= box.right(); ++x) check(QRect(x, y, 1, 1));
@@ -88,8 +89,8 @@ TEST_P(SmallOutlines, HitTestsAnswerAsTheBuiltRegion) {
 std::vector<SmallShape> SmallShapes() {
   const std::vector<QPoint> star = {{0, 20}, {80, 25}, {10, 70}, {40, 0}, {60, 75}};
   // Twice round a square and once round a smaller one inside it, the other way.
-  const std::vector<QPoint> twice = {{0, 0},  {40, 0},  {40, 40}, {0, 40}, {0, 0},   {40, 0}, {40, 40},
-                                     {0, 40}, {0, 0},   {10, 10}, {10, 30}, {30, 30}, {30, 10}, {10, 10}};
+  const std::vector<QPoint> twice = {{0, 0},  {40, 0}, {40, 40}, {0, 40},  {0, 0},   {40, 0},  {40, 40},
+                                     {0, 40}, {0, 0},  {10, 10}, {10, 30}, {30, 30}, {30, 10}, {10, 10}};
   return {
       {{"Ellipse"}, EllipseOutline(QRect(-20, 5, 57, 41))},
       {{"ThinEllipse"}, EllipseOutline(QRect(3, 0, 3, 90))},
@@ -170,22 +171,30 @@ std::vector<HugeShape> HugeShapes() {
   const std::vector<QPoint> turned = Turned(w, kTall / 2.0, 2000, kTall * 0.9, 0.001);
   const std::vector<QPoint> star = {{0, kTall / 4}, {w, kTall / 3}, {w / 8, kTall}, {w / 2, 0}, {3 * w / 4, kTall}};
   return {
-      {{"Ellipse"}, EllipseOutline(box), {corner(0.18), farCorner(0.18), QRect(w / 2, 0, 1, kTall)},
+      {{"Ellipse"},
+       EllipseOutline(box),
+       {corner(0.18), farCorner(0.18), QRect(w / 2, 0, 1, kTall)},
        {corner(0.12), farCorner(0.12), QRect(0, 0, w / 100, kTall / 5)}},
-      {{"ThinEllipse"}, EllipseOutline(QRect(0, 0, 3, kTall)), {QRect(1, 0, 1, kTall)},
+      {{"ThinEllipse"},
+       EllipseOutline(QRect(0, 0, 3, kTall)),
+       {QRect(1, 0, 1, kTall)},
        {QRect(-5, 0, 5, kTall), QRect(0, 0, 3, kTall / 1000)}},
-      {{"RoundRect"}, RoundRectOutline(box, static_cast<int>(2 * r * w), static_cast<int>(2 * r * kTall)),
+      {{"RoundRect"},
+       RoundRectOutline(box, static_cast<int>(2 * r * w), static_cast<int>(2 * r * kTall)),
        {QRect(0, kTall / 4, 1, kTall / 2), QRect(w / 2, 0, 1, kTall), corner(0.1)},
        {QRect(0, 0, static_cast<int>(w * r * 0.25), static_cast<int>(kTall * r * 0.25)),
         QRect(0, kTall / 4, 1, kTall / 2).translated(-1, 0)}},
       // A rectangle 2000 wide and nine tenths of the height tall, leaning by
       // a milliradian: 67000 columns aside a quarter of the height from its centre.
-      {{"TurnedRect"}, Polygon(turned, true),
+      {{"TurnedRect"},
+       Polygon(turned, true),
        {QRect(w, kTall / 4, 1, kTall / 2), QRect(w + 65000, kTall / 4, 5000, 1000)},
        {QRect(w - 300000, kTall / 4, 200000, kTall / 2), QRect(w + 100000, kTall / 4, 200000, kTall / 2),
         QRect(w - 1000000, 0, 2000000, kTall / 50)}},
       // Filled alternately, the star's inner pentagon is a hole.
-      {{"Star"}, Polygon(star, false), {QRect(w / 2, kTall / 16, 1, 1), QRect(w / 2, 0, 1, kTall)},
+      {{"Star"},
+       Polygon(star, false),
+       {QRect(w / 2, kTall / 16, 1, 1), QRect(w / 2, 0, 1, kTall)},
        {QRect(0, 0, w / 20, kTall / 10), QRect(w / 2 - 1000, kTall / 2 - 1000, 2000, 2000)}},
   };
 }

@@ -132,6 +132,31 @@ TEST_F(HostSession, RunsByItselfWithoutADisplay) {
   }
 }
 
+// A DISPLAY with no X server behind it is said and fails, where Qt would
+// abort the process; nothing is written.
+TEST_F(HostSession, StaleDisplayIsSaid) {
+  std::string display;
+  for (int n = 617; display.empty(); ++n)
+    if (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) != 0) display = ":" + std::to_string(n);
+  const std::string out = File("stale.set");
+  const Result r = RunCommand(kTimeout + "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=" + display + " " +
+                              Quote(MENSURA_CALIBHOST) + " " + Quote(File("target.set")) + " -o " + Quote(out));
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("calibhost: cannot connect to display " + display), std::string::npos) << r.out;
+  EXPECT_EQ(access(out.c_str(), F_OK), -1) << "a set was written";
+}
+
+// The sample generator's help goes to stdout with status 0; an unknown
+// option is named.
+TEST_F(HostSession, TargetgenHelpAndUnknownOption) {
+  const Result help = RunCommand(Quote(MENSURA_TARGETGEN) + " --help", false);
+  EXPECT_EQ(help.status, 0) << help.out;
+  EXPECT_EQ(help.out.rfind("usage: targetgen [DIR]", 0), 0u) << help.out;
+  const Result bogus = RunCommand(Quote(MENSURA_TARGETGEN) + " --bogus");
+  EXPECT_EQ(bogus.status, 2) << bogus.out;
+  EXPECT_NE(bogus.out.find("targetgen: unknown option '--bogus'"), std::string::npos) << bogus.out;
+}
+
 struct Case : mensura::test::NamedRow {
   std::string args;
   int status;

@@ -41,53 +41,9 @@
 #include <random>
 #include <vector>
 
+#include "disc_coverage.h"
+
 namespace mensura::test::areadisc {
-
-// Integral over t in [ta, tb] of clamp(sqrt(R^2 - t^2), lo, hi), for
-// -R <= ta <= tb <= R and lo <= hi. The interval is split where the root
-// crosses lo or hi; on each piece the integrand is lo, hi or the root, whose
-// primitive is (t sqrt(R^2 - t^2) + R^2 asin(t / R)) / 2.
-inline double ClampedRootIntegral(double ta, double tb, double lo, double hi, double R) {
-  if (tb <= ta) return 0;
-  auto root = [R](double t) { return std::sqrt(std::max(0.0, R * R - t * t)); };
-  auto primitive = [&](double t) { return 0.5 * (t * root(t) + R * R * std::asin(std::clamp(t / R, -1.0, 1.0))); };
-  // Unused cuts stay at tb and give empty pieces.
-  std::array<double, 6> cuts;
-  cuts.fill(tb);
-  int n = 0;
-  cuts[n++] = ta;
-  for (double v : {lo, hi}) {
-    if (v < 0 || v >= R) continue;
-    const double t = std::sqrt(R * R - v * v);
-    for (double c : {-t, t}) {
-      if (c > ta && c < tb) cuts[n++] = c;
-    }
-  }
-  std::sort(cuts.begin(), cuts.end());
-  double sum = 0;
-  for (size_t i = 0; i + 1 < cuts.size(); ++i) {
-    const double p = cuts[i], q = cuts[i + 1];
-    const double mid = root(0.5 * (p + q));
-    if (mid <= lo) {
-      sum += lo * (q - p);
-    } else if (mid >= hi) {
-      sum += hi * (q - p);
-    } else {
-      sum += primitive(q) - primitive(p);
-    }
-  }
-  return sum;
-}
-
-// Area of the disc of radius R centred at the origin inside the rectangle
-// [x0, x1] x [y0, y1]: the integral over x of the disc's chord clipped to
-// [y0, y1], which is clamp(h, y0, y1) - clamp(-h, y0, y1) with h the half
-// chord.
-inline double DiscRectArea(double R, double x0, double y0, double x1, double y1) {
-  const double ta = std::max(x0, -R), tb = std::min(x1, R);
-  if (tb <= ta || y1 <= y0) return 0;
-  return ClampedRootIntegral(ta, tb, y0, y1, R) + ClampedRootIntegral(ta, tb, -y1, -y0, R);
-}
 
 struct Scene {
   int width = 100, height = 100;
@@ -315,6 +271,84 @@ inline double CentreBound(const Scene& sc, bool lightingUnknown = true) {
   const Eigen::MatrixXd fisher = J.transpose() * J / (sc.noise * sc.noise + 1.0 / 12.0);
   const Eigen::MatrixXd cov = fisher.ldlt().solve(Eigen::MatrixXd::Identity(used, used));
   return std::sqrt(cov(0, 0) + cov(1, 1));
+}
+
+// Plates: many discs on one image, for the grid detector. Each disc is
+// painted over what lies below it with its exact area in every pixel it
+// touches (nested discs, such as a plate's round edge under its circles, are
+// exact as long as two edges never cross one pixel), then the scene is lit,
+// blurred with the same discrete Gaussian, given noise and rounded as above.
+struct PaintedDisc {
+  double cx = 0, cy = 0, radius = 1;
+  double level = 0;  // grey level under unit illumination
+};
+
+struct Plate {
+  int width = 640, height = 480;
+  double background = 200;         // grey level where no disc lies
+  std::vector<PaintedDisc> discs;  // painted in order
+  double shadeX = 0, shadeY = 0;   // relative change of the illumination per pixel from the image centre
+  double blur = 0, noise = 0;
+};
+
+inline std::vector<std::uint8_t> RenderPlate(const Plate& p, std::mt19937_64& rng) {
+  const std::vector<double> kernel = p.blur > 0 ? DiscreteGaussian(p.blur) : std::vector<double>{1.0};
+  const int m = static_cast<int>(kernel.size()) / 2;
+  const int W = p.width + 2 * m, H = p.height + 2 * m;
+  std::vector<double> canvas(static_cast<size_t>(W) * static_cast<size_t>(H), p.background);
+  for (const PaintedDisc& d : p.discs) {
+    const int x0 = std::max(0, static_cast<int>(std::floor(d.cx - d.radius - 1)) + m);
+    const int x1 = std::min(W - 1, static_cast<int>(std::ceil(d.cx + d.radius + 1)) + m);
+    const int y0 = std::max(0, static_cast<int>(std::floor(d.cy - d.radius - 1)) + m);
+    const int y1 = std::min(H - 1, static_cast<int>(std::ceil(d.cy + d.radius + 1)) + m);
+    for (int Y = y0; Y <= y1; ++Y) {
+      for (int X = x0; X <= x1; ++X) {
+        const double dx = X - m - d.cx, dy = Y - m - d.cy;
+        const double r = std::hypot(dx, dy);
+        double cover;
+        if (r >= d.radius + 0.75) {
+          continue;
+        } else if (r <= d.radius - 0.75) {
+          cover = 1;
+        } else {
+          cover = DiscRectArea(d.radius, dx - 0.5, dy - 0.5, dx + 0.5, dy + 0.5);
+        }
+        double& v = canvas[static_cast<size_t>(Y) * static_cast<size_t>(W) + static_cast<size_t>(X)];
+        v += (d.level - v) * cover;
+      }
+    }
+  }
+  const double mx = 0.5 * (p.width - 1), my = 0.5 * (p.height - 1);
+  for (int Y = 0; Y < H; ++Y) {
+    for (int X = 0; X < W; ++X) {
+      canvas[static_cast<size_t>(Y) * static_cast<size_t>(W) + static_cast<size_t>(X)] *=
+          1.0 + p.shadeX * (X - m - mx) + p.shadeY * (Y - m - my);
+    }
+  }
+  std::vector<double> rows(static_cast<size_t>(p.width) * static_cast<size_t>(H));
+  for (int Y = 0; Y < H; ++Y) {
+    const double* src = canvas.data() + static_cast<size_t>(Y) * static_cast<size_t>(W);
+    for (int x = 0; x < p.width; ++x) {
+      double s = 0;
+      for (int k = -m; k <= m; ++k) s += kernel[static_cast<size_t>(k + m)] * src[x + m + k];
+      rows[static_cast<size_t>(Y) * static_cast<size_t>(p.width) + static_cast<size_t>(x)] = s;
+    }
+  }
+  std::normal_distribution<double> gauss(0.0, 1.0);
+  std::vector<std::uint8_t> out(static_cast<size_t>(p.width) * static_cast<size_t>(p.height));
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      double s = 0;
+      for (int k = -m; k <= m; ++k) {
+        s += kernel[static_cast<size_t>(k + m)] *
+             rows[static_cast<size_t>(y + m + k) * static_cast<size_t>(p.width) + static_cast<size_t>(x)];
+      }
+      if (p.noise > 0) s += p.noise * gauss(rng);
+      out[static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(x)] =
+          static_cast<std::uint8_t>(std::clamp(std::lround(s), 0L, 255L));
+    }
+  }
+  return out;
 }
 
 }  // namespace mensura::test::areadisc

@@ -121,6 +121,26 @@ std::string BadSecondLine(const std::string& name, const std::string& line) {
   return "calibrate '" + path + "'";
 }
 
+// A set as a host writes it after a dialog that found no centre: three
+// records at pixel (0, 0) and pixel-to-world parameters of zero.
+std::string UncalibratedSet() {
+  std::string bytes;
+  bytes += '\0';           // name
+  bytes.append(20, '\0');  // pixel-to-world parameters
+  bytes += '\0';           // image path
+  bytes += std::string("\x03\0\0\0", 4);
+  for (int i = 0; i < 3; ++i) {
+    bytes.append(8, '\0');                                                                 // pixel point
+    bytes.append(i == 1 ? std::string("\0\0\0\0\0\0\x24\x40", 8) : std::string(8, '\0'));  // world x (10)
+    bytes.append(i == 2 ? std::string("\0\0\0\0\0\0\x24\x40", 8) : std::string(8, '\0'));  // world y (10)
+    bytes.append(16, '\0');                                                                // region
+  }
+  bytes.append(4, '\0');   // points
+  bytes.append(52, '\0');  // auxiliary values
+  bytes.append(5, '\0');   // numeric flag and value
+  return bytes;
+}
+
 std::vector<FailureCase> FailureCases() {
   WriteFile(Temp("two.txt"), "1 2 3 4\n5 6 7 8\n");
   WriteFile(Temp("line.txt"), "0 0 0 0\n10 10 1 1\n20 20 2 2\n");
@@ -142,6 +162,12 @@ std::vector<FailureCase> FailureCases() {
   few.append(52, '\0');
   few.append(5, '\0');
   WriteFile(Temp("few.set"), few);
+  WriteFile(Temp("uncalibrated.set"), UncalibratedSet());
+  WriteFile(Temp("pixelTwice.txt"), "0 0 0 0\n100 0 10 0\n0 100 0 10\n100 100 10 10\n100 0 10 5\n");
+  WriteFile(Temp("worldTwice.txt"), "0 0 0 0\n100 0 10 0\n0 100 0 10\n100 100 10 10\n50 0 10 0\n");
+  WriteFile(Temp("commas.txt"), "0, 0, 0, 0\n");
+  WriteFile(Temp("reversed_regions.txt"), "10 10 50 50\n60 10 20 50\n");
+  WriteFile(Temp("no_regions.txt"), "\n  \n");
   WriteFile(Temp("notimage.bmp"), "not an image");
   WriteFile(Temp("regions.txt"), "10 10 50 50\n");
   WriteFile(Temp("bad_regions.txt"), "10 10 50 50\n10 10 50\n");
@@ -153,11 +179,11 @@ std::vector<FailureCase> FailureCases() {
       {"directory", "calibrate /tmp", 1, "is a directory"},
       {"tooFewRecords", "calibrate '" + Temp("two.txt") + "'", 1, "at least three"},
       {"collinear", "calibrate '" + Temp("line.txt") + "'", 1,
-       "degenerate: the pixel points of records 1, 2 and 3 (lines 1, 2 and 3) lie on one line"},
+       "degenerate: the pixel points of records 0, 1 and 2 (lines 1, 2 and 3) lie on one line"},
       {"samePixel", "calibrate '" + Temp("same.txt") + "'", 1,
-       "degenerate: all records 1, 2 and 3 (lines 1, 2 and 3) have the same pixel point (5, 5)"},
+       "degenerate: all records 0, 1 and 2 (lines 1, 2 and 3) have the same pixel point (5, 5)"},
       {"twoWorldPoints", "calibrate '" + Temp("worldpair.txt") + "'", 1,
-       "the world points repeat: only two distinct ones, (0, 0) in record 1 (line 1) and (10, 0) in records 2 and 3"},
+       "the world points repeat: only two distinct ones, (0, 0) in record 0 (line 1) and (10, 0) in records 1 and 2"},
       // Strict reading: the file, the line, the text and what is wrong with it.
       {"header", BadSecondLine("header", "px py wx wy"), 1,
        "header.txt:2: \"px py wx wy\": 'px' is not a number " + reading},
@@ -172,10 +198,26 @@ std::vector<FailureCase> FailureCases() {
       {"twoWords", BadSecondLine("two", "10 20"), 1, "bad_two.txt:2: \"10 20\": 2 words where 4 numbers belong"},
       {"fiveWords", BadSecondLine("five", "10 20 1 2 3"), 1, "5 words where 4 numbers belong"},
       {"controlByte", BadSecondLine("control", std::string("10 20 1 2\0", 10)), 1, "'2\\x00' is not a number"},
+      // A point repeated with another partner cannot be met by any mapping.
+      {"pixelTwiceWithTwoWorldPoints", "calibrate '" + Temp("pixelTwice.txt") + "'", 1,
+       "records 1 and 4 (lines 2 and 5) have the same pixel point (100, 0) but different world points"},
+      {"worldTwiceWithTwoPixelPoints", "calibrate '" + Temp("worldTwice.txt") + "'", 1,
+       "records 1 and 4 (lines 2 and 5) have the same world point (10, 0) but different pixel points"},
+      // World values get the range check pixel values get, not "on one line".
+      {"worldOutOfRange", BadSecondLine("worldrange", "10 20 1e20 2"), 1,
+       "worldrange.txt:2: \"10 20 1e20 2\": the world values are out of range"},
+      {"worldAtFloatLimit", BadSecondLine("worldfloat", "10 20 3 -3.5e38"), 1, "the world values are out of range"},
+      {"commaSeparated", "calibrate '" + Temp("commas.txt") + "'", 1,
+       "commas.txt:1: \"0, 0, 0, 0\": the numbers are separated by commas; separate them by spaces or tabs"},
       {"lenientWithSubpixel", "calibrate '" + kExample + "' --lenient --subpixel", 2, "cannot go with --subpixel"},
       {"missingSet", "show /nonexistent/x.set", 1, "cannot open set file"},
       {"corruptSet", "show '" + Temp("corrupt.set") + "'", 1, "corrupt set file"},
       {"wideString", "show '" + Temp("wide.set") + "'", 1, "corrupt set file"},
+      {"showRecordFile", "show '" + kExample + "'", 1,
+       "target_5x4.txt' is not a set archive: it holds text (a record file is read by 'mensura calibrate')"},
+      {"mapUncalibrated", "map '" + Temp("uncalibrated.set") + "' 500 300", 1,
+       "uncalibrated.set' holds no calibration: all records 0, 1 and 2 have the same "
+       "pixel point (0, 0)"},
       {"mapFewRecords", "map '" + Temp("few.set") + "' 1 2", 1, "at least three"},
       {"mapBadNumber", "map '" + Temp("few.set") + "' 1 abc", 2, "not a number"},
       {"mapToPixelAngle", "map '" + Temp("few.set") + "' 1 2 0.5 --to-pixel", 2, "no ANGLE"},
@@ -185,13 +227,20 @@ std::vector<FailureCase> FailureCases() {
        "cannot read image file"},
       {"centresBadRegion", "centres '" + image + "' '" + Temp("bad_regions.txt") + "'", 1,
        "regions.txt:2: \"10 10 50\": 3 words where 4 numbers belong"},
+      {"centresReversedRegion", "centres '" + image + "' '" + Temp("reversed_regions.txt") + "'", 1,
+       "reversed_regions.txt:2: \"60 10 20 50\": left is greater than right"},
+      {"centresNoRegion", "centres '" + image + "' '" + Temp("no_regions.txt") + "'", 1,
+       "no_regions.txt' holds no region"},
 #else
       {"centresWithoutImageReader", "centres '" + image + "' '" + Temp("regions.txt") + "'", 1,
        "centres needs the image reader of the GUI layers"},
 #endif
       {"unknownCommand", "frobnicate", 2, "unknown command"},
       {"noCommand", "", 2, "no command"},
-      {"unwritableOutput", "calibrate '" + kExample + "' -o /nonexistent/dir/out.set", 1, "cannot write set file"},
+      // The path the user gave and why, never the temporary file.
+      {"outputInMissingFolder", "calibrate '" + kExample + "' -o /nonexistent/dir/out.set", 1,
+       "cannot write set file '/nonexistent/dir/out.set': the folder '/nonexistent/dir': No such file or directory"},
+      {"outputOntoDirectory", "calibrate '" + kExample + "' -o .", 1, "cannot write set file '.': it is a directory"},
   };
 }
 
@@ -250,12 +299,52 @@ TEST(MensuraCli, WritingReplacesTheSetWholeOrLeavesTheFolderAsItWas) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(MensuraCli, RepeatedRecordIsNamedButCalibrated) {
+  const std::string path = Temp("repeated.txt");
+  WriteFile(path, "0 0 0 0\n100 0 10 0\n0 100 0 10\n100 100 10 10\n100 0 10 0\n");
+  const Result r = RunTool("calibrate '" + path + "' --quiet");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(Contains(r.out,
+                       "mensura: warning: records 1 and 4 (lines 2 and 5) are the same record, pixel (100, 0) world "
+                       "(10, 0): it counts twice in the estimation"))
+      << r.out;
+  EXPECT_TRUE(Contains(r.out, "5 records from")) << r.out;
+}
+
+// An existing set that is replaced keeps its permissions (also a read-only
+// one, for a user who may write it anyway); the new contents are there.
+TEST(MensuraCli, ReplacedSetKeepsItsMode) {
+  const std::string set = Temp("mode.set");
+  ASSERT_EQ(RunTool("calibrate '" + kExample + "' --quiet -o '" + set + "'").status, 0);
+  for (const auto mode : {std::filesystem::perms(0640), std::filesystem::perms(0444)}) {
+    std::filesystem::permissions(set, mode);
+    const Result r = RunTool("calibrate '" + kExample + "' --quiet -o '" + set + "'");
+    if (getuid() != 0 && (mode & std::filesystem::perms::owner_write) == std::filesystem::perms::none) {
+      // As cp does: a file the user may not write is not replaced.
+      EXPECT_EQ(r.status, 1) << r.out;
+      EXPECT_TRUE(Contains(r.out, "cannot write set file '" + set + "': Permission denied")) << r.out;
+    } else {
+      EXPECT_EQ(r.status, 0) << r.out;
+    }
+    EXPECT_EQ(std::filesystem::status(set).permissions(), mode);
+  }
+  std::filesystem::permissions(set, std::filesystem::perms(0644));
+}
+
+TEST(MensuraCli, MapEchoesThePointAsTyped) {
+  const std::string set = Temp("echo.set");
+  ASSERT_EQ(RunTool("calibrate '" + kExample + "' --quiet -o '" + set + "'").status, 0);
+  const Result r = RunTool("map '" + set + "' 599.5 895 0.1");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(Contains(r.out, "pixel (599.5, 895) angle 0.1 rad -> world (")) << r.out;
+}
+
 TEST(MensuraCli, MistypedRecordIsFlagged) {
   // A 4 x 3 grid at 50 pixels per 5 mm, one world value mistyped.
   std::string text;
   for (int j = 0; j < 3; ++j)
     for (int i = 0; i < 4; ++i) {
-      const bool typo = i == 2 && j == 1;  // record 7 on line 7
+      const bool typo = i == 2 && j == 1;  // record 6 on line 7
       text += std::to_string(100 + 50 * i) + " " + std::to_string(100 + 50 * j) + " " +
               std::to_string(5 * i + (typo ? 3 : 0)) + " " + std::to_string(5 * j) + "\n";
     }
@@ -263,11 +352,11 @@ TEST(MensuraCli, MistypedRecordIsFlagged) {
   WriteFile(path, text);
   const Result r = RunTool("calibrate '" + path + "'");
   ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_TRUE(Contains(r.out, "Check record 7 (line 7): residual above three times the RMS")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "Check record 6 (line 7): residual above three times the RMS")) << r.out;
   EXPECT_TRUE(Contains(r.out, "<- above 3 x RMS")) << r.out;
   const Result quiet = RunTool("calibrate '" + path + "' --quiet");
   EXPECT_FALSE(Contains(quiet.out, "Residuals")) << quiet.out;
-  EXPECT_TRUE(Contains(quiet.out, "Check record 7")) << quiet.out;
+  EXPECT_TRUE(Contains(quiet.out, "Check record 6")) << quiet.out;
 }
 
 #ifdef MENSURA_HAVE_CENTRES
@@ -352,14 +441,16 @@ TEST(MensuraCli, CentresSaysWhyARegionHoldsNoCircle) {
   const Target target;
   const std::string image = Temp("why.bmp"), regions = Temp("why_regions.txt");
   WriteFile(image, mensura::test::GreyBmp(target.width, target.height, target.grey));
-  WriteFile(regions, "12 12 52 52\n0 0 6 6\n900 900 950 950\n");
+  // The fourth region spans the discs of the first two tiles.
+  WriteFile(regions, "12 12 52 52\n0 0 6 6\n900 900 950 950\n12 12 116 52\n");
   const Result r = RunTool("centres '" + image + "' '" + regions + "'", false);
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(Contains(r.out, "no circle in region 2 (line 2): the region is smaller than 8 x 8 pixels")) << r.out;
-  EXPECT_TRUE(Contains(r.out, "no circle in region 3 (line 3): the region lies outside the image")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "no circle in region 1 (line 2): the region is smaller than 8 x 8 pixels")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "no circle in region 2 (line 3): the region lies outside the image")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "no circle in region 3 (line 4): the region holds more than one circle")) << r.out;
   const Result report = RunTool("centres '" + image + "' '" + regions + "'");
   EXPECT_TRUE(Contains(report.out, "radius")) << report.out;
-  EXPECT_TRUE(Contains(report.out, "2 of 3 regions hold no circle")) << report.out;
+  EXPECT_TRUE(Contains(report.out, "3 of 4 regions hold no circle")) << report.out;
 }
 
 #endif
@@ -368,6 +459,12 @@ TEST(MensuraCli, HelpAndVersion) {
   const Result help = RunTool("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(Contains(help.out, "mensura calibrate RECORDS.txt")) << help.out;
+  // Help after a command is help as well, on stdout.
+  for (const char* command : {"calibrate --help", "map -h", "centres --help"}) {
+    const Result r = RunTool(command, false);
+    EXPECT_EQ(r.status, 0) << command;
+    EXPECT_TRUE(Contains(r.out, "mensura calibrate RECORDS.txt")) << command << ": " << r.out;
+  }
   const Result version = RunTool("--version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("mensura ", 0), 0u) << version.out;

@@ -20,12 +20,18 @@ struct ViewhostCase : mensura::test::NamedRow {
   std::string environment;  // prefix of the command: env settings
   std::string args;
   int status;
-  const char* message;  // part of stderr
+  std::string message;  // part of stderr
   bool writesPicture;
 };
 
 std::string Temp(const std::string& name) {
   return ::testing::TempDir() + "viewhost_" + std::to_string(getpid()) + "_" + name;
+}
+
+// A display number no X server listens on.
+std::string UnusedDisplay() {
+  for (int n = 613;; ++n)
+    if (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) != 0) return ":" + std::to_string(n);
 }
 
 class ViewhostStart : public ::testing::TestWithParam<ViewhostCase> {};
@@ -51,7 +57,12 @@ std::vector<ViewhostCase> Cases() {
   std::ofstream(image, std::ios::binary) << mensura::test::GreyBmp(40, 30, std::vector<std::uint8_t>(40 * 30, 90));
   std::ofstream(Temp("text.bmp")) << "not a picture";
   const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM";
+  const std::string stale = UnusedDisplay();
   return {
+      // A DISPLAY with no X server behind it is said, not an abort of Qt's.
+      {"StaleDisplay", "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=" + stale, "'" + image + "'", 1,
+       "viewhost: cannot connect to display " + stale, false},
+      {"UnknownOption", noDisplay, "--bogus", 2, "viewhost: unknown option '--bogus'", false},
       {"NoDisplayNoGrab", noDisplay, "'" + image + "'", 1, "no display", false},
       {"OffscreenNoGrab", "env QT_QPA_PLATFORM=offscreen", "'" + image + "'", 1, "no display", false},
       {"GrabWithoutDisplay", noDisplay, "--grab 'PICTURE' '" + image + "'", 0, "", true},
@@ -61,6 +72,16 @@ std::vector<ViewhostCase> Cases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, ViewhostStart, ::testing::ValuesIn(Cases()), mensura::test::CaseName());
+
+TEST(ViewhostHelp, GoesToStdoutWithStatusZero) {
+  const std::string out = Temp("help.txt");
+  const int raw = std::system(("'" + std::string(MENSURA_VIEWHOST) + "' --help >'" + out + "' 2>/dev/null").c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 0);
+  std::ifstream in(out);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.rfind("usage: viewhost [--grab PICTURE.png] [IMAGE]", 0), 0u) << text;
+}
 
 }  // namespace
 

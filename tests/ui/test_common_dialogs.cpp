@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
@@ -120,6 +121,38 @@ TEST_F(FileDialogTest, TheShownDialogListsWhatTheFilterMatches) {
     for (const char* file : {"target.bmp", "other.txt", "records"})
       EXPECT_EQ(test::LastFileDialogFilterMatches(file), c.listed.contains(file)) << file;
   }
+}
+
+// Qt's own texts in the platform's dialogs speak the dialog's language, and
+// only while they are shown: the host's windows keep theirs.
+TEST_F(FileDialogTest, PlatformTextsAreChineseWhileShown) {
+  QStringList fileDialogTexts, boxButtons;
+  test::RunInNextModalLoop([&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    for (const QLabel* label : dialog->findChildren<QLabel*>()) fileDialogTexts << label->text();
+    for (const QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) fileDialogTexts << button->text();
+    dialog->reject();
+  });
+  CFileDialog dlg(TRUE, "BMP", "*.BMP", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "BMP (*.BMP)|*.BMP||");
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  for (const char* text : {"文件类型：", "打开(&O)", "取消"})
+    EXPECT_TRUE(fileDialogTexts.contains(QString::fromUtf8(text)))
+        << text << " in " << fileDialogTexts.join(" | ").toStdString();
+  EXPECT_FALSE(fileDialogTexts.contains("Files of type:")) << fileDialogTexts.join(" | ").toStdString();
+
+  test::RunInNextModalLoop([&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    for (const QAbstractButton* button : box->buttons()) boxButtons << button->text();
+    box->button(QMessageBox::Cancel)->click();
+  });
+  EXPECT_EQ(AfxMessageBox("继续？", MB_OKCANCEL), IDCANCEL);
+  boxButtons.sort();
+  EXPECT_EQ(boxButtons, (QStringList{QString::fromUtf8("取消"), QString::fromUtf8("确定")}))
+      << boxButtons.join(" | ").toStdString();
+  // Outside the module's dialogs Qt's texts are the host's again.
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Files of type:"), "Files of type:");
 }
 
 class MessageBoxTest : public UiTest {};

@@ -1,7 +1,8 @@
 // The coarse blob search of the circle search: one disc, a disc drawn tight
 // in a rectangle of even side (whose grid of every other pixel ends one
-// pixel short of the border), several discs, a disc cut by the border, and
-// nothing at all.
+// pixel short of the border), several discs, a disc with a much smaller one
+// or one cut by the border beside it, a disc cut by the border, and nothing
+// at all.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -83,8 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
         BlobCase{{"TightInAnEvenWidth"}, 12, 15, {{6.58, 6.92, 4.14}}, BlobSearch::kOne},
         BlobCase{{"TwoDiscs"}, 80, 40, {{20.3, 19.6, 9}, {58.7, 20.4, 9}}, BlobSearch::kSeveral},
         BlobCase{{"TwoLargeDiscs"}, 200, 100, {{50.3, 49.6, 35}, {148.7, 50.4, 35}}, BlobSearch::kSeveral},
-        BlobCase{{"DiscAndMostOfAnother"}, 70, 40, {{20.3, 19.6, 9}, {64.0, 20.4, 9}}, BlobSearch::kSeveral},
-        BlobCase{{"DiscAndASliverOfAnother"}, 60, 40, {{20.3, 19.6, 9}, {67.0, 20.4, 9}}, BlobSearch::kOne},
+        BlobCase{{"DiscAndASmallDiscBesideIt"}, 80, 40, {{20.3, 19.6, 9}, {58.7, 20.4, 4}}, BlobSearch::kOne},
+        // What the border cuts is left to the fit as ground.
+        BlobCase{{"DiscAndMostOfAnother"}, 70, 40, {{20.3, 19.6, 9}, {64.0, 20.4, 9}}, BlobSearch::kOne},
         BlobCase{{"DiscCutByTheBorder"}, 40, 36, {{4.0, 17.8, 9}}, BlobSearch::kNone},
         BlobCase{{"NothingButNoise"}, 40, 36, {}, BlobSearch::kNone}),
     mensura::test::CaseName());

@@ -26,6 +26,7 @@
 #include <mensura/platform/image_file.h>
 #include <mensura/platform/test_seams.h>
 #include <mensura/platform/ui_qt.h>
+#include <mensura/platform/winapp.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -230,6 +231,8 @@ int main(int argc, char** argv) {
   const bool headless = !HaveDisplay();
   // The window layer runs off screen on a machine without a display.
   if (headless && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // A display that does not answer is said before anything is read.
+  if (std::string why; !mensura::ui::EnsureApplication(&why)) return Fail(why);
   const bool automatic = o.automatic || headless;
   // An operator's session has no moment to take the picture at.
   if (!automatic) o.screenshotPath.reset();

@@ -51,10 +51,25 @@ const char kUsageText[] =
     "      ready for 'calibrate --subpixel'. A region without a circle prints why\n"
     "      in place of its centre. The centre and radius of every region go to\n"
     "      stderr unless --quiet.\n"
+    "  mensura detect IMAGE --grid COLSxROWS|auto --pitch P[,PY] [-o SET]\n"
+    "                 [--records FILE [--subpixel]]\n"
+    "      Finds the circles of a calibration plate's grid of COLS x ROWS (or, with\n"
+    "      'auto', the largest complete grid, and says its size) and prints one\n"
+    "      'px py wx wy' line per circle from the origin along world x, then y:\n"
+    "      world x along the grid direction nearest the image's x axis, world y\n"
+    "      along the one nearest the image's up, (0, 0) at the circle seen at the\n"
+    "      bottom left, P (and PY, default P) the world pitch. Only a whole grid\n"
+    "      is a success; otherwise one line says why.\n"
+    "      -o SET          writes a set archive instead: the image, and a record per\n"
+    "                      circle with its search region, world point and pixel\n"
+    "                      point (rounded), ready for the calibration dialog\n"
+    "      --records FILE  writes the lines as a record file instead, whole pixels\n"
+    "                      (rounded) unless --subpixel\n"
     "  mensura --help | --version\n"
     "\n"
     "Exit status: 0 on success; 1 when an input is missing, unreadable, corrupt or\n"
-    "malformed, the records are too few or degenerate, or a region holds no circle;\n"
+    "malformed, the records are too few or degenerate, a region holds no circle,\n"
+    "or no whole grid was found;\n"
     "2 for a bad command line.\n";
 
 int UsageError(const Console& console, const std::string& message) {
@@ -154,6 +169,73 @@ int RunCentres(const Console& console, const std::vector<std::string>& args) {
   return Centres(console, request);
 }
 
+// "7x5" (or "7X5"): two whole numbers from 1 to 100000.
+bool ParseGrid(const std::string& text, int& columns, int& rows) {
+  const size_t x = text.find_first_of("xX");
+  if (x == std::string::npos) return false;
+  auto whole = [](const std::string& t, int& out) {
+    if (t.empty() || t.size() > 6 || t.find_first_not_of("0123456789") != std::string::npos) return false;
+    out = std::stoi(t);
+    return out >= 1 && out <= 100000;
+  };
+  return whole(text.substr(0, x), columns) && whole(text.substr(x + 1), rows);
+}
+
+bool ParsePitch(const std::string& text, double& px, double& py) {
+  const size_t comma = text.find(',');
+  float x = 0, y = 0;
+  if (!ParseFloat(text.substr(0, comma).c_str(), x) || !(x > 0)) return false;
+  y = x;
+  if (comma != std::string::npos && (!ParseFloat(text.substr(comma + 1).c_str(), y) || !(y > 0))) return false;
+  px = x;
+  py = y;
+  return true;
+}
+
+int RunDetect(const Console& console, const std::vector<std::string>& args) {
+  DetectRequest request;
+  bool haveImage = false, haveGrid = false, havePitch = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool takesValue = a == "--grid" || a == "--pitch" || a == "-o" || a == "--records";
+    if (takesValue && i + 1 >= args.size()) return UsageError(console, a + " needs a value");
+    if (a == "--grid") {
+      const std::string& v = args[++i];
+      if (v != "auto" && !ParseGrid(v, request.columns, request.rows))
+        return UsageError(console, "--grid takes COLSxROWS (such as 7x5) or auto, not '" + v + "'");
+      haveGrid = true;
+    } else if (a == "--pitch") {
+      const std::string& v = args[++i];
+      if (!ParsePitch(v, request.pitchX, request.pitchY))
+        return UsageError(console, "--pitch takes a positive number P or P,PY, not '" + v + "'");
+      havePitch = true;
+    } else if (a == "-o") {
+      request.setPath = args[++i];
+    } else if (a == "--records") {
+      request.recordsPath = args[++i];
+    } else if (a == "--subpixel") {
+      request.subpixel = true;
+    } else if (!haveImage && !IsOption(a)) {
+      request.imagePath = a;
+      haveImage = true;
+    } else {
+      return UsageError(console, "unexpected argument '" + a + "' for detect");
+    }
+  }
+  if (!haveImage) return UsageError(console, "detect needs an image");
+  if (!haveGrid) return UsageError(console, "detect needs --grid COLSxROWS or --grid auto");
+  if (!havePitch) return UsageError(console, "detect needs --pitch P[,PY]");
+  if (request.subpixel && !request.recordsPath) return UsageError(console, "--subpixel goes with --records");
+  for (const auto* out : {&request.setPath, &request.recordsPath}) {
+    if (*out && SameFile(**out, request.imagePath))
+      return UsageError(console, "'" + **out + "' is the image itself; refusing to overwrite it");
+  }
+  if (request.setPath && request.recordsPath &&
+      (*request.setPath == *request.recordsPath || SameFile(*request.setPath, *request.recordsPath)))
+    return UsageError(console, "-o and --records name the same file");
+  return Detect(console, request);
+}
+
 }  // namespace
 
 int RunCommandLine(const Console& console, std::vector<std::string> args) {
@@ -168,6 +250,12 @@ int RunCommandLine(const Console& console, std::vector<std::string> args) {
     std::fprintf(console.out, "mensura %s\n", MENSURA_VERSION);
     return kOk;
   }
+  // Help after a command is help too, not a bad argument.
+  for (const std::string& a : args)
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsageText, console.out);
+      return kOk;
+    }
   if (command == "calibrate") return RunCalibrate(console, args);
   if (command == "show") {
     if (args.size() != 1) return UsageError(console, "show needs exactly one set file");
@@ -175,6 +263,7 @@ int RunCommandLine(const Console& console, std::vector<std::string> args) {
   }
   if (command == "map") return RunMap(console, args);
   if (command == "centres") return RunCentres(console, args);
+  if (command == "detect") return RunDetect(console, args);
   return UsageError(console, "unknown command '" + command + "'");
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +35,12 @@ void Apply(const float p[5], double x, double y, double& xOut, double& yOut) {
   affine_trans_point_2d(static_cast<float>(x), static_cast<float>(y), &p[0], &p[1], &p[2], &p[3], &p[4], &fx, &fy);
   xOut = fx;
   yOut = fy;
+}
+
+std::string Shortest(float v) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, v);
+  return std::string(text, result.ptr);
 }
 
 bool Usable(const float p[5]) {
@@ -96,7 +103,7 @@ void PrintResiduals(std::FILE* out, const std::vector<Record>& records, const Re
     const Record& rec = records[i];
     const bool suspect = std::find(r.suspects.begin(), r.suspects.end(), i) != r.suspects.end();
     const std::string line = rec.line > 0 ? std::to_string(rec.line) : "-";
-    std::fprintf(out, "  %6zu %6s %12.*f %12.*f %14.6f %14.6f %14.6g %12.6g%s\n", i + 1, line.c_str(), subpixel ? 3 : 0,
+    std::fprintf(out, "  %6zu %6s %12.*f %12.*f %14.6f %14.6f %14.6g %12.6g%s\n", i, line.c_str(), subpixel ? 3 : 0,
                  rec.px, subpixel ? 3 : 0, rec.py, rec.wx, rec.wy, r.world[i], r.pixel[i],
                  suspect ? "  <- above 3 x RMS" : "");
   }
@@ -141,6 +148,15 @@ int Calibrate(const Console& console, const CalibrateRequest& request) {
                              " records; at least three are needed");
   const std::string degenerate = DescribeDegenerate(records);
   if (!degenerate.empty()) return Fail(console, "the records of '" + path + "' are degenerate: " + degenerate);
+  // A contradiction is refused in the strict reading; the lenient one reads
+  // as the dialog imports, whose two-word lines repeat the world point of the
+  // line before by design, and only warns.
+  const std::string contradiction = DescribeContradiction(records);
+  if (!contradiction.empty() && !request.lenient)
+    return Fail(console, "the records of '" + path + "' contradict each other: " + contradiction);
+  if (!contradiction.empty()) std::fprintf(console.err, "mensura: warning: %s\n", contradiction.c_str());
+  for (const std::string& repeat : DescribeRepeats(records))
+    std::fprintf(console.err, "mensura: warning: %s\n", repeat.c_str());
 
   CalibrationSet set;
   for (const Record& rec : records) {
@@ -228,40 +244,59 @@ int Map(const Console& console, const MapRequest& request) {
   // the world-to-pixel values and the matrices are not archived and are
   // estimated again from the records (whole pixels). A set stored before any
   // estimation gets its pixel-to-world parameters from the records too.
+  // Either way a set without a calibration maps nothing: zeros out would
+  // read as a result.
   float stored[5];
   std::copy(set.m_fPixToWorld, set.m_fPixToWorld + 5, stored);
   const bool estimated = std::any_of(stored, stored + 5, [](float v) { return v != 0.0f; });
+  const std::vector<Record> records = RecordsOf(set);
+  std::string degenerate = DescribeDegenerate(records);
+  if (degenerate.empty()) degenerate = DescribeContradiction(records);
+  const bool needRecords = !estimated || request.mode == MapMode::ToPixel || request.mode == MapMode::Matrix;
+  if (needRecords && !degenerate.empty())
+    return Fail(console, "set '" + request.setPath + "' holds no calibration: " + degenerate);
+  if (estimated && !Usable(stored))
+    return Fail(console, "set '" + request.setPath +
+                             "' holds no calibration: its pixel-to-world parameters have a scale of 0 or a value "
+                             "that is not finite");
   set.EstimateParameters();
   if (estimated) std::copy(stored, stored + 5, set.m_fPixToWorld);
   set.BuildMatrices();
+  if (!Usable(set.m_fPixToWorld) || (needRecords && !Usable(set.m_fWorldToPix)))
+    return Fail(console, "set '" + request.setPath +
+                             "' holds no calibration: the estimation from its records gave no "
+                             "usable parameters");
 
   const float x = request.x, y = request.y, a = request.angle;
+  // The point and angle as typed: the shortest text that reads back as the
+  // same float, so that 0.1 is echoed as 0.1, not 0.100000001.
+  const std::string tx = Shortest(x), ty = Shortest(y), ta = Shortest(a);
   float ox = 0, oy = 0, oa = 0;
   switch (request.mode) {
     case MapMode::Parameters:
       set.MapPoint(x, y, a, &ox, &oy, &oa);
-      std::fprintf(console.out, "pixel (%.9g, %.9g) angle %.9g rad -> world (%.9g, %.9g) angle %.9g deg\n", x, y, a, ox,
-                   oy, oa);
+      std::fprintf(console.out, "pixel (%s, %s) angle %s rad -> world (%.9g, %.9g) angle %.9g deg\n", tx.c_str(),
+                   ty.c_str(), ta.c_str(), ox, oy, oa);
       break;
     case MapMode::Numeric:
       set.MapPointEx(x, y, a, &ox, &oy, &oa);
       std::fprintf(
-          console.out, "pixel (%.9g, %.9g) angle %.9g rad -> world (%.9g, %.9g) angle %.9g deg (%s)\n", x, y, a, ox, oy,
-          oa, set.m_bNumeric ? "numeric calibration" : "numeric calibration is off in this set: the parameter mapping");
+          console.out, "pixel (%s, %s) angle %s rad -> world (%.9g, %.9g) angle %.9g deg (%s)\n", tx.c_str(),
+          ty.c_str(), ta.c_str(), ox, oy, oa,
+          set.m_bNumeric ? "numeric calibration" : "numeric calibration is off in this set: the parameter mapping");
       break;
     case MapMode::Matrix:
       set.MapPointByMatrix(x, y, a, &ox, &oy, nullptr);
-      std::fprintf(
-          console.out,
-          "point (%.9g, %.9g) angle %.9g rad -> moved by the rotated world-to-pixel translation (%.9g, %.9g)\n", x, y,
-          a, ox, oy);
+      std::fprintf(console.out,
+                   "point (%s, %s) angle %s rad -> moved by the rotated world-to-pixel translation (%.9g, %.9g)\n",
+                   tx.c_str(), ty.c_str(), ta.c_str(), ox, oy);
       break;
     case MapMode::ToPixel: {
       // The inverse of the parameter mapping: the offsets it subtracts are
       // added back before the world-to-pixel parameters apply.
       double px = 0, py = 0;
       Apply(set.m_fWorldToPix, x + set.m_fAux[10], y + set.m_fAux[11], px, py);
-      std::fprintf(console.out, "world (%.9g, %.9g) -> pixel (%.9g, %.9g)\n", x, y, px, py);
+      std::fprintf(console.out, "world (%s, %s) -> pixel (%.9g, %.9g)\n", tx.c_str(), ty.c_str(), px, py);
       break;
     }
   }

@@ -39,12 +39,24 @@ struct CentresRequest {
   bool quiet = false;  // no report of every region on stderr
 };
 
+struct DetectRequest {
+  std::string imagePath;
+  int columns = 0, rows = 0;  // both 0: the largest complete grid in view
+  double pitchX = 0, pitchY = 0;
+  std::optional<std::string> setPath;      // -o: a set archive with a search region per circle
+  std::optional<std::string> recordsPath;  // --records: a record file
+  bool subpixel = false;                   // the record file keeps the fractions
+};
+
 int Calibrate(const Console& console, const CalibrateRequest& request);
 int Show(const Console& console, const std::string& setPath);
 int Map(const Console& console, const MapRequest& request);
 // Finds the circle centre in every search region of a file; only in builds
 // with the GUI layers, which hold the image reader.
 int Centres(const Console& console, const CentresRequest& request);
+// Finds the circles of a calibration plate's grid in an image and names
+// their world points; only in builds with the GUI layers.
+int Detect(const Console& console, const DetectRequest& request);
 
 // Exit statuses.
 constexpr int kOk = 0;

@@ -41,8 +41,20 @@ bool WriteText(const std::string& path, const std::string& text) {
 
 int main(int argc, char** argv) {
   using namespace mensura::tools;
-  if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
-    std::fprintf(stderr, "usage: targetgen [DIR]\n");
+  static const char kUsage[] =
+      "usage: targetgen [DIR]\n"
+      "  Renders the sample calibration target into DIR (default: the current\n"
+      "  directory, created when missing): target.bmp, target.set, target.txt\n"
+      "  and target_transform.txt.\n";
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc > 2 || (argc == 2 && argv[1][0] == '-' && argv[1][1] != '\0')) {
+    std::fprintf(stderr, "targetgen: %s\n%s",
+                 argc > 2 ? ("one folder only: '" + std::string(argv[2]) + "' is one too many").c_str()
+                          : ("unknown option '" + std::string(argv[1]) + "'").c_str(),
+                 kUsage);
     return 2;
   }
   const std::string dir = argc == 2 ? argv[1] : ".";

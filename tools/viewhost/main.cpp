@@ -3,9 +3,10 @@
 // selects, moves, resizes and rotates the marks, Delete removes the
 // selection and the arrow keys nudge it.
 //
-//   viewhost [--grab picture.png] [image file]
+//   viewhost [--grab PICTURE.png] [IMAGE]
 //
-// --grab paints the window once, saves it and exits (for use without a screen).
+// --grab paints the window once, saves it and exits (for use without a screen:
+// there it asks for Qt's offscreen platform itself).
 #include <mensura/korvocommon.h>
 #include <mensura/korvocommon/draw_bitmap.h>
 #include <mensura/korvocommon/draw_rect.h>
@@ -59,8 +60,13 @@ CDrawRect* AddMark(CGraphicsDoc* doc, CGraphicsView* view, const CRect& imageRec
   return mark;
 }
 
-int Usage() {
-  std::fprintf(stderr, "usage: viewhost [--grab picture.png] [image file]\n");
+const char kUsage[] =
+    "usage: viewhost [--grab PICTURE.png] [IMAGE]\n"
+    "  Shows IMAGE (or an empty picture) in the graphics view with a few marks.\n"
+    "  --grab renders one frame to PICTURE.png and exits; it works without a display.\n";
+
+int Usage(const std::string& why) {
+  std::fprintf(stderr, "viewhost: %s\n%s", why.c_str(), kUsage);
   return 2;
 }
 
@@ -86,14 +92,21 @@ int main(int argc, char** argv) {
   const char* grabPath = nullptr;
   const char* imagePath = nullptr;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--grab") == 0 && i + 1 < argc)
+    const std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (a == "--grab") {
+      if (i + 1 >= argc) return Usage("--grab needs a picture file name");
       grabPath = argv[++i];
-    else if (argv[i][0] == '-')
-      return Usage();
-    else if (!imagePath)
+    } else if (a.size() > 1 && a[0] == '-') {
+      return Usage("unknown option '" + a + "'");
+    } else if (!imagePath) {
       imagePath = argv[i];
-    else
-      return Usage();
+    } else {
+      return Usage("one image only: '" + a + "' is one too many");
+    }
   }
 
   // Without a screen a window would run unseen until killed.
@@ -101,9 +114,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "viewhost: no display to show the window on; use --grab picture.png to render one frame\n");
     return 1;
   }
+  // One frame needs no screen: without a display it is rendered off screen.
+  if (grabPath && !HasDisplay()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
-  if (!mensura::ui::EnsureApplication()) {
-    std::fprintf(stderr, "viewhost: no GUI application can be made\n");
+  if (std::string why; !mensura::ui::EnsureApplication(&why)) {
+    std::fprintf(stderr, "viewhost: %s\n", why.c_str());
     return 1;
   }
   AFX_MANAGE_STATE(AfxGetStaticModuleState());

@@ -294,9 +294,10 @@ void MeasureComponents(BlobScratch& s, const Grid& g) {
 }
 
 // The largest component of kMinBlobArea pixels or more that stays clear of
-// the border, or null. `rival` tells whether another component, clear of the
-// border or not, holds at least kRivalAreaFraction of its area: a second
-// disc, or a large part of one, in the rectangle.
+// the border, or null. `rival` tells whether another component clear of the
+// border holds at least kRivalAreaFraction of its area: a second disc in
+// the rectangle. What the border cuts may be anything (the edge of a plate,
+// a shadow, a neighbour's rim) and is left to the fit as ground.
 const BlobComponent* LargestClearOfTheBorder(const BlobScratch& s, const Grid& g, bool& rival) {
   const long long cellArea = static_cast<long long>(g.step) * g.step;
   const BlobComponent* best = nullptr;
@@ -306,7 +307,7 @@ const BlobComponent* LargestClearOfTheBorder(const BlobScratch& s, const Grid& g
   rival = false;
   if (best == nullptr) return nullptr;
   for (const BlobComponent& c : s.components) {
-    if (&c != best && cellArea * c.area >= kMinBlobArea &&
+    if (&c != best && !c.touchesBorder && cellArea * c.area >= kMinBlobArea &&
         static_cast<double>(c.area) >= kRivalAreaFraction * static_cast<double>(best->area)) {
       rival = true;
     }

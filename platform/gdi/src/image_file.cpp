@@ -12,7 +12,10 @@
 #include <new>
 #include <vector>
 
+#include "bitmap_rows.h"
 #include "mensura/platform/trace.h"
+
+using mensura::gdi::detail::BitmapRowBytes;
 
 namespace {
 
@@ -119,7 +122,7 @@ BitmapHeader ReadBitmapHeader(const QString& path) {
   h.offBits = offBits;
   if (compression == 0 || compression == 3) {
     // Uncompressed rows must all be there; a short file is damaged, not a smaller picture.
-    const std::int64_t stride = ((h.width * h.bitCount + 31) / 32) * 4;
+    const std::int64_t stride = BitmapRowBytes(h.width, h.bitCount);
     // Rows the file holds, so that no product of declared sizes can overflow.
     const std::int64_t room = f.size() - offBits;
     h.truncated = stride > 0 ? room < 0 || room / stride < h.height : f.size() < offBits;
@@ -132,8 +135,8 @@ BitmapHeader ReadBitmapHeader(const QString& path) {
   return h;
 }
 
-// Bytes of one pixel row in a bitmap file: whole 32-bit words.
-int Stride(int width, int bpp) { return static_cast<int>(((static_cast<std::int64_t>(width) * bpp + 31) / 32) * 4); }
+// Bytes of one pixel row of a picture whose rows fit an int.
+int Stride(int width, int bpp) { return static_cast<int>(BitmapRowBytes(width, bpp)); }
 
 // Whether the file is a plain uncompressed 24-bit bitmap with all its rows,
 // the usual camera format. Such files are read here straight into 32-bit
@@ -250,7 +253,7 @@ std::int64_t LoadBytes(QImage::Format decoded, QImage::Format kept, int bpp, std
   const auto w = static_cast<long double>(width), h = static_cast<long double>(height);
   auto image = [&](QImage::Format f) {
     const int depth = f == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(f).bitsPerPixel();
-    return std::floor((w * depth + 31) / 32) * 4 * h;
+    return static_cast<long double>(BitmapRowBytes(width, depth)) * h;
   };
   long double bytes = image(decoded);
   if (kept != decoded) bytes += image(kept);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bitmap_rows.h"
 #include "mapping.h"
 #include "raster.h"
 
@@ -44,7 +45,7 @@ Source MakeSource(const void* bits, const BITMAPINFO& info) {
   s.height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
   s.topDown = h.biHeight < 0;
   s.bpp = h.biBitCount;
-  s.stride = ((static_cast<std::int64_t>(h.biWidth) * h.biBitCount + 31) / 32) * 4;
+  s.stride = mensura::gdi::detail::BitmapRowBytes(h.biWidth, h.biBitCount);
   if (s.bpp == 8) {
     const RGBQUAD* table = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const std::uint8_t*>(&info) + h.biSize);
     const int n = h.biClrUsed == 0 ? 256 : static_cast<int>(std::min<DWORD>(h.biClrUsed, 256));

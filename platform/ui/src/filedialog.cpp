@@ -6,6 +6,7 @@
 
 #include "mensura/platform/winapp.h"
 #include "modal.h"
+#include "platform_texts.h"
 #include "seams_internal.h"
 #include "window_state.h"
 
@@ -88,6 +89,8 @@ INT_PTR CFileDialog::DoModal() {
   }
   if (!mensura::ui::EnsureApplication()) return IDCANCEL;
 
+  // Qt's own texts of the dialog ("Open", "Files of type") in the module's language.
+  PlatformTextsScope texts;
   WindowState* parent = StateOf(m_pParentWnd);
   QFileDialog dialog(parent ? parent->widget.data() : nullptr);
   dialog.setOption(QFileDialog::DontUseNativeDialog);

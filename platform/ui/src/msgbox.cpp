@@ -5,6 +5,7 @@
 
 #include "mensura/platform/winapp.h"
 #include "modal.h"
+#include "platform_texts.h"
 #include "seams_internal.h"
 #include "window_state.h"
 
@@ -56,6 +57,8 @@ int AfxMessageBox(LPCTSTR lpszText, UINT nType, UINT) {
     default:
       break;
   }
+  // The standard buttons' texts ("OK", "Cancel") in the module's language.
+  PlatformTextsScope texts;
   QMessageBox box;
   box.setIcon(icon);
   box.setText(ToQ(lpszText));

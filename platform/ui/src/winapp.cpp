@@ -1,7 +1,9 @@
 #include <QApplication>
 #include <QFont>
+#include <cstdio>
 #include <deque>
 
+#include "display_check.h"
 #include "mensura/platform/trace.h"
 #include "module_state.h"
 #include "window_state.h"
@@ -195,9 +197,10 @@ LPCTSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hbrBackgro
 
 namespace mensura::ui {
 
-bool EnsureApplication() {
+bool EnsureApplication(std::string* why) {
   if (QCoreApplication* app = QCoreApplication::instance()) {
     if (!qobject_cast<QApplication*>(app)) {
+      if (why) *why = "a non-GUI Qt application runs: no windows can be made";
       TRACE("a non-GUI Qt application runs: no windows can be made\n");
       return false;
     }
@@ -206,15 +209,29 @@ bool EnsureApplication() {
     detail::InstallApplicationHooks();
     return true;
   }
-  // A machine without a display (a service, a build server) still gets windows, off screen.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+  const std::string problem = detail::DisplayProblem();
+  if (!problem.empty()) {
+    if (why) *why = problem;
+    return false;
+  }
+  detail::QuietRuntimeDirectory();
   static int argc = 1;
   static char name[] = "mensura";
   static char* argv[] = {name, nullptr};
   new QApplication(argc, argv);  // lives until the process ends
-  return EnsureApplication();
+  detail::EndDisplayCheck();
+  return EnsureApplication(why);
+}
+
+bool EnsureApplication() {
+  std::string why;
+  if (EnsureApplication(&why)) return true;
+  // Each reason is said once: every window the caller then tries to make
+  // fails the same way.
+  static std::string said;
+  if (why != said) std::fprintf(stderr, "mensura: %s\n", why.c_str());
+  said = why;
+  return false;
 }
 
 }  // namespace mensura::ui

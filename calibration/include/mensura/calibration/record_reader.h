@@ -26,6 +26,12 @@ struct Record {
   int line = 0;
 };
 
+// World values beyond this magnitude are refused, as pixel values beyond
+// the set's 32-bit integers are: the set maps in single precision, which
+// resolves no whole world unit up there, and a value this large is a slip of
+// the keyboard, not a machine coordinate.
+inline constexpr double kWorldLimit = 2147483647.0;
+
 // Reads every record of in. Returns false with error set ("NAME:LINE: ...",
 // NAME being the file's name for messages) at the first bad line or a read
 // error; records then holds the records before it.

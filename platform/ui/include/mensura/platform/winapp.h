@@ -14,6 +14,8 @@
 // Tests that load module resources directly switch the same way.
 #pragma once
 
+#include <string>
+
 #include "cursor.h"
 #include "msgmap.h"
 
@@ -93,9 +95,17 @@ LPCTSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor = nullptr, HBRUSH 
 
 namespace mensura::ui {
 
-// Makes sure a Qt GUI application exists: creates one when the host has none
-// (offscreen when there is no display). Returns false when a non-GUI Qt
-// application already runs, in which case no window can be made.
+// Makes sure a Qt GUI application exists: creates one when the host has none.
+// Returns false, with the reason in why, when none can be made:
+// - a non-GUI Qt application already runs;
+// - there is no display (neither DISPLAY nor WAYLAND_DISPLAY set) and no
+//   platform was asked for: windows nobody sees would wait for ever. A host
+//   that wants windows off screen asks for them with
+//   QT_QPA_PLATFORM=offscreen;
+// - the X server DISPLAY names cannot be reached ("cannot connect to display
+//   :99"), where Qt would end the process.
+bool EnsureApplication(std::string* why);
+// The same; a failure is said once on stderr ("mensura: no display ...").
 bool EnsureApplication();
 
 }  // namespace mensura::ui

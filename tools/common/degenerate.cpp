@@ -1,8 +1,11 @@
 #include "degenerate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <set>
+#include <tuple>
 #include <utility>
 
 namespace mensura::tools {
@@ -61,6 +64,43 @@ std::string Describe(const std::vector<Record>& records, const char* kind, bool 
   return "";
 }
 
+// Records that share one kind of point but not the other: the first such
+// point, with every record that holds it.
+std::string DescribeContradiction(const std::vector<Record>& records, bool pixel) {
+  using Point2 = std::pair<double, double>;
+  std::map<Point2, std::vector<size_t>> groups;
+  for (size_t i = 0; i < records.size(); ++i) {
+    const Record& r = records[i];
+    groups[pixel ? Point2{r.px, r.py} : Point2{r.wx, r.wy}].push_back(i);
+  }
+  // The group met first in the file is named first.
+  std::vector<size_t> best;
+  Point2 at;
+  for (const auto& [p, indices] : groups) {
+    std::set<Point2> partners;
+    for (const size_t i : indices)
+      partners.insert(pixel ? Point2{records[i].wx, records[i].wy} : Point2{records[i].px, records[i].py});
+    if (partners.size() > 1 && (best.empty() || indices.front() < best.front())) {
+      best = indices;
+      at = p;
+    }
+  }
+  if (best.empty()) return "";
+  return NameRecords(records, best) + " have the same " + (pixel ? "pixel" : "world") + " point " +
+         Point(at.first, at.second) + " but different " + (pixel ? "world" : "pixel") +
+         " points: one of them is mistyped";
+}
+
+std::string DescribeOutOfRange(const std::vector<Record>& records) {
+  for (size_t i = 0; i < records.size(); ++i) {
+    const Record& r = records[i];
+    if (!(std::fabs(r.wx) <= kWorldLimit) || !(std::fabs(r.wy) <= kWorldLimit))
+      return "the world point of " + NameRecords(records, {i}) + ", " + Point(r.wx, r.wy) +
+             ", is out of range (world values lie within +-2147483647)";
+  }
+  return "";
+}
+
 }  // namespace
 
 std::string NameRecords(const std::vector<Record>& records, const std::vector<size_t>& indices) {
@@ -68,7 +108,7 @@ std::string NameRecords(const std::vector<Record>& records, const std::vector<si
   const size_t shown = std::min(indices.size(), kNamed);
   for (size_t k = 0; k < shown; ++k) {
     const char* sep = k == 0 ? "" : (k + 1 == shown && shown == indices.size() ? " and " : ", ");
-    numbers += sep + std::to_string(indices[k] + 1);
+    numbers += sep + std::to_string(indices[k]);
     lines += sep + std::to_string(records[indices[k]].line);
   }
   if (shown < indices.size()) {
@@ -83,9 +123,37 @@ std::string NameRecords(const std::vector<Record>& records, const std::vector<si
 
 std::string DescribeDegenerate(const std::vector<Record>& records) {
   if (records.empty()) return "";
-  std::string why = Describe(records, "pixel", true);
+  std::string why = DescribeOutOfRange(records);
+  if (why.empty()) why = Describe(records, "pixel", true);
   if (why.empty()) why = Describe(records, "world", false);
   return why;
+}
+
+std::string DescribeContradiction(const std::vector<Record>& records) {
+  std::string why = DescribeContradiction(records, true);
+  if (why.empty()) why = DescribeContradiction(records, false);
+  return why;
+}
+
+std::vector<std::string> DescribeRepeats(const std::vector<Record>& records) {
+  std::map<std::tuple<double, double, double, double>, std::vector<size_t>> groups;
+  for (size_t i = 0; i < records.size(); ++i) {
+    const Record& r = records[i];
+    groups[{r.px, r.py, r.wx, r.wy}].push_back(i);
+  }
+  std::vector<std::pair<size_t, std::string>> found;
+  for (const auto& [key, indices] : groups)
+    if (indices.size() > 1)
+      found.emplace_back(indices.front(),
+                         NameRecords(records, indices) + " are the same record, pixel " +
+                             Point(std::get<0>(key), std::get<1>(key)) + " world " +
+                             Point(std::get<2>(key), std::get<3>(key)) + ": it counts " +
+                             (indices.size() == 2 ? std::string("twice") : std::to_string(indices.size()) + " times") +
+                             " in the estimation");
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> warnings;
+  for (auto& f : found) warnings.push_back(std::move(f.second));
+  return warnings;
 }
 
 }  // namespace mensura::tools
