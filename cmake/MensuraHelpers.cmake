@@ -26,6 +26,51 @@ function(mensura_package_target target)
   file(GLOB umbrellas RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/include ${CMAKE_CURRENT_SOURCE_DIR}/include/mensura/*.h)
   set_property(GLOBAL APPEND PROPERTY MENSURA_EXPORTED_TARGETS ${export_name})
   set_property(GLOBAL PROPERTY MENSURA_UMBRELLA_${export_name} "${umbrellas}")
+  mensura_pkg_config(${target} ${export_name})
+endfunction()
+
+# The pkg-config name of an exported target: mensura-<export name>, and
+# plain mensura for the dialog's library.
+function(mensura_pkg_config_name export_name out)
+  if(export_name STREQUAL "mensura")
+    set(${out} mensura PARENT_SCOPE)
+  else()
+    set(${out} mensura-${export_name} PARENT_SCOPE)
+  endif()
+endfunction()
+
+# mensura_pkg_config(<target> <export name>): a pkg-config file beside the
+# CMake package (LIBDIR/pkgconfig), for hosts built without CMake: the
+# include folder, C++20 and the library, with the package's libraries it
+# links publicly as Requires. The prefix is found from the file's place, so
+# an installed tree can move.
+function(mensura_pkg_config target export_name)
+  mensura_pkg_config_name(${export_name} pc_name)
+  get_target_property(output ${target} OUTPUT_NAME)
+  get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
+  set(requires "")
+  foreach(link IN LISTS links)
+    if(link MATCHES "^Mensura::(.+)$")
+      mensura_pkg_config_name(${CMAKE_MATCH_1} required)
+      list(APPEND requires ${required})
+    endif()
+  endforeach()
+  list(JOIN requires ", " requires)
+  file(RELATIVE_PATH to_prefix /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+  string(REGEX REPLACE "/$" "" to_prefix "${to_prefix}")
+  set(text "prefix=\${pcfiledir}/${to_prefix}\n")
+  string(APPEND text "libdir=\${prefix}/${CMAKE_INSTALL_LIBDIR}\n")
+  string(APPEND text "includedir=\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}\n\n")
+  string(APPEND text "Name: ${pc_name}\n")
+  string(APPEND text "Description: Mensura's ${export_name} library (in CMake: Mensura::${export_name})\n")
+  string(APPEND text "Version: ${PROJECT_VERSION}\n")
+  if(requires)
+    string(APPEND text "Requires: ${requires}\n")
+  endif()
+  string(APPEND text "Cflags: -I\${includedir} -std=c++20\n")
+  string(APPEND text "Libs: -L\${libdir} -l${output}\n")
+  file(WRITE ${CMAKE_BINARY_DIR}/pkgconfig/${pc_name}.pc "${text}")
+  install(FILES ${CMAKE_BINARY_DIR}/pkgconfig/${pc_name}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endfunction()
 
 # mensura_add_library(<name> [DEPS <targets>...] [PRIVATE_DEPS <targets>...])

@@ -1,12 +1,12 @@
 #include "mensura/calibration/record_reader.h"
 
-#include "record_lines.h"
-
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
 #include <system_error>
+
+#include "record_lines.h"
 
 namespace mensura::calibration {
 namespace {

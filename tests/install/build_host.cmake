@@ -52,6 +52,47 @@ expect("pixel \\(599, 895\\) -> world \\(10\\.0[0-9]*, -?0\\.0[0-9]*\\), 20 reco
 run(${prefix}/bin/mensura show ${WORK_DIR}/host.set)
 expect("Records: 20")
 
+# Without CMake: the pkg-config files installed beside the CMake package
+# build the README's host with the plain compiler, and every module's file
+# resolves with what it requires.
+file(GLOB_RECURSE pc_files ${prefix}/*/pkgconfig/mensura.pc ${prefix}/*/pkgconfig/mensura-*.pc)
+if(NOT pc_files)
+  message(FATAL_ERROR "no pkg-config file installed")
+endif()
+list(GET pc_files 0 first_pc)
+get_filename_component(pc_dir ${first_pc} DIRECTORY)
+find_program(PKG_CONFIG pkg-config REQUIRED)
+set(ENV{PKG_CONFIG_PATH} ${pc_dir})
+foreach(pc IN LISTS pc_files)
+  get_filename_component(pc_name ${pc} NAME_WE)
+  run(${PKG_CONFIG} --print-errors --cflags --libs ${pc_name})
+endforeach()
+list(LENGTH pc_files pc_count)
+list(LENGTH MENSURA_TARGETS target_count)
+if(NOT pc_count EQUAL target_count)
+  message(FATAL_ERROR "${pc_count} pkg-config files for ${target_count} targets: ${pc_files}")
+endif()
+run(${PKG_CONFIG} --cflags --libs mensura-calibration)
+separate_arguments(pc_flags UNIX_COMMAND "${last_output}")
+separate_arguments(host_flags UNIX_COMMAND "${HOST_FLAGS}")
+run(${CXX} ${host_flags} ${HOST_SOURCE}/main.cpp ${pc_flags} -o ${WORK_DIR}/pkg_config_host)
+run(env LD_LIBRARY_PATH=${prefix}/lib:${pc_dir}/.. ${WORK_DIR}/pkg_config_host ${EXAMPLE} ${WORK_DIR}/pkg_config_host.set)
+expect("pixel \\(599, 895\\) -> world \\(10\\.0[0-9]*, -?0\\.0[0-9]*\\), 20 records")
+
+# A host compiled for an older standard is told first that C++20 is needed,
+# not with an error deep inside a header.
+foreach(target IN LISTS MENSURA_TARGETS)
+  foreach(header IN LISTS MENSURA_UMBRELLA_${target})
+    file(WRITE ${WORK_DIR}/cxx17_${target}.cpp "#include <${header}>\nint main() { return 0; }\n")
+    execute_process(COMMAND ${CXX} -std=c++17 -fsyntax-only -I${prefix}/include ${WORK_DIR}/cxx17_${target}.cpp
+                    RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_QUIET)
+    string(REGEX MATCH "error: [^\n]*" first_error "${err}")
+    if(rc EQUAL 0 OR NOT first_error MATCHES "need C\\+\\+20")
+      message(FATAL_ERROR "<${header}> under C++17: the first error is '${first_error}'")
+    endif()
+  endforeach()
+endforeach()
+
 # The installed Python module, imported with nothing set but the PYTHONPATH
 # the README gives: it finds the project's libraries by itself.
 if(PYTHON_DIR)

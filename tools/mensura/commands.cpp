@@ -103,7 +103,7 @@ void PrintResiduals(std::FILE* out, const std::vector<Record>& records, const Re
     const Record& rec = records[i];
     const bool suspect = std::find(r.suspects.begin(), r.suspects.end(), i) != r.suspects.end();
     const std::string line = rec.line > 0 ? std::to_string(rec.line) : "-";
-    std::fprintf(out, "  %6zu %6s %12.*f %12.*f %14.6f %14.6f %14.6g %12.6g%s\n", i + 1, line.c_str(), subpixel ? 3 : 0,
+    std::fprintf(out, "  %6zu %6s %12.*f %12.*f %14.6f %14.6f %14.6g %12.6g%s\n", i, line.c_str(), subpixel ? 3 : 0,
                  rec.px, subpixel ? 3 : 0, rec.py, rec.wx, rec.wy, r.world[i], r.pixel[i],
                  suspect ? "  <- above 3 x RMS" : "");
   }

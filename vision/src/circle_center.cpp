@@ -133,20 +133,27 @@ bool FitAccepted(const mensura::vision::detail::Region& roi, const BlobStart& bl
 
 namespace mensura::vision::detail {
 
-bool FindCircle(const VisImage* image, int left, int top, int right, int bottom, const int* filter, CircleFit& out) {
-  if (image == nullptr) return false;
+bool FindCircle(const VisImage* image, int left, int top, int right, int bottom, const int* filter, CircleFit& out,
+                CircleMiss* why) {
+  auto miss = [why](CircleMiss reason) {
+    if (why) *why = reason;
+    return false;
+  };
+  if (image == nullptr) return miss(CircleMiss::kBadImage);
   const int bpp = image->ImageBitCount();
-  if ((bpp != 8 && bpp != 24) || image->ImageBits() == nullptr) return false;
+  if ((bpp != 8 && bpp != 24) || image->ImageBits() == nullptr) return miss(CircleMiss::kBadImage);
   const int x0 = std::max(left, 0), y0 = std::max(top, 0);
   const int x1 = std::min(right, image->ImageWidth()), y1 = std::min(bottom, image->ImageHeight());
   if (x1 - x0 < kMinCircleRegionSide || y1 - y0 < kMinCircleRegionSide)
-    return false;  // also empty, inverted or outside
+    return miss(CircleMiss::kRegionTooSmall);  // also empty, inverted or outside
   const Region roi = RegionGrey(*image, x0, y0, x1 - x0, y1 - y0);
 
   const int f = filter == nullptr ? 0 : std::clamp(*filter, 0, kMaxBoxRadius);
   BlobStart blob;
-  if (FindCircleBlob(roi.bits, roi.w, roi.h, roi.stride, f, blob) != BlobSearch::kOne) return false;
-  if (blob.radius < kMinRadius) return false;
+  const BlobSearch found = FindCircleBlob(roi.bits, roi.w, roi.h, roi.stride, f, blob);
+  if (found == BlobSearch::kSeveral) return miss(CircleMiss::kSeveralDiscs);
+  if (found != BlobSearch::kOne) return miss(CircleMiss::kNoBlob);
+  if (blob.radius < kMinRadius) return miss(CircleMiss::kNoBlob);
 
   DiscModel start;
   start.cx = blob.cx;
@@ -167,7 +174,7 @@ bool FindCircle(const VisImage* image, int left, int top, int right, int bottom,
       info = litInfo;
       out.lit = true;
     } else if (!even) {
-      return false;
+      return miss(CircleMiss::kNoFit);
     }
   }
   out.cx = m.cx + x0;
@@ -177,10 +184,22 @@ bool FindCircle(const VisImage* image, int left, int top, int right, int bottom,
   out.radius = m.r + s * s / (2 * m.r);
   out.errorX = info.centreErrorX;
   out.errorY = info.centreErrorY;
+  if (why) *why = CircleMiss::kFound;
   return true;
 }
 
 }  // namespace mensura::vision::detail
+
+namespace mensura::vision {
+
+CircleMiss WhyNoCircle(const VisImage* image, int left, int top, int right, int bottom, const int* filter) {
+  detail::CircleFit fit;
+  CircleMiss why = CircleMiss::kFound;
+  detail::FindCircle(image, left, top, right, bottom, filter, fit, &why);
+  return why;
+}
+
+}  // namespace mensura::vision
 
 int circle_center_extrt(const VisImage* image, int left, int top, int right, int bottom, const int* filter, float* cx,
                         float* cy, float* radius) {

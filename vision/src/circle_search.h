@@ -38,7 +38,9 @@ struct CircleFit {
 constexpr double kLightingTestThreshold = 9.2103;  // -2 ln 0.01
 
 // The circle of the rectangle left .. right - 1, top .. bottom - 1 of image,
-// as circle_center_extrt describes. False when there is none.
-bool FindCircle(const VisImage* image, int left, int top, int right, int bottom, const int* filter, CircleFit& out);
+// as circle_center_extrt describes. False when there is none, with the
+// reason in *why when why is not null.
+bool FindCircle(const VisImage* image, int left, int top, int right, int bottom, const int* filter, CircleFit& out,
+                CircleMiss* why = nullptr);
 
 }  // namespace mensura::vision::detail

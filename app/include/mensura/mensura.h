@@ -10,6 +10,7 @@
 #pragma once
 
 #include <mensura/calibration.h>
+#include <mensura/platform/cxx20.h>  // says first when the standard is older
 #include <mensura/platform/types.h>
 
 extern "C" int WINAPI Show_MensuraWindow(CalibrationSet** ppSet);

@@ -2,6 +2,7 @@
 // the library is loaded.
 #pragma once
 
+#include <mensura/platform/cxx20.h>  // says first when the standard is older
 #include <mensura/platform_ui.h>
 
 class CMensuraApp : public CWinApp {

@@ -1,6 +1,8 @@
 // The calibration set, its records and solver, and the record file reader.
 #pragma once
 
+#include <mensura/platform/cxx20.h>  // says first when the standard is older
+
 #include "calibration/calibration_item.h"
 #include "calibration/calibration_set.h"
 #include "calibration/float_matrix.h"

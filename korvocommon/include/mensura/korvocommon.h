@@ -2,6 +2,8 @@
 // the interactive tools.
 #pragma once
 
+#include <mensura/platform/cxx20.h>  // says first when the standard is older
+
 #include "korvocommon/circle_tool.h"
 #include "korvocommon/draw_bitmap.h"
 #include "korvocommon/draw_circle.h"

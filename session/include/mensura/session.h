@@ -2,4 +2,6 @@
 // world points, estimate, residuals and outlier verdict, without a window.
 #pragma once
 
+#include <mensura/platform/cxx20.h>  // says first when the standard is older
+
 #include "session/calibration_session.h"

@@ -2,6 +2,8 @@
 // camera-parameter estimation, homogeneous 2-D matrices and regions.
 #pragma once
 
+#include <mensura/platform/cxx20.h>  // says first when the standard is older
+
 #include "korvovis/binary_shape.h"
 #include "korvovis/binregion.h"
 #include "korvovis/circle_center.h"

@@ -3,6 +3,8 @@
 // for the window layer, is not part of this umbrella.
 #pragma once
 
+#include <mensura/platform/cxx20.h>  // says first when the standard is older
+
 #include "platform/dc.h"
 #include "platform/gdi_constants.h"
 #include "platform/gdiobj.h"

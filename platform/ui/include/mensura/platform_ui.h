@@ -4,6 +4,8 @@
 // The test seams are in <mensura/platform/test_seams.h>.
 #pragma once
 
+#include <mensura/platform/cxx20.h>  // says first when the standard is older
+
 #include "platform/controls.h"
 #include "platform/cursor.h"
 #include "platform/dialog.h"
