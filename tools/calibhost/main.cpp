@@ -2,7 +2,7 @@
 // station would call it.
 //
 //   calibhost [SET] [-o OUT] [--auto] [--subpixel] [--residuals] [--screenshot PNG] [--expect TRANSFORM]
-//             [--detect COLSxROWS --pitch P[,PY]]
+//             [--verbose] [--detect COLSxROWS --pitch P[,PY]]
 //
 // Opens the set archive SET (or starts an empty set), shows the dialog with
 // it and, when the operator confirms, writes the set back to OUT (default:
@@ -20,11 +20,17 @@
 // --subpixel calls Show_MensuraWindowEx, which estimates from the sub-pixel
 // centres on "确定"; --expect then compares both: the whole-pixel estimate
 // from the stored records and the sub-pixel one stored. --residuals shows
-// the residuals and the outliers in the dialog.
+// the residuals and the outliers in the dialog. --verbose also says on which
+// Qt platform the dialog ran and where its keyboard focus was.
 // --detect finds the whole grid of circles in the set's image first (the
 // grid detector, as "自动识别" does) and replaces the set's records with one
 // per circle, its search region and world point (P, PY the pitch); the
 // dialog then finds the centres as ever, and shows "自动识别".
+//
+// An image the set names that cannot be read is said on stderr and, in the
+// dialog, by a message box. A confirmed dialog without a calibration (fewer
+// than three records, or records that repeat, contradict each other or lie
+// on one line) is said with its reason, and nothing is written.
 //
 // Exit status: 0 confirmed (and written, and as expected); 1 an input or
 // output failed or the calibration missed the expectation; 2 a bad command
@@ -56,8 +62,11 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "calibration_report.h"
+#include "degenerate.h"
+#include "record.h"
 #include "sample_target.h"
 #include "set_file.h"
 
@@ -85,6 +94,7 @@ struct Options {
   bool automatic = false;
   bool subPixel = false;
   bool residuals = false;
+  bool verbose = false;
   bool help = false;
   // --detect COLSxROWS --pitch P[,PY]
   std::optional<std::string> detectGrid, detectPitch;
@@ -94,7 +104,7 @@ struct Options {
 
 const char kUsageText[] =
     "usage: calibhost [SET] [-o OUT] [--auto] [--subpixel] [--residuals] [--screenshot PNG]\n"
-    "                 [--expect TRANSFORM] [--detect COLSxROWS --pitch P[,PY]]\n"
+    "                 [--expect TRANSFORM] [--verbose] [--detect COLSxROWS --pitch P[,PY]]\n"
     "  Shows the calibration dialog on the set archive SET (or an empty set); on\n"
     "  confirmation writes the set to OUT (default SET) and prints the calibration.\n"
     "  Without a display, or with --auto, the dialog confirms itself once it has\n"
@@ -103,14 +113,16 @@ const char kUsageText[] =
     "  target_transform.txt).\n"
     "  --subpixel estimates from the sub-pixel centres (the records stay whole\n"
     "  pixels); --residuals shows every record's residual and the outliers.\n"
+    "  --verbose says where the dialog ran and where its keyboard focus was.\n"
     "  --detect finds the whole COLS x ROWS grid of circles in the set's image and\n"
     "  replaces the records with one per circle (search region, world point at\n"
     "  pitch P along x and PY along y, default P) before the dialog opens.\n"
-    "Exit status: 0 confirmed, 1 an input or output failed or the calibration\n"
-    "missed the expectation, 2 a bad command line, 3 cancelled.\n";
+    "Exit status: 0 confirmed, 1 an input or output failed, the dialog ended\n"
+    "without a calibration (nothing is written) or the calibration missed the\n"
+    "expectation, 2 a bad command line, 3 cancelled.\n";
 
-int Usage() {
-  std::fputs(kUsageText, stderr);
+int Usage(const std::string& why) {
+  std::fprintf(stderr, "calibhost: %s\n%s", why.c_str(), kUsageText);
   return kStatusUsage;
 }
 
@@ -119,7 +131,9 @@ int Fail(const std::string& message) {
   return kStatusFailed;
 }
 
-bool ParseArguments(int argc, char** argv, Options& o) {
+// Empty when the arguments are good; else what is wrong with them, naming
+// the argument.
+std::string ParseArguments(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](std::optional<std::string>& out) {
@@ -128,15 +142,15 @@ bool ParseArguments(int argc, char** argv, Options& o) {
       return true;
     };
     if (a == "-o") {
-      if (!value(o.outPath)) return false;
+      if (!value(o.outPath)) return "-o needs a file name";
     } else if (a == "--screenshot") {
-      if (!value(o.screenshotPath)) return false;
+      if (!value(o.screenshotPath)) return "--screenshot needs a file name";
     } else if (a == "--expect") {
-      if (!value(o.expectPath)) return false;
+      if (!value(o.expectPath)) return "--expect needs a file name";
     } else if (a == "--detect") {
-      if (!value(o.detectGrid)) return false;
+      if (!value(o.detectGrid)) return "--detect needs COLSxROWS";
     } else if (a == "--pitch") {
-      if (!value(o.detectPitch)) return false;
+      if (!value(o.detectPitch)) return "--pitch needs P or P,PY";
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--auto") {
@@ -145,25 +159,32 @@ bool ParseArguments(int argc, char** argv, Options& o) {
       o.subPixel = true;
     } else if (a == "--residuals") {
       o.residuals = true;
-    } else if (a.empty() || a[0] == '-' || o.setPath) {
-      return false;
+    } else if (a == "--verbose") {
+      o.verbose = true;
+    } else if (a.empty()) {
+      return "an empty argument";
+    } else if (a[0] == '-') {
+      return "unknown option '" + a + "'";
+    } else if (o.setPath) {
+      return "one set only: '" + a + "' is one too many";
     } else {
       o.setPath = a;
     }
   }
-  if (o.detectGrid.has_value() != o.detectPitch.has_value()) return false;
+  if (o.detectGrid && !o.detectPitch) return "--detect needs --pitch P[,PY]";
+  if (o.detectPitch && !o.detectGrid) return "--pitch goes with --detect";
   if (o.detectGrid) {
     char x = 0, rest = 0;
     if (std::sscanf(o.detectGrid->c_str(), "%d%c%d%c", &o.columns, &x, &o.rows, &rest) != 3 || (x != 'x' && x != 'X') ||
         o.columns < 2 || o.rows < 2 || o.columns > 10000 || o.rows > 10000)
-      return false;
+      return "--detect takes COLSxROWS of 2 to 10000 each, not '" + *o.detectGrid + "'";
     const int n = std::sscanf(o.detectPitch->c_str(), "%lf%c%lf%c", &o.pitchX, &x, &o.pitchY, &rest);
     if (n == 1) o.pitchY = o.pitchX;
     if ((n != 1 && (n != 3 || x != ',')) || !(o.pitchX > 0) || !(o.pitchY > 0) || !std::isfinite(o.pitchX) ||
         !std::isfinite(o.pitchY))
-      return false;
+      return "--pitch takes a positive number P or P,PY, not '" + *o.detectPitch + "'";
   }
-  return true;
+  return "";
 }
 
 // --detect: the set's records replaced by the grid found in its image.
@@ -286,20 +307,36 @@ bool CheckExpectation(const char* title, const float p[5], const mensura::tools:
   return ok;
 }
 
-// The set's image size, for the comparison; the sample's when it cannot be read.
-void ImageSize(const CalibrationSet& set, int& width, int& height) {
+// The size of the set's image; false when it names none or it cannot be read.
+bool ReadImageSize(const CalibrationSet& set, int& width, int& height) {
+  if (set.m_strImagePath.IsEmpty()) return false;
   CImage image;
-  const bool read = image.Load(set.m_strImagePath.GetString()) == S_OK;
-  const auto layout = mensura::tools::TargetSpec::Default();
-  width = read ? image.GetWidth() : layout.width;
-  height = read ? image.GetHeight() : layout.height;
+  if (image.Load(set.m_strImagePath.GetString()) != S_OK) return false;
+  width = image.GetWidth();
+  height = image.GetHeight();
+  return true;
+}
+
+// Why the confirmed set holds no calibration, or empty when it holds one.
+std::string NoCalibration(const CalibrationSet& set, bool imageRead) {
+  std::string why;
+  const std::vector<mensura::tools::Record> records = mensura::tools::RecordsOf(set);
+  if (set.GetItemCount() < 3)
+    why = "the set has " + std::to_string(set.GetItemCount()) + " records; at least three are needed";
+  if (why.empty()) why = mensura::tools::DescribeDegenerate(records);
+  if (why.empty()) why = mensura::tools::DescribeContradiction(records);
+  if (why.empty() && mensura::tools::ParametersDegenerate(set))
+    why = "the estimation gave no usable parameters (a scale of 0 or a value not finite)";
+  if (!why.empty() && !imageRead && !set.m_strImagePath.IsEmpty())
+    why += " (the image '" + set.m_strImagePath.str() + "' could not be read, so no circle centre was found)";
+  return why;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   Options o;
-  if (!ParseArguments(argc, argv, o)) return Usage();
+  if (const std::string why = ParseArguments(argc, argv, o); !why.empty()) return Usage(why);
   if (o.help) {
     std::fputs(kUsageText, stdout);
     return 0;
@@ -327,6 +364,12 @@ int main(int argc, char** argv) {
   if (o.setPath && !mensura::tools::LoadSetFile(*o.setPath, set, error)) return Fail(error);
   if (o.detectGrid && !DetectGrid(o, set, error)) return Fail(error);
   const std::optional<std::string> writePath = o.outPath ? o.outPath : o.setPath;
+  // An image the dialog cannot show is said here too: the dialog names it in
+  // a message box, which an automatic session answers by itself.
+  int imageWidth = 0, imageHeight = 0;
+  const bool imageRead = ReadImageSize(set, imageWidth, imageHeight);
+  if (!imageRead && !set.m_strImagePath.IsEmpty())
+    std::fprintf(stderr, "calibhost: cannot read the image '%s' that the set names\n", set.m_strImagePath.GetString());
 
   AutoSession session;
   std::optional<seams::MessageBoxSink> boxes;
@@ -344,14 +387,14 @@ int main(int argc, char** argv) {
   options.size = sizeof options;
   options.subPixel = o.subPixel ? 1 : 0;
   options.showResiduals = o.residuals ? 1 : 0;
+  options.reportImageErrors = 1;
   options.autoDetect = o.detectGrid ? 1 : 0;
-  const bool extended = o.subPixel || o.residuals || o.detectGrid;
-  const int result = extended ? Show_MensuraWindowEx(&host, &options) : Show_MensuraWindow(&host);
+  const int result = Show_MensuraWindowEx(&host, &options);
 
   if (boxes)
     for (const std::string& text : boxes->Texts())
       std::fprintf(stderr, "calibhost: the dialog said \"%s\"\n", text.c_str());
-  if (!session.platform.empty())
+  if (o.verbose && !session.platform.empty())
     std::printf("Dialog ran on the Qt platform %s; keyboard focus %s\n", session.platform.c_str(),
                 session.focus.c_str());
   if (!session.error.empty()) return Fail(session.error);
@@ -359,12 +402,16 @@ int main(int argc, char** argv) {
     std::printf("Not confirmed: nothing written.\n");
     return automatic ? kStatusFailed : kStatusCancelled;
   }
+  // A set without a calibration is not written: a host would map with zeros.
+  const bool imageReadNow = ReadImageSize(set, imageWidth, imageHeight);
+  if (const std::string why = NoCalibration(set, imageReadNow); !why.empty())
+    return Fail("no calibration: " + why + "; nothing written");
+  for (const std::string& repeat : mensura::tools::DescribeRepeats(mensura::tools::RecordsOf(set)))
+    std::fprintf(stderr, "calibhost: warning: %s\n", repeat.c_str());
   if (writePath && !mensura::tools::StoreSetFile(*writePath, set, error)) return Fail(error);
 
   std::printf("Calibration \"%s\", %d records, image %s\n\n", set.m_strName.GetString(), set.GetItemCount(),
               set.m_strImagePath.GetString());
-  const bool calibrated = set.GetItemCount() >= 3 && !mensura::tools::ParametersDegenerate(set);
-  if (!calibrated) std::printf("No calibration: the records are fewer than three or lie on one line.\n\n");
   if (o.subPixel)
     std::printf(
         "Sub-pixel calibration: the parameters come from the centres found; the records and their\n"
@@ -374,9 +421,12 @@ int main(int argc, char** argv) {
   if (o.screenshotPath) std::printf("Screenshot %s\n", o.screenshotPath->c_str());
 
   if (known) {
-    int width, height;
-    ImageSize(set, width, height);
-    if (!calibrated) return kStatusFailed;
+    // The comparison spans the image; without one, the sample's size.
+    const auto layout = mensura::tools::TargetSpec::Default();
+    const int width = imageReadNow ? imageWidth : layout.width, height = imageReadNow ? imageHeight : layout.height;
+    if (!imageReadNow)
+      std::printf("\nThe set's image cannot be read: the comparison spans the sample's %d x %d pixels.\n", width,
+                  height);
     if (!o.subPixel)
       return CheckExpectation("Against the known transform", set.m_fPixToWorld, *known, width, height, kExpectedPixels)
                  ? 0
