@@ -7,7 +7,6 @@
 #include <mensura/platform/read_image.h>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <utility>
 
@@ -17,14 +16,6 @@ namespace {
 CRect Normalised(CRect r) {
   r.NormalizeRect();
   return r;
-}
-
-int NearestInt(double v) {
-  if (!(v == v)) return 0;
-  const double r = std::floor(v + 0.5);
-  if (r >= static_cast<double>(INT_MAX)) return INT_MAX;
-  if (r <= static_cast<double>(INT_MIN)) return INT_MIN;
-  return static_cast<int>(r);
 }
 
 std::unique_ptr<VisImage> Grey(std::unique_ptr<VisImage> image) {
@@ -37,7 +28,9 @@ std::unique_ptr<VisImage> Grey(std::unique_ptr<VisImage> image) {
 
 }  // namespace
 
-CPoint Row::WholePixel() const { return CPoint(NearestInt(pixelX), NearestInt(pixelY)); }
+CPoint Row::WholePixel() const {
+  return CPoint(calibration::NearestWholePixel(pixelX), calibration::NearestWholePixel(pixelY));
+}
 
 std::vector<int> Estimate::OutlierRows() const {
   std::vector<int> out;

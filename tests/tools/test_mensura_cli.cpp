@@ -272,6 +272,21 @@ TEST(MensuraCli, LenientReadsAsTheDialogImports) {
   EXPECT_TRUE(Contains(show.out, "pixel (100, 100) world (0, 10)")) << show.out;
 }
 
+TEST(MensuraCli, SubPixelSetsStoreEachPointAsThePixelThatHoldsIt) {
+  const std::string path = Temp("fractions.txt");
+  WriteFile(path, "106.829 651.5 0 0\n240.074 655.694 10 0\n100.2 -4.5 0 10\n");
+  const std::string sub = Temp("fractions_sub.set"), whole = Temp("fractions_whole.set");
+  ASSERT_EQ(RunTool("calibrate '" + path + "' --subpixel --quiet -o '" + sub + "'").status, 0);
+  ASSERT_EQ(RunTool("calibrate '" + path + "' --quiet -o '" + whole + "'").status, 0);
+  const Result rounded = RunTool("show '" + sub + "'");
+  EXPECT_TRUE(Contains(rounded.out, "pixel (107, 652) world (0, 0)")) << rounded.out;
+  EXPECT_TRUE(Contains(rounded.out, "pixel (240, 656) world (10, 0)")) << rounded.out;
+  EXPECT_TRUE(Contains(rounded.out, "pixel (100, -4) world (0, 10)")) << rounded.out;
+  const Result cut = RunTool("show '" + whole + "'");  // without --subpixel the fractions are cut
+  EXPECT_TRUE(Contains(cut.out, "pixel (106, 651) world (0, 0)")) << cut.out;
+  EXPECT_TRUE(Contains(cut.out, "pixel (100, -4) world (0, 10)")) << cut.out;
+}
+
 TEST(MensuraCli, OutputOntoTheRecordFileIsRefused) {
   const std::string path = Temp("self.txt");
   const std::string records = ReadFile(kExample);

@@ -1,7 +1,7 @@
 // calibhost: a host program for the calibration dialog, as a machine-vision
 // station would call it.
 //
-//   calibhost [SET] [-o OUT] [--auto] [--screenshot PNG] [--expect TRANSFORM]
+//   calibhost [SET] [-o OUT] [--auto] [--subpixel] [--residuals] [--screenshot PNG] [--expect TRANSFORM]
 //
 // Opens the set archive SET (or starts an empty set), shows the dialog with
 // it and, when the operator confirms, writes the set back to OUT (default:
@@ -16,6 +16,10 @@
 // --expect compares the estimated pixel-to-world parameters with a known
 // transform (targetgen's target_transform.txt) and fails when they disagree
 // by more than the whole-pixel records allow.
+// --subpixel calls Show_MensuraWindowEx, which estimates from the sub-pixel
+// centres on "确定"; --expect then compares both: the whole-pixel estimate
+// from the stored records and the sub-pixel one stored. --residuals shows
+// the residuals and the outliers in the dialog.
 //
 // Exit status: 0 confirmed (and written, and as expected); 1 an input or
 // output failed or the calibration missed the expectation; 2 a bad command
@@ -63,21 +67,28 @@ constexpr int kSettleMs = 300;
 // Whole-pixel records put each point up to half a pixel off; over 35 records
 // the fitted mapping stays well inside half a pixel everywhere in the image.
 constexpr double kExpectedPixels = 0.5;
+// Sub-pixel centres are good to a few hundredths of a pixel at worst.
+constexpr double kExpectedSubPixels = 0.05;
 
 struct Options {
   std::optional<std::string> setPath, outPath, screenshotPath, expectPath;
   bool automatic = false;
+  bool subPixel = false;
+  bool residuals = false;
   bool help = false;
 };
 
 const char kUsageText[] =
-    "usage: calibhost [SET] [-o OUT] [--auto] [--screenshot PNG] [--expect TRANSFORM]\n"
+    "usage: calibhost [SET] [-o OUT] [--auto] [--subpixel] [--residuals] [--screenshot PNG]\n"
+    "                 [--expect TRANSFORM]\n"
     "  Shows the calibration dialog on the set archive SET (or an empty set); on\n"
     "  confirmation writes the set to OUT (default SET) and prints the calibration.\n"
     "  Without a display, or with --auto, the dialog confirms itself once it has\n"
     "  found the circle centres; --screenshot writes a picture of it first.\n"
     "  --expect compares the calibration with a known transform (targetgen's\n"
     "  target_transform.txt).\n"
+    "  --subpixel estimates from the sub-pixel centres (the records stay whole\n"
+    "  pixels); --residuals shows every record's residual and the outliers.\n"
     "Exit status: 0 confirmed, 1 an input or output failed or the calibration\n"
     "missed the expectation, 2 a bad command line, 3 cancelled.\n";
 
@@ -109,6 +120,10 @@ bool ParseArguments(int argc, char** argv, Options& o) {
       o.help = true;
     } else if (a == "--auto") {
       o.automatic = true;
+    } else if (a == "--subpixel") {
+      o.subPixel = true;
+    } else if (a == "--residuals") {
+      o.residuals = true;
     } else if (a.empty() || a[0] == '-' || o.setPath) {
       return false;
     } else {
@@ -193,20 +208,21 @@ bool ReadText(const std::string& path, std::string& text) {
   return !in.bad();
 }
 
-// Compares the set's pixel-to-world parameters with the known transform over
-// the set's image; false when they disagree by more than kExpectedPixels.
-bool CheckExpectation(const CalibrationSet& set, const mensura::tools::Transform& known, int width, int height) {
-  const auto a = mensura::tools::CompareWithKnown(known, set.m_fPixToWorld, width, height);
-  std::printf("\nAgainst the known transform\n");
+// Compares pixel-to-world parameters with the known transform over the
+// image; false when they disagree by more than limit pixels.
+bool CheckExpectation(const char* title, const float p[5], const mensura::tools::Transform& known, int width,
+                      int height, double limit) {
+  const auto a = mensura::tools::CompareWithKnown(known, p, width, height);
+  std::printf("\n%s\n", title);
   std::printf("  angle         %+.3g rad\n", a.angle);
   std::printf("  scale x       %+.3g (relative)\n", a.scaleX);
   std::printf("  scale y       %+.3g (relative)\n", a.scaleY);
   std::printf("  translation x %+.3g world units\n", a.translationX);
   std::printf("  translation y %+.3g world units\n", a.translationY);
   std::printf("  largest difference over the image %.3g world units (%.3g pixels)\n", a.largestWorld, a.largestPixels);
-  const bool ok = a.largestPixels <= kExpectedPixels;
+  const bool ok = a.largestPixels <= limit;
   std::printf("  %s (limit %.2g pixels)\n", ok ? "recovers the known transform" : "DOES NOT match the known transform",
-              kExpectedPixels);
+              limit);
   return ok;
 }
 
@@ -263,7 +279,11 @@ int main(int argc, char** argv) {
   }
 
   CalibrationSet* host = &set;
-  const int result = Show_MensuraWindow(&host);
+  MensuraOptions options{};
+  options.size = sizeof options;
+  options.subPixel = o.subPixel ? 1 : 0;
+  options.showResiduals = o.residuals ? 1 : 0;
+  const int result = o.subPixel || o.residuals ? Show_MensuraWindowEx(&host, &options) : Show_MensuraWindow(&host);
 
   if (boxes)
     for (const std::string& text : boxes->Texts())
@@ -282,6 +302,10 @@ int main(int argc, char** argv) {
               set.m_strImagePath.GetString());
   const bool calibrated = set.GetItemCount() >= 3 && !mensura::tools::ParametersDegenerate(set);
   if (!calibrated) std::printf("No calibration: the records are fewer than three or lie on one line.\n\n");
+  if (o.subPixel)
+    std::printf(
+        "Sub-pixel calibration: the parameters come from the centres found; the records and their\n"
+        "residuals below are in whole pixels.\n\n");
   mensura::tools::PrintCalibration(stdout, set);
   if (writePath) std::printf("\nWrote %s\n", writePath->c_str());
   if (o.screenshotPath) std::printf("Screenshot %s\n", o.screenshotPath->c_str());
@@ -289,7 +313,19 @@ int main(int argc, char** argv) {
   if (known) {
     int width, height;
     ImageSize(set, width, height);
-    if (!calibrated || !CheckExpectation(set, *known, width, height)) return kStatusFailed;
+    if (!calibrated) return kStatusFailed;
+    if (!o.subPixel)
+      return CheckExpectation("Against the known transform", set.m_fPixToWorld, *known, width, height, kExpectedPixels)
+                 ? 0
+                 : kStatusFailed;
+    // What the records alone give (as a host that re-estimates gets it), then what was stored.
+    mensura::calibration::Fit whole = mensura::calibration::FitOf(set);
+    mensura::calibration::EstimateFit(mensura::calibration::RecordPairs(set), whole);
+    CheckExpectation("Against the known transform: whole pixels (the records as stored)", whole.pixToWorld.data(),
+                     *known, width, height, kExpectedPixels);
+    if (!CheckExpectation("Against the known transform: sub-pixel (the calibration stored)", set.m_fPixToWorld, *known,
+                          width, height, kExpectedSubPixels))
+      return kStatusFailed;
   }
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "mensura/platform/controls.h"
 #include "mensura/platform/dialog.h"
 #include "mensura/platform/msgbox.h"
+#include "mensura/platform/number_text.h"
 #include "mensura/platform/trace.h"
 #include "window_state.h"
 
@@ -85,12 +86,22 @@ bool ParseLong(const CString& text, long long* v) {
   return end != s && errno != ERANGE && OnlyBlanks(end);
 }
 
+// The whole text as a number in the C locale's notation, whatever the
+// process's locale; false for anything else, an infinity, a NaN or a value
+// out of range.
 bool ParseDouble(const CString& text, double* v) {
   const char* s = text.GetString();
-  char* end = nullptr;
-  errno = 0;
-  *v = std::strtod(s, &end);
-  return end != s && errno != ERANGE && std::isfinite(*v) && OnlyBlanks(end);
+  const char* end = nullptr;
+  bool outOfRange = false;
+  *v = mensura::core::ReadDouble(s, &end, &outOfRange);
+  return end != s && !outOfRange && std::isfinite(*v) && OnlyBlanks(end);
+}
+
+// The "%.*g" text of a value, in the C locale's notation.
+void SetGeneralText(HWND h, double value, int precision) {
+  char text[64];
+  mensura::core::WriteGeneral(text, sizeof text, value, precision);
+  SetControlText(h, text);
 }
 
 [[noreturn]] void FailWith(CDataExchange* pDX, const char* message) {
@@ -146,9 +157,7 @@ void DDX_Text(CDataExchange* pDX, int nIDC, float& value) {
     if (!ParseDouble(ControlText(h), &v) || std::fabs(v) > FLT_MAX) FailWith(pDX, kDdxRealMessage);
     value = static_cast<float>(v);
   } else {
-    CString text;
-    text.Format("%.*g", FLT_DIG, static_cast<double>(value));
-    SetControlText(h, text);
+    SetGeneralText(h, static_cast<double>(value), FLT_DIG);
   }
 }
 
@@ -160,9 +169,7 @@ void DDX_Text(CDataExchange* pDX, int nIDC, double& value) {
     if (!ParseDouble(ControlText(h), &v)) FailWith(pDX, kDdxRealMessage);
     value = v;
   } else {
-    CString text;
-    text.Format("%.*g", DBL_DIG, value);
-    SetControlText(h, text);
+    SetGeneralText(h, value, DBL_DIG);
   }
 }
 

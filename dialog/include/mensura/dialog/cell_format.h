@@ -1,6 +1,5 @@
-// The record list's number formats, written without printf where that is
-// faster and gives the very same characters ("%d", "%i" and "%04f" of a
-// finite double; everything else goes through snprintf).
+// The record list's number formats: printf's characters in the C locale
+// ("%d", "%i" and "%04f"), whatever the process's locale.
 #pragma once
 
 #include <cstddef>

@@ -10,6 +10,7 @@
 #include "platform/file.h"
 #include "platform/geometry.h"
 #include "platform/lists.h"
+#include "platform/number_text.h"
 #include "platform/object.h"
 #include "platform/trace.h"
 #include "platform/types.h"

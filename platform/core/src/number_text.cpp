@@ -1,0 +1,158 @@
+#include "mensura/platform/number_text.h"
+
+#include <cfloat>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// White space as the C locale's isspace sees it.
+constexpr bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+const char* SkipSpace(const char* p) {
+  while (IsSpace(*p)) ++p;
+  return p;
+}
+
+// Whether a number from_chars found out of range, [first, last) without its
+// sign, is too large rather than too small: where its leading non-zero digit
+// stands, plus its exponent, in powers of the radix (the exponent of a
+// hexadecimal number counts powers of 2, four to a digit).
+bool TooLarge(const char* first, const char* last, bool hex) {
+  const int digitWeight = hex ? 4 : 1;
+  long long lead = 0;  // weight of the leading non-zero digit, above the point
+  bool seen = false, afterPoint = false;
+  const char* p = first;
+  for (; p != last; ++p) {
+    if (*p == '.') {
+      afterPoint = true;
+    } else if (hex ? IsHexDigit(*p) : IsDigit(*p)) {
+      if (!seen && *p != '0') seen = true;
+      if (!afterPoint && seen) lead += digitWeight;
+      if (afterPoint && !seen) lead -= digitWeight;
+    } else {
+      break;  // the exponent's letter
+    }
+  }
+  long long exponent = 0;
+  if (p != last) {
+    const auto r = std::from_chars(p + 1 + (p[1] == '+'), last, exponent);
+    if (r.ec == std::errc::result_out_of_range) exponent = p[1] == '-' ? LLONG_MIN / 2 : LLONG_MAX / 2;
+  }
+  return lead + exponent > 0;
+}
+
+// Copies the text [first, first + length) right-aligned into a field of
+// width, padding with `pad` after the leading `keep` characters.
+int Place(char* out, std::size_t size, const char* text, int length, int width, int keep, char pad) {
+  const int total = length < width ? width : length;
+  if (static_cast<std::size_t>(total) >= size) {
+    if (size > 0) out[0] = '\0';
+    return -1;
+  }
+  std::memmove(out + (total - length) + keep, text + keep, static_cast<std::size_t>(length - keep));
+  std::memmove(out, text, static_cast<std::size_t>(keep));
+  std::memset(out + keep, pad, static_cast<std::size_t>(total - length));
+  out[total] = '\0';
+  return total;
+}
+
+}  // namespace
+
+long mensura::core::ReadLong(const char* text, const char** end) {
+  const char* p = SkipSpace(text);
+  const bool negative = *p == '-';
+  if (*p == '+' || *p == '-') ++p;
+  if (!IsDigit(*p)) {
+    if (end) *end = text;
+    return 0;
+  }
+  long value = 0;
+  // from_chars takes the minus sign but not the plus.
+  const auto r = std::from_chars(negative ? p - 1 : p, p + std::strlen(p), value);
+  if (r.ec == std::errc::result_out_of_range) value = negative ? LONG_MIN : LONG_MAX;
+  if (end) *end = r.ptr;
+  return value;
+}
+
+int mensura::core::ReadInt(const char* text) { return static_cast<int>(ReadLong(text)); }
+
+double mensura::core::ReadDouble(const char* text, const char** end, bool* rangeError) {
+  if (rangeError) *rangeError = false;
+  const char* p = SkipSpace(text);
+  const bool negative = *p == '-';
+  if (*p == '+' || *p == '-') ++p;
+  const char* last = p + std::strlen(p);
+  double value = 0;
+  const char* stop = p;
+  bool outOfRange = false;
+  // "0x" not followed by a hexadecimal number reads as the number 0.
+  const bool hex =
+      p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && (IsHexDigit(p[2]) || (p[2] == '.' && IsHexDigit(p[3])));
+  if (hex) {
+    const auto r = std::from_chars(p + 2, last, value, std::chars_format::hex);
+    stop = r.ptr;
+    if (r.ec == std::errc::result_out_of_range) {
+      outOfRange = true;
+      value = TooLarge(p + 2, stop, true) ? HUGE_VAL : 0.0;
+    }
+  } else if (*p != '+' && *p != '-') {  // a second sign is no number
+    const auto r = std::from_chars(p, last, value, std::chars_format::general);
+    if (r.ec != std::errc::invalid_argument) stop = r.ptr;
+    if (r.ec == std::errc::result_out_of_range) {
+      outOfRange = true;
+      value = TooLarge(p, stop, false) ? HUGE_VAL : 0.0;
+    }
+  }
+  if (stop == p) {
+    if (end) *end = text;
+    return 0.0;
+  }
+  if (rangeError) {
+    // strtod says ERANGE for a result below the normal range that is not
+    // exact: a decimal one never is; a hexadecimal one is when the wider
+    // type reads the same value.
+    bool inexactSubnormal = value != 0 && std::isfinite(value) && std::fabs(value) < DBL_MIN;
+    if (inexactSubnormal && hex) {
+      long double wide = 0;
+      std::from_chars(p + 2, stop, wide, std::chars_format::hex);
+      inexactSubnormal = static_cast<long double>(value) != wide;
+    }
+    *rangeError = outOfRange || inexactSubnormal;
+  }
+  if (end) *end = stop;
+  return negative ? -value : value;
+}
+
+int mensura::core::WriteInt(char* out, std::size_t size, long long value, int width) {
+  char text[24];
+  const auto r = std::to_chars(text, text + sizeof text, value);
+  return Place(out, size, text, static_cast<int>(r.ptr - text), width, 0, ' ');
+}
+
+int mensura::core::WriteFixed(char* out, std::size_t size, double value, int decimals, int width) {
+  if (size == 0) return -1;
+  const auto r = std::to_chars(out, out + size - 1, value, std::chars_format::fixed, decimals);
+  if (r.ec != std::errc()) {
+    out[0] = '\0';
+    return -1;
+  }
+  const int length = static_cast<int>(r.ptr - out);
+  if (!std::isfinite(value)) return Place(out, size, out, length, width, 0, ' ');
+  return Place(out, size, out, length, width, std::signbit(value) ? 1 : 0, '0');
+}
+
+int mensura::core::WriteGeneral(char* out, std::size_t size, double value, int precision) {
+  if (size == 0) return -1;
+  const auto r = std::to_chars(out, out + size - 1, value, std::chars_format::general, precision);
+  if (r.ec != std::errc()) {
+    out[0] = '\0';
+    return -1;
+  }
+  *r.ptr = '\0';
+  return static_cast<int>(r.ptr - out);
+}
