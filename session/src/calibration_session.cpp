@@ -121,17 +121,15 @@ int CalibrationSession::FindCentres(int filter) {
 }
 
 int CalibrationSession::ImportLenient(std::istream& in) {
-  const std::vector<calibration::Record> records = calibration::ReadRecordsLenient(in);
-  m_rows.reserve(m_rows.size() + records.size());
-  for (const calibration::Record& rec : records) {
-    Row row;
-    row.pixelX = rec.px;
-    row.pixelY = rec.py;
-    row.worldX = rec.wx;
-    row.worldY = rec.wy;
-    m_rows.push_back(row);
-  }
-  return static_cast<int>(records.size());
+  const size_t first = m_rows.size();
+  calibration::ReadRecordsLenient(in, [this](int px, int py, double wx, double wy, int) {
+    Row& row = m_rows.emplace_back();
+    row.pixelX = px;
+    row.pixelY = py;
+    row.worldX = wx;
+    row.worldY = wy;
+  });
+  return static_cast<int>(m_rows.size() - first);
 }
 
 bool CalibrationSession::ImportStrict(std::istream& in, const std::string& name, std::string& error) {

@@ -11,8 +11,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 #include <string>
 
+#include "decimal_comma_locale.h"
 #include "run_command.h"
 #include "sample_target.h"
 #include "set_file.h"
@@ -130,6 +132,20 @@ TEST_F(HostSession, RunsByItselfWithoutADisplay) {
     EXPECT_NE(r.out.find("Dialog ran on the Qt platform offscreen;"), std::string::npos) << env << "\n" << r.out;
     EXPECT_NE(r.out.find("recovers the known transform"), std::string::npos) << env << "\n" << r.out;
   }
+}
+
+// The host prints its numbers in the C locale whatever the environment's:
+// Qt sets the process's locale from the environment when the application
+// is made, and a German one would print "0,035 rad".
+TEST_F(HostSession, PrintsDecimalPointsUnderADecimalCommaLocale) {
+  const mensura::test::DecimalCommaLocale comma;  // makes the locale where the system has none
+  ASSERT_TRUE(comma.Active()) << "no de_DE.UTF-8 locale";
+  const Result r = RunCommand(kTimeout + "env LC_ALL=de_DE.UTF-8 " + Quote(MENSURA_CALIBHOST) + " --auto " +
+                              Quote(File("target.set")) + " -o " + Quote(File("locale.set")) + " --expect " +
+                              Quote(File("target_transform.txt")));
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("angle +-?[0-9]+\\.[0-9]+ rad"))) << r.out;
+  EXPECT_FALSE(std::regex_search(r.out, std::regex("[0-9],[0-9]"))) << r.out;
 }
 
 // A DISPLAY with no X server behind it is said and fails, where Qt would
