@@ -7,6 +7,26 @@
 # Findings (crash-*, leak-*, timeout-*, oom-*) are left in build/fuzz/findings.
 set -euo pipefail
 cd "$(dirname "$0")"
+case "${1:-}" in
+  -h | --help)
+    cat <<'USAGE'
+Usage: ./fuzz.sh [SECONDS]
+
+Installs clang's fuzzing runtime when it is missing, builds the libFuzzer
+targets of fuzz/ in build/fuzz (AddressSanitizer and UndefinedBehaviorSanitizer)
+and runs each for SECONDS (default 600) on seeds written by the project's own
+writers. Findings are left in build/fuzz/findings. MENSURA_FUZZ_SEED fixes
+libFuzzer's seed.
+USAGE
+    exit 0
+    ;;
+  "" | *[!0-9]*)
+    if [ -n "${1:-}" ]; then
+      echo "fuzz.sh: SECONDS must be a whole number, not '$1' (try './fuzz.sh --help')" >&2
+      exit 2
+    fi
+    ;;
+esac
 scripts/setup.sh fuzz
 seconds=${1:-600}
 build=${MENSURA_FUZZ_DIR:-build/fuzz}
@@ -20,10 +40,11 @@ cmake --build "$build" --parallel "${MENSURA_JOBS:-6}" --target $targets
 
 # Seeds from the project's own writers: set archives and graphic objects
 # stored by their Serialize or by `mensura calibrate`, the sample target's
-# record files (the targets write them), the example records.
+# record files and plates drawn by its renderer (the targets write them), the
+# example records.
 seeds="$build/seeds"
 mkdir -p "$seeds/set_archive" "$seeds/mensura_cli" "$seeds/record_file" "$seeds/graphic_objects" "$seeds/image_file" \
-  "$seeds/session" "$build/findings"
+  "$seeds/session" "$seeds/grid_detect" "$seeds/mensura_detect" "$build/findings"
 cp examples/*.txt tests/data/*.txt "$seeds/record_file/" 2>/dev/null || true
 MENSURA_FUZZ_SEEDS="$seeds/set_archive" "$build/bin/fuzz_set_archive"
 MENSURA_FUZZ_SEEDS="$seeds/mensura_cli" "$build/bin/fuzz_mensura_cli"
@@ -32,6 +53,8 @@ if [ -x "$build/bin/fuzz_graphic_objects" ]; then
   MENSURA_FUZZ_SEEDS="$seeds/image_file" QT_QPA_PLATFORM=offscreen "$build/bin/fuzz_image_file"
   MENSURA_FUZZ_SEEDS="$seeds/session" QT_QPA_PLATFORM=offscreen "$build/bin/fuzz_session"
 fi
+MENSURA_FUZZ_SEEDS="$seeds/grid_detect" "$build/bin/fuzz_grid_detect"
+[ -x "$build/bin/fuzz_mensura_detect" ] && MENSURA_FUZZ_SEEDS="$seeds/mensura_detect" "$build/bin/fuzz_mensura_detect"
 
 export QT_QPA_PLATFORM=offscreen
 status=0

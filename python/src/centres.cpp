@@ -23,7 +23,7 @@ std::vector<int> RegionBounds(const Regions& regions) {
   const double* v = regions.data();
   for (py::ssize_t i = 0; i < 4 * n; ++i) {
     if (v[i] != std::trunc(v[i]) || !(std::fabs(v[i]) < 1e9))
-      throw py::value_error("region " + std::to_string(i / 4 + 1) +
+      throw py::value_error("region " + std::to_string(i / 4) +
                             ": the values are not whole pixels (each row holds: left top right bottom)");
     out[static_cast<size_t>(i)] = static_cast<int>(v[i]);
   }

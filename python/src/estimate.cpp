@@ -40,7 +40,7 @@ std::vector<mensura::tools::Record> ReadPairs(const Points& pixels, const Points
     records[i] = {p[2 * i], p[2 * i + 1], w[2 * i], w[2 * i + 1], 0};
     if (!std::isfinite(p[2 * i]) || !std::isfinite(p[2 * i + 1]) || !std::isfinite(w[2 * i]) ||
         !std::isfinite(w[2 * i + 1]))
-      throw py::value_error("record " + std::to_string(i + 1) + ": a value is not a finite number");
+      throw py::value_error("record " + std::to_string(i) + ": a value is not a finite number");
   }
   return records;
 }

@@ -61,19 +61,19 @@ def test_exact_pairs_give_the_mapping_both_ways():
             [[0, 0], [1, 1], [2, 2], [3, 3]],
             [[0, 0], [1, 0], [0, 1], [1, 1]],
             mensura.Error,
-            r"the records are degenerate: the pixel points of records 1, 2, 3 and 4 lie on one line",
+            r"the records are degenerate: the pixel points of records 0, 1, 2 and 3 lie on one line",
             id="pixels on one line",
         ),
         pytest.param(
             [[0, 0], [1, 0], [0, 1]],
             [[5, 5], [5, 5], [5, 5]],
             mensura.Error,
-            r"the records are degenerate: all records 1, 2 and 3 have the same world point \(5, 5\)",
+            r"the records are degenerate: all records 0, 1 and 2 have the same world point \(5, 5\)",
             id="one world point",
         ),
         pytest.param([[0, 0], [1, 0], [0, 1]], [[0, 0], [1, 0]], ValueError, "as many points: 3 and 2", id="unequal counts"),
         pytest.param([[0, 0, 0]] * 3, [[0, 0]] * 3, ValueError, "pixels must be an N x 2", id="three columns"),
-        pytest.param([[0, 0], [1, 0], [0, np.inf]], [[0, 0], [1, 0], [0, 1]], ValueError, "record 3: a value is not a finite", id="infinite"),
+        pytest.param([[0, 0], [1, 0], [0, np.inf]], [[0, 0], [1, 0], [0, 1]], ValueError, "record 2: a value is not a finite", id="infinite"),
     ],
 )
 def test_pairs_that_give_no_calibration_are_refused(pixels, worlds, error, text):

@@ -109,7 +109,7 @@ def test_a_set_without_a_calibration_refuses_to_map_and_to_estimate():
     with pytest.raises(mensura.Error, match="the set has 2 records; at least three are needed"):
         empty.estimate()
     empty.add_records([[20, 0]], [[2, 0]])
-    with pytest.raises(mensura.Error, match="the pixel points of records 1, 2 and 3 lie on one line"):
+    with pytest.raises(mensura.Error, match="the pixel points of records 0, 1 and 2 lie on one line"):
         empty.estimate()
 
 

@@ -179,11 +179,11 @@ std::vector<FailureCase> FailureCases() {
       {"directory", "calibrate /tmp", 1, "is a directory"},
       {"tooFewRecords", "calibrate '" + Temp("two.txt") + "'", 1, "at least three"},
       {"collinear", "calibrate '" + Temp("line.txt") + "'", 1,
-       "degenerate: the pixel points of records 1, 2 and 3 (lines 1, 2 and 3) lie on one line"},
+       "degenerate: the pixel points of records 0, 1 and 2 (lines 1, 2 and 3) lie on one line"},
       {"samePixel", "calibrate '" + Temp("same.txt") + "'", 1,
-       "degenerate: all records 1, 2 and 3 (lines 1, 2 and 3) have the same pixel point (5, 5)"},
+       "degenerate: all records 0, 1 and 2 (lines 1, 2 and 3) have the same pixel point (5, 5)"},
       {"twoWorldPoints", "calibrate '" + Temp("worldpair.txt") + "'", 1,
-       "the world points repeat: only two distinct ones, (0, 0) in record 1 (line 1) and (10, 0) in records 2 and 3"},
+       "the world points repeat: only two distinct ones, (0, 0) in record 0 (line 1) and (10, 0) in records 1 and 2"},
       // Strict reading: the file, the line, the text and what is wrong with it.
       {"header", BadSecondLine("header", "px py wx wy"), 1,
        "header.txt:2: \"px py wx wy\": 'px' is not a number " + reading},
@@ -200,9 +200,9 @@ std::vector<FailureCase> FailureCases() {
       {"controlByte", BadSecondLine("control", std::string("10 20 1 2\0", 10)), 1, "'2\\x00' is not a number"},
       // A point repeated with another partner cannot be met by any mapping.
       {"pixelTwiceWithTwoWorldPoints", "calibrate '" + Temp("pixelTwice.txt") + "'", 1,
-       "records 2 and 5 (lines 2 and 5) have the same pixel point (100, 0) but different world points"},
+       "records 1 and 4 (lines 2 and 5) have the same pixel point (100, 0) but different world points"},
       {"worldTwiceWithTwoPixelPoints", "calibrate '" + Temp("worldTwice.txt") + "'", 1,
-       "records 2 and 5 (lines 2 and 5) have the same world point (10, 0) but different pixel points"},
+       "records 1 and 4 (lines 2 and 5) have the same world point (10, 0) but different pixel points"},
       // World values get the range check pixel values get, not "on one line".
       {"worldOutOfRange", BadSecondLine("worldrange", "10 20 1e20 2"), 1,
        "worldrange.txt:2: \"10 20 1e20 2\": the world values are out of range"},
@@ -216,7 +216,7 @@ std::vector<FailureCase> FailureCases() {
       {"showRecordFile", "show '" + kExample + "'", 1,
        "target_5x4.txt' is not a set archive: it holds text (a record file is read by 'mensura calibrate')"},
       {"mapUncalibrated", "map '" + Temp("uncalibrated.set") + "' 500 300", 1,
-       "uncalibrated.set' holds no calibration: all records 1, 2 and 3 have the same "
+       "uncalibrated.set' holds no calibration: all records 0, 1 and 2 have the same "
        "pixel point (0, 0)"},
       {"mapFewRecords", "map '" + Temp("few.set") + "' 1 2", 1, "at least three"},
       {"mapBadNumber", "map '" + Temp("few.set") + "' 1 abc", 2, "not a number"},
@@ -272,6 +272,21 @@ TEST(MensuraCli, LenientReadsAsTheDialogImports) {
   EXPECT_TRUE(Contains(show.out, "pixel (100, 100) world (0, 10)")) << show.out;
 }
 
+TEST(MensuraCli, SubPixelSetsStoreEachPointAsThePixelThatHoldsIt) {
+  const std::string path = Temp("fractions.txt");
+  WriteFile(path, "106.829 651.5 0 0\n240.074 655.694 10 0\n100.2 -4.5 0 10\n");
+  const std::string sub = Temp("fractions_sub.set"), whole = Temp("fractions_whole.set");
+  ASSERT_EQ(RunTool("calibrate '" + path + "' --subpixel --quiet -o '" + sub + "'").status, 0);
+  ASSERT_EQ(RunTool("calibrate '" + path + "' --quiet -o '" + whole + "'").status, 0);
+  const Result rounded = RunTool("show '" + sub + "'");
+  EXPECT_TRUE(Contains(rounded.out, "pixel (107, 652) world (0, 0)")) << rounded.out;
+  EXPECT_TRUE(Contains(rounded.out, "pixel (240, 656) world (10, 0)")) << rounded.out;
+  EXPECT_TRUE(Contains(rounded.out, "pixel (100, -4) world (0, 10)")) << rounded.out;
+  const Result cut = RunTool("show '" + whole + "'");  // without --subpixel the fractions are cut
+  EXPECT_TRUE(Contains(cut.out, "pixel (106, 651) world (0, 0)")) << cut.out;
+  EXPECT_TRUE(Contains(cut.out, "pixel (100, -4) world (0, 10)")) << cut.out;
+}
+
 TEST(MensuraCli, OutputOntoTheRecordFileIsRefused) {
   const std::string path = Temp("self.txt");
   const std::string records = ReadFile(kExample);
@@ -305,7 +320,7 @@ TEST(MensuraCli, RepeatedRecordIsNamedButCalibrated) {
   const Result r = RunTool("calibrate '" + path + "' --quiet");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(Contains(r.out,
-                       "mensura: warning: records 2 and 5 (lines 2 and 5) are the same record, pixel (100, 0) world "
+                       "mensura: warning: records 1 and 4 (lines 2 and 5) are the same record, pixel (100, 0) world "
                        "(10, 0): it counts twice in the estimation"))
       << r.out;
   EXPECT_TRUE(Contains(r.out, "5 records from")) << r.out;
@@ -344,7 +359,7 @@ TEST(MensuraCli, MistypedRecordIsFlagged) {
   std::string text;
   for (int j = 0; j < 3; ++j)
     for (int i = 0; i < 4; ++i) {
-      const bool typo = i == 2 && j == 1;  // record 7 on line 7
+      const bool typo = i == 2 && j == 1;  // record 6 on line 7
       text += std::to_string(100 + 50 * i) + " " + std::to_string(100 + 50 * j) + " " +
               std::to_string(5 * i + (typo ? 3 : 0)) + " " + std::to_string(5 * j) + "\n";
     }
@@ -352,11 +367,11 @@ TEST(MensuraCli, MistypedRecordIsFlagged) {
   WriteFile(path, text);
   const Result r = RunTool("calibrate '" + path + "'");
   ASSERT_EQ(r.status, 0) << r.out;
-  EXPECT_TRUE(Contains(r.out, "Check record 7 (line 7): residual above three times the RMS")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "Check record 6 (line 7): residual above three times the RMS")) << r.out;
   EXPECT_TRUE(Contains(r.out, "<- above 3 x RMS")) << r.out;
   const Result quiet = RunTool("calibrate '" + path + "' --quiet");
   EXPECT_FALSE(Contains(quiet.out, "Residuals")) << quiet.out;
-  EXPECT_TRUE(Contains(quiet.out, "Check record 7")) << quiet.out;
+  EXPECT_TRUE(Contains(quiet.out, "Check record 6")) << quiet.out;
 }
 
 #ifdef MENSURA_HAVE_CENTRES
@@ -441,14 +456,16 @@ TEST(MensuraCli, CentresSaysWhyARegionHoldsNoCircle) {
   const Target target;
   const std::string image = Temp("why.bmp"), regions = Temp("why_regions.txt");
   WriteFile(image, mensura::test::GreyBmp(target.width, target.height, target.grey));
-  WriteFile(regions, "12 12 52 52\n0 0 6 6\n900 900 950 950\n");
+  // The fourth region spans the discs of the first two tiles.
+  WriteFile(regions, "12 12 52 52\n0 0 6 6\n900 900 950 950\n12 12 116 52\n");
   const Result r = RunTool("centres '" + image + "' '" + regions + "'", false);
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(Contains(r.out, "no circle in region 2 (line 2): the region is smaller than 8 x 8 pixels")) << r.out;
-  EXPECT_TRUE(Contains(r.out, "no circle in region 3 (line 3): the region lies outside the image")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "no circle in region 1 (line 2): the region is smaller than 8 x 8 pixels")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "no circle in region 2 (line 3): the region lies outside the image")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "no circle in region 3 (line 4): the region holds more than one circle")) << r.out;
   const Result report = RunTool("centres '" + image + "' '" + regions + "'");
   EXPECT_TRUE(Contains(report.out, "radius")) << report.out;
-  EXPECT_TRUE(Contains(report.out, "2 of 3 regions hold no circle")) << report.out;
+  EXPECT_TRUE(Contains(report.out, "3 of 4 regions hold no circle")) << report.out;
 }
 
 #endif

@@ -108,7 +108,7 @@ std::string NameRecords(const std::vector<Record>& records, const std::vector<si
   const size_t shown = std::min(indices.size(), kNamed);
   for (size_t k = 0; k < shown; ++k) {
     const char* sep = k == 0 ? "" : (k + 1 == shown && shown == indices.size() ? " and " : ", ");
-    numbers += sep + std::to_string(indices[k] + 1);
+    numbers += sep + std::to_string(indices[k]);
     lines += sep + std::to_string(records[indices[k]].line);
   }
   if (shown < indices.size()) {

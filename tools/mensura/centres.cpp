@@ -1,10 +1,10 @@
 // centres: the circle centre in every search region of a file, found as the
-// calibration dialog finds it (the view's image reader, the vision library's
+// calibration dialog finds it (the image file reader, the vision library's
 // circle search with filter 2), printed as the first half of a record line
 // on the console's out; the centre and radius of every region are reported
 // on its err.
-#include <mensura/korvocommon.h>
 #include <mensura/korvovis.h>
+#include <mensura/platform/read_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -68,12 +68,27 @@ bool ReadRegions(const std::string& path, std::vector<Region>& regions, std::str
   return true;
 }
 
-// Why the search found nothing, as far as the region alone tells.
-std::string WhyNone(const Region& r, int width, int height) {
-  const int l = std::max(std::min(r.left, r.right), 0), t = std::max(std::min(r.top, r.bottom), 0);
-  const int w = std::min(std::max(r.left, r.right), width) - l, h = std::min(std::max(r.top, r.bottom), height) - t;
-  if (w <= 0 || h <= 0) return "the region lies outside the image";
-  if (w < kMinRegion || h < kMinRegion) return "the region is smaller than 8 x 8 pixels inside the image";
+// Why the search found nothing: the search's own reason, with the region's
+// place in the image where the region is too small.
+std::string WhyNone(const VisImage& image, const Region& r) {
+  switch (mensura::vision::WhyNoCircle(&image, r.left, r.top, r.right, r.bottom, &kFilter)) {
+    case mensura::vision::CircleMiss::kSeveralDiscs:
+      return "the region holds more than one circle (make it hold one)";
+    case mensura::vision::CircleMiss::kNoFit:
+      return "no circle fits what the region holds (too faint, too blurred or too small)";
+    case mensura::vision::CircleMiss::kBadImage:
+      return "the image is neither 8-bit grey nor 24-bit colour";
+    case mensura::vision::CircleMiss::kRegionTooSmall: {
+      const int width = image.ImageWidth(), height = image.ImageHeight();
+      const int l = std::max(r.left, 0), t = std::max(r.top, 0);
+      const int w = std::min(r.right, width) - l, h = std::min(r.bottom, height) - t;
+      if (w <= 0 || h <= 0) return "the region lies outside the image";
+      return "the region is smaller than 8 x 8 pixels inside the image";
+    }
+    case mensura::vision::CircleMiss::kNoBlob:
+    case mensura::vision::CircleMiss::kFound:
+      break;
+  }
   return "the region is blank or noisy, or the circle touches its border";
 }
 
@@ -85,18 +100,16 @@ int Centres(const Console& console, const CentresRequest& request) {
   if (!CheckReadable(request.regionsPath, "region file", error)) return Fail(console, error);
   std::vector<Region> regions;
   if (!ReadRegions(request.regionsPath, regions, error)) return Fail(console, error);
-  VisImage* loaded = nullptr;
-  if (!CGraphicsView::LoadImageFile(&loaded, request.imagePath.c_str()))
+  const std::unique_ptr<VisImage> image = mensura::gdi::ReadImageFile(request.imagePath.c_str());
+  if (!image)
     return Fail(console, "cannot read image file '" + request.imagePath + "': not an image this program can decode");
-  const std::unique_ptr<VisImage> image(loaded);
 
   int missing = 0;
   for (size_t i = 0; i < regions.size(); ++i) {
     const Region& r = regions[i];
     float cx = 0, cy = 0, radius = 0;
     const int found = circle_center_extrt(image.get(), r.left, r.top, r.right, r.bottom, &kFilter, &cx, &cy, &radius);
-    if (!request.quiet)
-      std::fprintf(console.err, "region %zu (%d, %d, %d, %d): ", i + 1, r.left, r.top, r.right, r.bottom);
+    if (!request.quiet) std::fprintf(console.err, "region %zu (%d, %d, %d, %d): ", i, r.left, r.top, r.right, r.bottom);
     if (found) {
       std::fprintf(console.out, "%.3f %.3f\n", cx, cy);
       if (!request.quiet) std::fprintf(console.err, "centre (%.3f, %.3f), radius %.3f px\n", cx, cy, radius);
@@ -104,8 +117,8 @@ int Centres(const Console& console, const CentresRequest& request) {
       // A line calibrate refuses, in place of the record, so that no world
       // point gets paired with the wrong centre.
       ++missing;
-      const std::string why = WhyNone(r, image->ImageWidth(), image->ImageHeight());
-      std::fprintf(console.out, "no circle in region %zu (line %d): %s\n", i + 1, r.line, why.c_str());
+      const std::string why = WhyNone(*image, r);
+      std::fprintf(console.out, "no circle in region %zu (line %d): %s\n", i, r.line, why.c_str());
       if (!request.quiet) std::fprintf(console.err, "no circle: %s\n", why.c_str());
     }
   }

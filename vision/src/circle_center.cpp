@@ -18,7 +18,11 @@ using mensura::vision::detail::BlobSearch;
 using mensura::vision::detail::BlobStart;
 using mensura::vision::detail::DiscFitInfo;
 using mensura::vision::detail::DiscModel;
+using mensura::vision::detail::kLightingBits;
+using mensura::vision::detail::kLightingTestThreshold;
 using mensura::vision::detail::kPixelVariance;
+using mensura::vision::detail::Restricted;
+using mensura::vision::detail::RestrictFit;
 constexpr double kMinRadius = mensura::vision::kMinCircleRadius;
 // A disc whose contrast is three times the noise is still found reliably (its
 // whole edge takes part); regions of pure noise fit far less than that.
@@ -114,16 +118,19 @@ bool Accepted(const DiscModel& m, const DiscFitInfo& info, const BlobStart& blob
 bool SlidDownTheValley(const DiscModel& m) { return m.r < kMinRadius || mensura::vision::detail::EdgePastWideLimit(m); }
 
 // The fit from `start`, and where it fails or slides down the valley, once
-// more with the edge spread held. False when neither is accepted.
+// more with the edge spread held. False when neither is accepted; `heldBlur`
+// tells which was.
 bool FitAccepted(const mensura::vision::detail::Region& roi, const BlobStart& blob, const DiscModel& start,
-                 bool holdLighting, DiscModel& m, DiscFitInfo& info) {
+                 bool holdLighting, DiscModel& m, DiscFitInfo& info, bool& heldBlur) {
   m = start;
+  heldBlur = false;
   const bool fitted = mensura::vision::detail::FitBlurredDisc(roi.bits, roi.w, roi.h, roi.stride, m, info,
-                                                              {.holdBlur = false, .holdLighting = holdLighting});
+                                                              {.holdLighting = holdLighting});
   if (fitted && Accepted(m, info, blob, roi.w, roi.h)) return true;
   if (fitted && !SlidDownTheValley(m)) return false;
   m = start;
   m.v = kHeldEdgeWidth * kHeldEdgeWidth - kPixelVariance;
+  heldBlur = true;
   return mensura::vision::detail::FitBlurredDisc(roi.bits, roi.w, roi.h, roi.stride, m, info,
                                                  {.holdBlur = true, .holdLighting = holdLighting}) &&
          Accepted(m, info, blob, roi.w, roi.h);
@@ -133,20 +140,27 @@ bool FitAccepted(const mensura::vision::detail::Region& roi, const BlobStart& bl
 
 namespace mensura::vision::detail {
 
-bool FindCircle(const VisImage* image, int left, int top, int right, int bottom, const int* filter, CircleFit& out) {
-  if (image == nullptr) return false;
+bool FindCircle(const VisImage* image, int left, int top, int right, int bottom, const int* filter, CircleFit& out,
+                CircleMiss* why) {
+  auto miss = [why](CircleMiss reason) {
+    if (why) *why = reason;
+    return false;
+  };
+  if (image == nullptr) return miss(CircleMiss::kBadImage);
   const int bpp = image->ImageBitCount();
-  if ((bpp != 8 && bpp != 24) || image->ImageBits() == nullptr) return false;
+  if ((bpp != 8 && bpp != 24) || image->ImageBits() == nullptr) return miss(CircleMiss::kBadImage);
   const int x0 = std::max(left, 0), y0 = std::max(top, 0);
   const int x1 = std::min(right, image->ImageWidth()), y1 = std::min(bottom, image->ImageHeight());
   if (x1 - x0 < kMinCircleRegionSide || y1 - y0 < kMinCircleRegionSide)
-    return false;  // also empty, inverted or outside
+    return miss(CircleMiss::kRegionTooSmall);  // also empty, inverted or outside
   const Region roi = RegionGrey(*image, x0, y0, x1 - x0, y1 - y0);
 
   const int f = filter == nullptr ? 0 : std::clamp(*filter, 0, kMaxBoxRadius);
   BlobStart blob;
-  if (FindCircleBlob(roi.bits, roi.w, roi.h, roi.stride, f, blob) != BlobSearch::kOne) return false;
-  if (blob.radius < kMinRadius) return false;
+  const BlobSearch found = FindCircleBlob(roi.bits, roi.w, roi.h, roi.stride, f, blob);
+  if (found == BlobSearch::kSeveral) return miss(CircleMiss::kSeveralDiscs);
+  if (found != BlobSearch::kOne) return miss(CircleMiss::kNoBlob);
+  if (blob.radius < kMinRadius) return miss(CircleMiss::kNoBlob);
 
   DiscModel start;
   start.cx = blob.cx;
@@ -155,20 +169,28 @@ bool FindCircle(const VisImage* image, int left, int top, int right, int bottom,
   start.v = kStartEdgeWidth * kStartEdgeWidth - kPixelVariance;
   start.b0 = blob.ground;
   start.a = blob.contrast;
-  // Even lighting first; the slopes are fitted only where the test on that
-  // fit says they are there, or where it fails.
-  DiscModel m, lit;
-  DiscFitInfo info, litInfo;
-  const bool even = FitAccepted(roi, blob, start, true, m, info);
-  out.lit = false;
-  if (!even || info.lightingScore > kLightingTestThreshold) {
-    if (FitAccepted(roi, blob, even ? m : start, false, lit, litInfo)) {
-      m = lit;
-      info = litInfo;
-      out.lit = true;
-    } else if (!even) {
-      return false;
+  // The lighting slopes are fitted first, and kept where the test says
+  // they are there; where it says they are not, the fit with even lighting
+  // is taken from the same normal equations. (A fit that started with even
+  // lighting under a steep fall-off might end far from the disc; one that
+  // starts with the slopes free and finds none is close to the even fit.)
+  DiscModel m;
+  DiscFitInfo info;
+  bool heldBlur = false;
+  out.lit = true;
+  if (FitAccepted(roi, blob, start, false, m, info, heldBlur)) {
+    Restricted even;
+    if (RestrictFit(m, info, kLightingBits, even) && even.statistic <= kLightingTestThreshold &&
+        Accepted(even.model, info, blob, roi.w, roi.h)) {
+      m = even.model;
+      info.centreErrorX = even.errorX;
+      info.centreErrorY = even.errorY;
+      out.lit = false;
     }
+  } else {
+    // With the slopes free the fit has one way more to fail on a faint disc.
+    if (!FitAccepted(roi, blob, start, true, m, info, heldBlur)) return miss(CircleMiss::kNoFit);
+    out.lit = false;
   }
   out.cx = m.cx + x0;
   out.cy = m.cy + y0;
@@ -177,10 +199,22 @@ bool FindCircle(const VisImage* image, int left, int top, int right, int bottom,
   out.radius = m.r + s * s / (2 * m.r);
   out.errorX = info.centreErrorX;
   out.errorY = info.centreErrorY;
+  if (why) *why = CircleMiss::kFound;
   return true;
 }
 
 }  // namespace mensura::vision::detail
+
+namespace mensura::vision {
+
+CircleMiss WhyNoCircle(const VisImage* image, int left, int top, int right, int bottom, const int* filter) {
+  detail::CircleFit fit;
+  CircleMiss why = CircleMiss::kFound;
+  detail::FindCircle(image, left, top, right, bottom, filter, fit, &why);
+  return why;
+}
+
+}  // namespace mensura::vision
 
 int circle_center_extrt(const VisImage* image, int left, int top, int right, int bottom, const int* filter, float* cx,
                         float* cy, float* radius) {

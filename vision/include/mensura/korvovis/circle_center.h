@@ -27,6 +27,20 @@ inline constexpr double kSmallCircleEdgeLimit = 3.0;
 // beyond doubt.
 inline constexpr double kMinCircleDetection = 15.0;
 
+// Why the circle search of a rectangle found no circle (kFound when it found one).
+enum class CircleMiss {
+  kFound,
+  kBadImage,        // no image, or not 8/24-bit
+  kRegionTooSmall,  // the clipped rectangle is below kMinCircleRegionSide on a side, or outside the image
+  kNoBlob,          // blank, pure noise, or the only disc cut by the border
+  kSeveralDiscs,    // more than one disc of comparable size
+  kNoFit,           // a blob, but no disc fits it to the limits below
+};
+
+// The search circle_center_extrt makes, for the reason it finds nothing:
+// what a program tells the operator about a region without a centre.
+CircleMiss WhyNoCircle(const VisImage* image, int left, int top, int right, int bottom, const int* filter);
+
 }  // namespace mensura::vision
 
 // Finds the one circle (a dark disc on a light ground or a light disc on a
@@ -74,7 +88,7 @@ inline constexpr double kMinCircleDetection = 15.0;
 // the image); the rectangle holds no blob of at least kMinCircleBlobArea
 // pixels that stays clear of its border (a blank region, pure noise, or a
 // circle cut by the border); it holds more than one disc (a second blob of
-// comparable size, whole or cut by the border); or the fit does not converge
+// comparable size clear of the border); or the fit does not converge
 // to a disc of radius >= kMinCircleRadius, of the blob's polarity, whose
 // contrast is at least kMinCircleContrastToNoise times the residual noise,
 // whose edge spread is at most its radius (or kSmallCircleEdgeLimit), and
