@@ -17,6 +17,7 @@ namespace {
 constexpr int kRegionSize = 100;  // image pixels
 constexpr COLORREF kCentreColor = 255;
 constexpr char kTooFewPoints[] = "标定点数太少，最少3个点以上";
+constexpr char kUnreadableImage[] = "无法读取图像文件：";
 
 }  // namespace
 
@@ -38,7 +39,15 @@ void CCalibrationDlg::ShowImage() {
   m_session.SetImagePath(m_strImagePath.GetString());
 
   VisImage* image = nullptr;
-  if (!CGraphicsView::LoadImageFile(&image, m_strImagePath)) return;
+  if (!CGraphicsView::LoadImageFile(&image, m_strImagePath)) {
+    // The specified dialog stays silent; the extended one says which file.
+    if (m_extensions.reportImageErrors) {
+      CString text(kUnreadableImage);
+      text += m_strImagePath;
+      AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    }
+    return;
+  }
 
   // Large images are scaled down to fit the view; small ones are not enlarged.
   CRect client;

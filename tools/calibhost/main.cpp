@@ -2,6 +2,7 @@
 // station would call it.
 //
 //   calibhost [SET] [-o OUT] [--auto] [--subpixel] [--residuals] [--screenshot PNG] [--expect TRANSFORM]
+//             [--verbose]
 //
 // Opens the set archive SET (or starts an empty set), shows the dialog with
 // it and, when the operator confirms, writes the set back to OUT (default:
@@ -19,7 +20,13 @@
 // --subpixel calls Show_MensuraWindowEx, which estimates from the sub-pixel
 // centres on "确定"; --expect then compares both: the whole-pixel estimate
 // from the stored records and the sub-pixel one stored. --residuals shows
-// the residuals and the outliers in the dialog.
+// the residuals and the outliers in the dialog. --verbose also says on which
+// Qt platform the dialog ran and where its keyboard focus was.
+//
+// An image the set names that cannot be read is said on stderr and, in the
+// dialog, by a message box. A confirmed dialog without a calibration (fewer
+// than three records, or records that repeat, contradict each other or lie
+// on one line) is said with its reason, and nothing is written.
 //
 // Exit status: 0 confirmed (and written, and as expected); 1 an input or
 // output failed or the calibration missed the expectation; 2 a bad command
@@ -46,8 +53,11 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "calibration_report.h"
+#include "degenerate.h"
+#include "record.h"
 #include "sample_target.h"
 #include "set_file.h"
 
@@ -75,12 +85,13 @@ struct Options {
   bool automatic = false;
   bool subPixel = false;
   bool residuals = false;
+  bool verbose = false;
   bool help = false;
 };
 
 const char kUsageText[] =
     "usage: calibhost [SET] [-o OUT] [--auto] [--subpixel] [--residuals] [--screenshot PNG]\n"
-    "                 [--expect TRANSFORM]\n"
+    "                 [--expect TRANSFORM] [--verbose]\n"
     "  Shows the calibration dialog on the set archive SET (or an empty set); on\n"
     "  confirmation writes the set to OUT (default SET) and prints the calibration.\n"
     "  Without a display, or with --auto, the dialog confirms itself once it has\n"
@@ -89,11 +100,13 @@ const char kUsageText[] =
     "  target_transform.txt).\n"
     "  --subpixel estimates from the sub-pixel centres (the records stay whole\n"
     "  pixels); --residuals shows every record's residual and the outliers.\n"
-    "Exit status: 0 confirmed, 1 an input or output failed or the calibration\n"
-    "missed the expectation, 2 a bad command line, 3 cancelled.\n";
+    "  --verbose says where the dialog ran and where its keyboard focus was.\n"
+    "Exit status: 0 confirmed, 1 an input or output failed, the dialog ended\n"
+    "without a calibration (nothing is written) or the calibration missed the\n"
+    "expectation, 2 a bad command line, 3 cancelled.\n";
 
-int Usage() {
-  std::fputs(kUsageText, stderr);
+int Usage(const std::string& why) {
+  std::fprintf(stderr, "calibhost: %s\n%s", why.c_str(), kUsageText);
   return kStatusUsage;
 }
 
@@ -102,7 +115,9 @@ int Fail(const std::string& message) {
   return kStatusFailed;
 }
 
-bool ParseArguments(int argc, char** argv, Options& o) {
+// Empty when the arguments are good; else what is wrong with them, naming
+// the argument.
+std::string ParseArguments(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](std::optional<std::string>& out) {
@@ -111,11 +126,11 @@ bool ParseArguments(int argc, char** argv, Options& o) {
       return true;
     };
     if (a == "-o") {
-      if (!value(o.outPath)) return false;
+      if (!value(o.outPath)) return "-o needs a file name";
     } else if (a == "--screenshot") {
-      if (!value(o.screenshotPath)) return false;
+      if (!value(o.screenshotPath)) return "--screenshot needs a file name";
     } else if (a == "--expect") {
-      if (!value(o.expectPath)) return false;
+      if (!value(o.expectPath)) return "--expect needs a file name";
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--auto") {
@@ -124,13 +139,19 @@ bool ParseArguments(int argc, char** argv, Options& o) {
       o.subPixel = true;
     } else if (a == "--residuals") {
       o.residuals = true;
-    } else if (a.empty() || a[0] == '-' || o.setPath) {
-      return false;
+    } else if (a == "--verbose") {
+      o.verbose = true;
+    } else if (a.empty()) {
+      return "an empty argument";
+    } else if (a[0] == '-') {
+      return "unknown option '" + a + "'";
+    } else if (o.setPath) {
+      return "one set only: '" + a + "' is one too many";
     } else {
       o.setPath = a;
     }
   }
-  return true;
+  return "";
 }
 
 // The same rule the window layer applies when it makes the application.
@@ -226,20 +247,36 @@ bool CheckExpectation(const char* title, const float p[5], const mensura::tools:
   return ok;
 }
 
-// The set's image size, for the comparison; the sample's when it cannot be read.
-void ImageSize(const CalibrationSet& set, int& width, int& height) {
+// The size of the set's image; false when it names none or it cannot be read.
+bool ReadImageSize(const CalibrationSet& set, int& width, int& height) {
+  if (set.m_strImagePath.IsEmpty()) return false;
   CImage image;
-  const bool read = image.Load(set.m_strImagePath.GetString()) == S_OK;
-  const auto layout = mensura::tools::TargetSpec::Default();
-  width = read ? image.GetWidth() : layout.width;
-  height = read ? image.GetHeight() : layout.height;
+  if (image.Load(set.m_strImagePath.GetString()) != S_OK) return false;
+  width = image.GetWidth();
+  height = image.GetHeight();
+  return true;
+}
+
+// Why the confirmed set holds no calibration, or empty when it holds one.
+std::string NoCalibration(const CalibrationSet& set, bool imageRead) {
+  std::string why;
+  const std::vector<mensura::tools::Record> records = mensura::tools::RecordsOf(set);
+  if (set.GetItemCount() < 3)
+    why = "the set has " + std::to_string(set.GetItemCount()) + " records; at least three are needed";
+  if (why.empty()) why = mensura::tools::DescribeDegenerate(records);
+  if (why.empty()) why = mensura::tools::DescribeContradiction(records);
+  if (why.empty() && mensura::tools::ParametersDegenerate(set))
+    why = "the estimation gave no usable parameters (a scale of 0 or a value not finite)";
+  if (!why.empty() && !imageRead && !set.m_strImagePath.IsEmpty())
+    why += " (the image '" + set.m_strImagePath.str() + "' could not be read, so no circle centre was found)";
+  return why;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   Options o;
-  if (!ParseArguments(argc, argv, o)) return Usage();
+  if (const std::string why = ParseArguments(argc, argv, o); !why.empty()) return Usage(why);
   if (o.help) {
     std::fputs(kUsageText, stdout);
     return 0;
@@ -266,6 +303,12 @@ int main(int argc, char** argv) {
   std::string error;
   if (o.setPath && !mensura::tools::LoadSetFile(*o.setPath, set, error)) return Fail(error);
   const std::optional<std::string> writePath = o.outPath ? o.outPath : o.setPath;
+  // An image the dialog cannot show is said here too: the dialog names it in
+  // a message box, which an automatic session answers by itself.
+  int imageWidth = 0, imageHeight = 0;
+  const bool imageRead = ReadImageSize(set, imageWidth, imageHeight);
+  if (!imageRead && !set.m_strImagePath.IsEmpty())
+    std::fprintf(stderr, "calibhost: cannot read the image '%s' that the set names\n", set.m_strImagePath.GetString());
 
   AutoSession session;
   std::optional<seams::MessageBoxSink> boxes;
@@ -283,12 +326,13 @@ int main(int argc, char** argv) {
   options.size = sizeof options;
   options.subPixel = o.subPixel ? 1 : 0;
   options.showResiduals = o.residuals ? 1 : 0;
-  const int result = o.subPixel || o.residuals ? Show_MensuraWindowEx(&host, &options) : Show_MensuraWindow(&host);
+  options.reportImageErrors = 1;
+  const int result = Show_MensuraWindowEx(&host, &options);
 
   if (boxes)
     for (const std::string& text : boxes->Texts())
       std::fprintf(stderr, "calibhost: the dialog said \"%s\"\n", text.c_str());
-  if (!session.platform.empty())
+  if (o.verbose && !session.platform.empty())
     std::printf("Dialog ran on the Qt platform %s; keyboard focus %s\n", session.platform.c_str(),
                 session.focus.c_str());
   if (!session.error.empty()) return Fail(session.error);
@@ -296,12 +340,16 @@ int main(int argc, char** argv) {
     std::printf("Not confirmed: nothing written.\n");
     return automatic ? kStatusFailed : kStatusCancelled;
   }
+  // A set without a calibration is not written: a host would map with zeros.
+  const bool imageReadNow = ReadImageSize(set, imageWidth, imageHeight);
+  if (const std::string why = NoCalibration(set, imageReadNow); !why.empty())
+    return Fail("no calibration: " + why + "; nothing written");
+  for (const std::string& repeat : mensura::tools::DescribeRepeats(mensura::tools::RecordsOf(set)))
+    std::fprintf(stderr, "calibhost: warning: %s\n", repeat.c_str());
   if (writePath && !mensura::tools::StoreSetFile(*writePath, set, error)) return Fail(error);
 
   std::printf("Calibration \"%s\", %d records, image %s\n\n", set.m_strName.GetString(), set.GetItemCount(),
               set.m_strImagePath.GetString());
-  const bool calibrated = set.GetItemCount() >= 3 && !mensura::tools::ParametersDegenerate(set);
-  if (!calibrated) std::printf("No calibration: the records are fewer than three or lie on one line.\n\n");
   if (o.subPixel)
     std::printf(
         "Sub-pixel calibration: the parameters come from the centres found; the records and their\n"
@@ -311,9 +359,12 @@ int main(int argc, char** argv) {
   if (o.screenshotPath) std::printf("Screenshot %s\n", o.screenshotPath->c_str());
 
   if (known) {
-    int width, height;
-    ImageSize(set, width, height);
-    if (!calibrated) return kStatusFailed;
+    // The comparison spans the image; without one, the sample's size.
+    const auto layout = mensura::tools::TargetSpec::Default();
+    const int width = imageReadNow ? imageWidth : layout.width, height = imageReadNow ? imageHeight : layout.height;
+    if (!imageReadNow)
+      std::printf("\nThe set's image cannot be read: the comparison spans the sample's %d x %d pixels.\n", width,
+                  height);
     if (!o.subPixel)
       return CheckExpectation("Against the known transform", set.m_fPixToWorld, *known, width, height, kExpectedPixels)
                  ? 0

@@ -40,6 +40,10 @@ struct MensuraOptions {
   int32_t warnBeforeConfirm;
   int32_t reserved;    // 0
   double maxRmsWorld;  // world units; 0: no RMS limit
+  // Non-zero: an image the dialog cannot read (the set's image when the
+  // dialog opens, or the file chosen with "加载图片") is named in a message
+  // box, "无法读取图像文件：PATH", where the specified dialog stays silent.
+  int32_t reportImageErrors;
 };
 
 extern "C" int WINAPI Show_MensuraWindow(CalibrationSet** ppSet);

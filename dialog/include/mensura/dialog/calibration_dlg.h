@@ -44,10 +44,11 @@ class CCalibrationDlg : public CDialogEx {
   // What the extended export (Show_MensuraWindowEx) turns on; all off, the
   // dialog is the specified one.
   struct Extensions {
-    bool subPixel = false;   // "确定" estimates both parameter sets from the sub-pixel centres
-    bool residuals = false;  // residual vectors over the image, a residual column in the list
-    bool warn = false;       // a message box before confirming with an outlier or a large RMS
-    double maxRmsWorld = 0;  // with warn: the pixel-to-world RMS limit, world units (0: none)
+    bool subPixel = false;           // "确定" estimates both parameter sets from the sub-pixel centres
+    bool residuals = false;          // residual vectors over the image, a residual column in the list
+    bool warn = false;               // a message box before confirming with an outlier or a large RMS
+    double maxRmsWorld = 0;          // with warn: the pixel-to-world RMS limit, world units (0: none)
+    bool reportImageErrors = false;  // a message box names an image that cannot be read
   };
   Extensions m_extensions;
   // How many times a residual is drawn longer than it is, per unit of zoom:
