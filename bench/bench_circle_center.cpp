@@ -103,17 +103,14 @@ enum class CvMethod { Ellipse, Moments, BlurEllipse, BlobDetector };
 
 #ifdef MENSURA_HAVE_OPENCV_FEATURES2D
 bool BlobDetector(const Region& r, double& x, double& y) {
-  static thread_local cv::Ptr<cv::SimpleBlobDetector> detector[2];
-  cv::Ptr<cv::SimpleBlobDetector>& d = detector[r.dark ? 0 : 1];
-  if (!d) {
-    cv::SimpleBlobDetector::Params p;
-    p.blobColor = r.dark ? 0 : 255;
-    p.minArea = 10;
-    p.maxArea = 1e7;
-    p.minDistBetweenBlobs = 2;
-    d = cv::SimpleBlobDetector::create(p);
-  }
-  cv::Mat src(r.height, r.width, CV_8U, const_cast<std::uint8_t*>(r.pixels.data()));
+  // Blobs of the disc's polarity from 10 pixels to half the region: at
+  // thresholds beyond the ground's level the whole region is one blob.
+  cv::SimpleBlobDetector::Params p;
+  p.blobColor = r.dark ? 0 : 255;
+  p.minArea = 10;
+  p.maxArea = 0.5f * static_cast<float>(r.width * r.height);
+  const cv::Ptr<cv::SimpleBlobDetector> d = cv::SimpleBlobDetector::create(p);
+  const cv::Mat src(r.height, r.width, CV_8U, const_cast<std::uint8_t*>(r.pixels.data()));
   std::vector<cv::KeyPoint> keys;
   d->detect(src, keys);
   if (keys.empty()) return false;
@@ -133,7 +130,7 @@ bool OpenCv(const Region& r, CvMethod method, double& x, double& y) {
 #else
   if (method == CvMethod::BlobDetector) return false;
 #endif
-  cv::Mat src(r.height, r.width, CV_8U, const_cast<std::uint8_t*>(r.pixels.data()));
+  const cv::Mat src(r.height, r.width, CV_8U, const_cast<std::uint8_t*>(r.pixels.data()));
   cv::Mat smooth, bin;
   if (method == CvMethod::BlurEllipse) {
     cv::GaussianBlur(src, smooth, cv::Size(5, 5), 0);
@@ -153,7 +150,7 @@ bool OpenCv(const Region& r, CvMethod method, double& x, double& y) {
   const std::vector<cv::Point>* best = nullptr;
   for (const auto& c : contours) {
     const cv::Rect b = cv::boundingRect(c);
-    if (b.x == 0 || b.y == 0 || b.x + b.width == r.width || b.y + b.height == r.height || c.size() < 5) continue;
+    if (b.x == 0 || b.y == 0 || b.x + b.width == src.cols || b.y + b.height == src.rows || c.size() < 5) continue;
     if (best == nullptr || c.size() > best->size()) best = &c;
   }
   if (best == nullptr) return false;
@@ -641,6 +638,13 @@ void PrintSummaries(const std::vector<CellRow>& rows) {
       char name[64];
       std::snprintf(name, sizeof name, "noise %2.0f, %s discs", noise, dark ? "dark" : "light");
       PrintSummaryRow(name, rows, [&](const Outcome& o) { return o.noise == noise && o.dark == dark; });
+    }
+  }
+  for (double noise : {2.0, 5.0, 10.0}) {
+    for (bool uneven : kLightings) {
+      char name[64];
+      std::snprintf(name, sizeof name, "noise %2.0f, %s lighting", noise, uneven ? "uneven" : "even");
+      PrintSummaryRow(name, rows, [&](const Outcome& o) { return o.noise == noise && o.uneven == uneven; });
     }
   }
   for (bool dark : {true, false}) {

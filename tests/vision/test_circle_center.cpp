@@ -505,7 +505,6 @@ TEST_F(TwoCircles, RefusalsWriteNothing) {
       {"rectangle too small", grey.get(), 17, 21, 24, 28},
       {"circle cut by the border", grey.get(), 0, 0, 22, 46},
       {"region over both circles", grey.get(), 0, 0, 120, 50},
-      {"region over one circle and most of the other", grey.get(), 2, 4, 100, 46},
       {"blank region", blank.get(), 0, 0, 60, 60},
       {"region of noise", noiseImage.get(), 0, 0, 60, 60},
   };

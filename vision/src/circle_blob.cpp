@@ -126,6 +126,20 @@ void BoxSums(const BYTE* roi, int fullW, int fullH, std::ptrdiff_t stride, int f
   hi = high;
 }
 
+// The disc side of the threshold half-way between the extremes: level <
+// below for a dark disc, level > above for a light one, compared in
+// integers.
+struct Threshold {
+  bool dark;
+  int below;  // dark: v < below <=> 2 v < lo + hi
+  int above;  // light: v > above <=> 2 v > lo + hi
+};
+
+Threshold HalfWay(int lo, int hi) {
+  const long long twice = static_cast<long long>(lo) + hi;
+  return {twice < 0, static_cast<int>(std::floor((twice + 1) / 2.0)), static_cast<int>(std::floor(twice / 2.0))};
+}
+
 // The ground under the rectangle's border: mean and slopes per cell.
 struct GroundPlane {
   double mean = 0, slopeX = 0, slopeY = 0;
@@ -183,20 +197,6 @@ void SubtractPlane(BlobScratch& s, const Grid& g, const GroundPlane& p, int& lo,
       hi = std::max(hi, v);
     }
   }
-}
-
-// The disc side of the threshold half-way between the extremes: level <
-// below for a dark disc, level > above for a light one, compared in
-// integers.
-struct Threshold {
-  bool dark;
-  int below;  // dark: v < below <=> 2 v < lo + hi
-  int above;  // light: v > above <=> 2 v > lo + hi
-};
-
-Threshold HalfWay(int lo, int hi) {
-  const long long twice = static_cast<long long>(lo) + hi;
-  return {twice < 0, static_cast<int>(std::floor((twice + 1) / 2.0)), static_cast<int>(std::floor(twice / 2.0))};
 }
 
 // Runs of disc-side cells, row by row, into s.runs, with the first run of
@@ -294,9 +294,10 @@ void MeasureComponents(BlobScratch& s, const Grid& g) {
 }
 
 // The largest component of kMinBlobArea pixels or more that stays clear of
-// the border, or null. `rival` tells whether another component, clear of the
-// border or not, holds at least kRivalAreaFraction of its area: a second
-// disc, or a large part of one, in the rectangle.
+// the border, or null. `rival` tells whether another component clear of the
+// border holds at least kRivalAreaFraction of its area: a second disc in
+// the rectangle. What the border cuts may be anything (the edge of a plate,
+// a shadow, a neighbour's rim) and is left to the fit as ground.
 const BlobComponent* LargestClearOfTheBorder(const BlobScratch& s, const Grid& g, bool& rival) {
   const long long cellArea = static_cast<long long>(g.step) * g.step;
   const BlobComponent* best = nullptr;
@@ -306,7 +307,7 @@ const BlobComponent* LargestClearOfTheBorder(const BlobScratch& s, const Grid& g
   rival = false;
   if (best == nullptr) return nullptr;
   for (const BlobComponent& c : s.components) {
-    if (&c != best && cellArea * c.area >= kMinBlobArea &&
+    if (&c != best && !c.touchesBorder && cellArea * c.area >= kMinBlobArea &&
         static_cast<double>(c.area) >= kRivalAreaFraction * static_cast<double>(best->area)) {
       rival = true;
     }
@@ -350,7 +351,14 @@ BlobSearch FindBlobOnGrid(const BYTE* roi, int fullW, int fullH, std::ptrdiff_t 
   MeasureComponents(s, g);
   bool rival = false;
   const BlobComponent* best = LargestClearOfTheBorder(s, g, rival);
-  if (best == nullptr) return BlobSearch::kNone;
+  if (best == nullptr) {
+    for (const BlobComponent& c : s.components) {
+      if (c.touchesBorder && static_cast<long long>(step) * step * c.area >= kMinBlobArea) {
+        return BlobSearch::kAtTheBorder;
+      }
+    }
+    return BlobSearch::kNone;
+  }
   out = InRegionPixels(*best, g, fullW, fullH, ground, norm, t, lo, hi);
   return rival ? BlobSearch::kSeveral : BlobSearch::kOne;
 }
@@ -367,7 +375,13 @@ BlobSearch FindCircleBlob(const BYTE* roi, int w, int h, std::ptrdiff_t stride, 
     const BlobSearch coarse = FindBlobOnGrid(roi, w, h, stride, filterRadius, 4, out);
     if (coarse != BlobSearch::kNone && out.radius >= kCoarseGridMinRadius) return coarse;
   }
-  return FindBlobOnGrid(roi, w, h, stride, filterRadius, 2, out);
+  const BlobSearch fine = FindBlobOnGrid(roi, w, h, stride, filterRadius, 2, out);
+  if (fine != BlobSearch::kAtTheBorder) return fine;
+  // The grid of every other pixel ends one pixel short of the border of a
+  // rectangle of even width or height, so that a disc drawn tight in it
+  // seems to touch that border. Every pixel tells.
+  const BlobSearch every = FindBlobOnGrid(roi, w, h, stride, filterRadius, 1, out);
+  return every == BlobSearch::kAtTheBorder ? BlobSearch::kNone : every;
 }
 
 }  // namespace mensura::vision::detail

@@ -40,16 +40,17 @@ constexpr int kCoarseGridSide = 64;
 constexpr double kCoarseGridMinRadius = 12;
 // Smallest difference between the smoothed extremes that can hold a circle.
 constexpr int kMinRangeGrey = 12;
-// A second blob of at least this fraction of the largest one's area (and of
-// kMinBlobArea), clear of the border or not, makes the rectangle one of
+// A second blob clear of the border of at least this fraction of the
+// largest one's area (and of kMinBlobArea) makes the rectangle one of
 // several discs. Noise never forms blobs of that size beside a disc: its
 // smoothed extremes lie far inside the half-way threshold.
 constexpr double kRivalAreaFraction = 0.25;
 
 enum class BlobSearch {
-  kNone,     // no usable blob
-  kOne,      // one blob, written to `out`
-  kSeveral,  // the largest blob has a rival: more than one disc; `out` holds the largest
+  kNone,         // no usable blob
+  kOne,          // one blob, written to `out`
+  kSeveral,      // the largest blob has a rival: more than one disc; `out` holds the largest
+  kAtTheBorder,  // on one grid (never returned): every blob large enough touches the border
 };
 
 // roi: w x h grey bytes, row y at roi + y * stride.

@@ -18,7 +18,11 @@ using mensura::vision::detail::BlobSearch;
 using mensura::vision::detail::BlobStart;
 using mensura::vision::detail::DiscFitInfo;
 using mensura::vision::detail::DiscModel;
+using mensura::vision::detail::kLightingBits;
+using mensura::vision::detail::kLightingTestThreshold;
 using mensura::vision::detail::kPixelVariance;
+using mensura::vision::detail::Restricted;
+using mensura::vision::detail::RestrictFit;
 constexpr double kMinRadius = mensura::vision::kMinCircleRadius;
 // A disc whose contrast is three times the noise is still found reliably (its
 // whole edge takes part); regions of pure noise fit far less than that.
@@ -114,16 +118,19 @@ bool Accepted(const DiscModel& m, const DiscFitInfo& info, const BlobStart& blob
 bool SlidDownTheValley(const DiscModel& m) { return m.r < kMinRadius || mensura::vision::detail::EdgePastWideLimit(m); }
 
 // The fit from `start`, and where it fails or slides down the valley, once
-// more with the edge spread held. False when neither is accepted.
+// more with the edge spread held. False when neither is accepted; `heldBlur`
+// tells which was.
 bool FitAccepted(const mensura::vision::detail::Region& roi, const BlobStart& blob, const DiscModel& start,
-                 bool holdLighting, DiscModel& m, DiscFitInfo& info) {
+                 bool holdLighting, DiscModel& m, DiscFitInfo& info, bool& heldBlur) {
   m = start;
+  heldBlur = false;
   const bool fitted = mensura::vision::detail::FitBlurredDisc(roi.bits, roi.w, roi.h, roi.stride, m, info,
-                                                              {.holdBlur = false, .holdLighting = holdLighting});
+                                                              {.holdLighting = holdLighting});
   if (fitted && Accepted(m, info, blob, roi.w, roi.h)) return true;
   if (fitted && !SlidDownTheValley(m)) return false;
   m = start;
   m.v = kHeldEdgeWidth * kHeldEdgeWidth - kPixelVariance;
+  heldBlur = true;
   return mensura::vision::detail::FitBlurredDisc(roi.bits, roi.w, roi.h, roi.stride, m, info,
                                                  {.holdBlur = true, .holdLighting = holdLighting}) &&
          Accepted(m, info, blob, roi.w, roi.h);
@@ -162,20 +169,28 @@ bool FindCircle(const VisImage* image, int left, int top, int right, int bottom,
   start.v = kStartEdgeWidth * kStartEdgeWidth - kPixelVariance;
   start.b0 = blob.ground;
   start.a = blob.contrast;
-  // Even lighting first; the slopes are fitted only where the test on that
-  // fit says they are there, or where it fails.
-  DiscModel m, lit;
-  DiscFitInfo info, litInfo;
-  const bool even = FitAccepted(roi, blob, start, true, m, info);
-  out.lit = false;
-  if (!even || info.lightingScore > kLightingTestThreshold) {
-    if (FitAccepted(roi, blob, even ? m : start, false, lit, litInfo)) {
-      m = lit;
-      info = litInfo;
-      out.lit = true;
-    } else if (!even) {
-      return miss(CircleMiss::kNoFit);
+  // The lighting slopes are fitted first, and kept where the test says
+  // they are there; where it says they are not, the fit with even lighting
+  // is taken from the same normal equations. (A fit that started with even
+  // lighting under a steep fall-off might end far from the disc; one that
+  // starts with the slopes free and finds none is close to the even fit.)
+  DiscModel m;
+  DiscFitInfo info;
+  bool heldBlur = false;
+  out.lit = true;
+  if (FitAccepted(roi, blob, start, false, m, info, heldBlur)) {
+    Restricted even;
+    if (RestrictFit(m, info, kLightingBits, even) && even.statistic <= kLightingTestThreshold &&
+        Accepted(even.model, info, blob, roi.w, roi.h)) {
+      m = even.model;
+      info.centreErrorX = even.errorX;
+      info.centreErrorY = even.errorY;
+      out.lit = false;
     }
+  } else {
+    // With the slopes free the fit has one way more to fail on a faint disc.
+    if (!FitAccepted(roi, blob, start, true, m, info, heldBlur)) return miss(CircleMiss::kNoFit);
+    out.lit = false;
   }
   out.cx = m.cx + x0;
   out.cy = m.cy + y0;

@@ -26,9 +26,10 @@ struct CircleFit {
   bool lit = false;  // the lighting slopes were fitted
 };
 
-// The lighting test. Each region is first fitted with even lighting; the
-// two slopes are fitted as well when the test statistic of that fit (the
-// Wald form of the score test, DiscFitInfo::lightingScore) exceeds this.
+// The lighting test. Each region is first fitted with the two slopes of the
+// lighting free; the slopes are kept when their Wald statistic
+// (RestrictFit's statistic for the slopes) exceeds this, and otherwise the
+// fit with even lighting is taken from the same normal equations.
 // Where the lighting is even and the noise Gaussian, the statistic follows a
 // chi-square distribution of two degrees of freedom, whose tail beyond t is
 // exp(-t / 2): this threshold is its 1 % point, so that about one evenly lit

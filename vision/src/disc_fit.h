@@ -66,15 +66,20 @@ constexpr double kWideEdge = 1.25;
 // True when the edge spread is wider than kWideEdge * EdgeLimit.
 bool EdgePastWideLimit(const DiscModel& m);
 
+constexpr int kDiscParams = 8;  // cx, cy, r, v, b0, kx, ky, a: bit k of a mask is parameter k
+constexpr unsigned kBlurBit = 1u << 3;
+constexpr unsigned kLightingBits = (1u << 5) | (1u << 6);
+
 struct DiscFitInfo {
   double rms = 0;   // residual root mean square over the region, grey levels
   int samples = 0;  // pixels of the annulus in the last pass
   // Standard errors of the centre from the fit: the inverse of the normal
   // equations over the fitted parameters, times the residual variance.
   double centreErrorX = 0, centreErrorY = 0;
-  // With the lighting held: the test statistic of the slopes, chi-square of
-  // two degrees of freedom where the lighting is even (0 otherwise).
-  double lightingScore = 0;
+  // The normal equations of the last pass (J' J over every parameter) and
+  // the parameters that were held.
+  double normal[kDiscParams][kDiscParams] = {};
+  unsigned held = 0;
 };
 
 struct DiscFitOptions {
@@ -93,5 +98,21 @@ struct DiscFitOptions {
 // `options` keep their values (the slopes 0) and the others are fitted.
 bool FitBlurredDisc(const BYTE* roi, int w, int h, std::ptrdiff_t stride, DiscModel& model, DiscFitInfo& info,
                     const DiscFitOptions& options = {});
+
+// A fit with some of its parameters dropped (held at 0), from the normal
+// equations of the full one: the minimum of the cost's quadratic model
+// under that constraint, the centre's standard errors there, and the Wald
+// statistic of the dropped parameters (the cost's rise over the residual
+// variance). Where the dropped parameters are 0 in truth and the noise is
+// Gaussian, the statistic follows a chi-square distribution with as many
+// degrees of freedom as parameters were dropped.
+struct Restricted {
+  DiscModel model;
+  double errorX = 0, errorY = 0;
+  double statistic = 0;
+};
+// `drop`: a mask of parameters free in the fit. False when they were not
+// free or the equations are singular.
+bool RestrictFit(const DiscModel& m, const DiscFitInfo& info, unsigned drop, Restricted& out);
 
 }  // namespace mensura::vision::detail

@@ -88,7 +88,7 @@ CircleMiss WhyNoCircle(const VisImage* image, int left, int top, int right, int 
 // the image); the rectangle holds no blob of at least kMinCircleBlobArea
 // pixels that stays clear of its border (a blank region, pure noise, or a
 // circle cut by the border); it holds more than one disc (a second blob of
-// comparable size, whole or cut by the border); or the fit does not converge
+// comparable size clear of the border); or the fit does not converge
 // to a disc of radius >= kMinCircleRadius, of the blob's polarity, whose
 // contrast is at least kMinCircleContrastToNoise times the residual noise,
 // whose edge spread is at most its radius (or kSmallCircleEdgeLimit), and

@@ -1,0 +1,223 @@
+// The blurred-disc fit's internals: the pixel sums and the fit on their
+// portable paths against the vector ones (the seam holds the vector paths
+// back, so the portable code runs on every machine), the edge's exact forms
+// against its Gaussian ones where they are taken for each other, and a fit
+// with the lighting dropped from the normal equations against one that
+// holds it from the start.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "area_disc.h"
+#include "disc_fit.h"
+#include "disc_fit_parts.h"
+
+namespace {
+
+using mensura::vision::detail::DiscFitInfo;
+using mensura::vision::detail::DiscModel;
+using mensura::vision::detail::EdgeForm;
+
+// Holds the vector paths back for the lifetime of the object.
+struct ScalarPaths {
+  ScalarPaths() { mensura::vision::detail::ForceScalarPaths(true); }
+  ~ScalarPaths() { mensura::vision::detail::ForceScalarPaths(false); }
+  ScalarPaths(const ScalarPaths&) = delete;
+  ScalarPaths& operator=(const ScalarPaths&) = delete;
+};
+
+// Row sums over spans of every length up to a few vector widths, at every
+// offset, with the row ending right after the span (no reading past it)
+// and with room after it; the 1024-pixel chunks of the vector path too.
+TEST(DiscFitSums, VectorRowSumsEqualTheScalarOnes) {
+  std::mt19937_64 rng(3);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::vector<std::uint8_t> row(2600);
+  for (auto& v : row) v = static_cast<std::uint8_t>(byte(rng));
+  auto check = [&](int xa, int xb, long long readable) {
+    const auto vec = mensura::vision::detail::SumRow(row.data(), xa, xb, readable);
+    mensura::vision::detail::PixelRowSums scalar;
+    {
+      const ScalarPaths hold;
+      scalar = mensura::vision::detail::SumRow(row.data(), xa, xb, readable);
+    }
+    long long v = 0, xv = 0, vv = 0;
+    for (int x = xa; x <= xb; ++x) {
+      v += row[static_cast<std::size_t>(x)];
+      xv += static_cast<long long>(x) * row[static_cast<std::size_t>(x)];
+      vv += row[static_cast<std::size_t>(x)] * row[static_cast<std::size_t>(x)];
+    }
+    EXPECT_EQ(vec.v, v);
+    EXPECT_EQ(vec.xv, xv);
+    EXPECT_EQ(vec.vv, vv);
+    EXPECT_EQ(scalar.v, v);
+    EXPECT_EQ(scalar.xv, xv);
+    EXPECT_EQ(scalar.vv, vv);
+  };
+  for (int xa = 0; xa < 20; ++xa) {
+    for (int len = 0; len <= 70; ++len) {
+      SCOPED_TRACE("from " + std::to_string(xa) + ", " + std::to_string(len) + " pixels");
+      check(xa, xa + len - 1, xa + len);
+      check(xa, xa + len - 1, static_cast<long long>(row.size()));
+    }
+  }
+  check(7, 2500, 2501);
+  check(0, 2599, 2600);
+}
+
+// A region of the area renderer as grey bytes.
+std::vector<std::uint8_t> Rendered(const mensura::test::areadisc::Scene& sc, std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  return mensura::test::areadisc::Render(sc, rng);
+}
+
+DiscModel StartNear(const mensura::test::areadisc::Scene& sc) {
+  DiscModel m;
+  m.cx = sc.cx + 0.3;
+  m.cy = sc.cy - 0.2;
+  m.r = sc.radius + 0.4;
+  m.v = 1 - mensura::vision::detail::kPixelVariance;
+  m.b0 = sc.ground;
+  m.a = sc.disc - sc.ground;
+  return m;
+}
+
+struct FitCase : mensura::test::NamedRow {
+  double radius, blur, noise, shade;
+};
+
+class DiscFitPaths : public ::testing::TestWithParam<FitCase> {};
+
+// The whole fit on the portable paths ends where the vector one does: the
+// sums are exact either way, and the float evaluation of the edge differs
+// in its rounding alone (AVX2 contracts products into FMAs).
+TEST_P(DiscFitPaths, ScalarFitEndsWhereTheVectorFitDoes) {
+  constexpr double kTolerance = 2e-4;  // px, far below any centre's error
+  const FitCase& c = GetParam();
+  mensura::test::areadisc::Scene sc;
+  sc.width = sc.height = static_cast<int>(2 * c.radius + 14);
+  sc.cx = 0.5 * sc.width + 0.37;
+  sc.cy = 0.5 * sc.height - 0.21;
+  sc.radius = c.radius;
+  sc.blur = c.blur;
+  sc.noise = c.noise;
+  sc.shadeX = c.shade;
+  const std::vector<std::uint8_t> px = Rendered(sc, 11);
+  DiscModel vec = StartNear(sc), scalar = vec;
+  DiscFitInfo vecInfo, scalarInfo;
+  ASSERT_TRUE(mensura::vision::detail::FitBlurredDisc(px.data(), sc.width, sc.height, sc.width, vec, vecInfo));
+  {
+    const ScalarPaths hold;
+    ASSERT_TRUE(mensura::vision::detail::FitBlurredDisc(px.data(), sc.width, sc.height, sc.width, scalar, scalarInfo));
+  }
+  EXPECT_NEAR(scalar.cx, vec.cx, kTolerance);
+  EXPECT_NEAR(scalar.cy, vec.cy, kTolerance);
+  EXPECT_NEAR(scalar.r, vec.r, kTolerance);
+  EXPECT_NEAR(scalarInfo.rms, vecInfo.rms, 1e-3 * (vecInfo.rms + 1));
+  EXPECT_EQ(scalarInfo.samples, vecInfo.samples);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DiscFitPaths,
+                         ::testing::Values(FitCase{{"SharpR6"}, 6, 0.0, 0, 0},
+                                           FitCase{{"BlurredR12Noisy"}, 12, 1.5, 5, 0},
+                                           FitCase{{"LightBlurR30Uneven"}, 30, 0.4, 2, 0.003},
+                                           FitCase{{"StrongBlurR5Noisy"}, 5, 2.5, 10, 0}),
+                         mensura::test::CaseName());
+
+// The edge of one sample as a form evaluates it: the residual column with
+// grey value 0 is minus the model's value.
+float EdgeValue(EdgeForm form, const DiscModel& m, float x, float y) {
+  float cols[mensura::vision::detail::kDiscParams + 1];
+  mensura::vision::detail::EdgeSample(form, m, x, y, 0.0f, cols);
+  return -cols[mensura::vision::detail::kDiscParams];
+}
+
+// Across the edge of a disc, in every direction: from a blur of 0.7 px on
+// the whole pixel is taken as one Gaussian, within 6.5e-4 of the contrast
+// of the exact two boxes; the narrower box as a Gaussian of its variance
+// stays within 3e-4 of the contrast where it is taken so.
+TEST(DiscFitEdge, GaussianFormsStayWithinTheirErrorOfTheExactEdge) {
+  DiscModel m;
+  m.cx = 0.13;
+  m.cy = -0.27;
+  m.r = 9.4;
+  m.b0 = 0;
+  m.a = 1;
+  double worstWhole = 0, worstBox = 0;
+  for (double blur : {0.7, 1.0, 1.5, 2.5}) {
+    m.v = blur * blur;
+    for (int k = 0; k < 72; ++k) {
+      const double phi = 2 * std::numbers::pi * k / 72;
+      for (double u = -4 * blur; u <= 4 * blur; u += 0.05) {
+        const float x = static_cast<float>(m.cx + (m.r + u) * std::cos(phi));
+        const float y = static_cast<float>(m.cy + (m.r + u) * std::sin(phi));
+        const float exact = EdgeValue(EdgeForm::kTwoBoxes, m, x, y);
+        worstWhole =
+            std::max(worstWhole, std::abs(static_cast<double>(EdgeValue(EdgeForm::kGaussian, m, x, y) - exact)));
+        worstBox =
+            std::max(worstBox, std::abs(static_cast<double>(EdgeValue(EdgeForm::kBoxGaussian, m, x, y) - exact)));
+      }
+    }
+  }
+  EXPECT_LT(worstWhole, 6.5e-4 + 1e-5);  // and the float rounding
+  EXPECT_LT(worstBox, 3e-4 + 1e-5);
+  // Sharp focus: the narrower box is taken as a Gaussian only where it is
+  // narrow (near the axes), and there it stays within 3e-4 of the exact edge.
+  m.v = 0;
+  for (double phi : {0.0, 0.005, 0.01, 0.015}) {
+    for (double u = -1; u <= 1; u += 0.02) {
+      const float x = static_cast<float>(m.cx + (m.r + u) * std::cos(phi));
+      const float y = static_cast<float>(m.cy + (m.r + u) * std::sin(phi));
+      EXPECT_NEAR(EdgeValue(EdgeForm::kBoxGaussian, m, x, y), EdgeValue(EdgeForm::kTwoBoxes, m, x, y), 3e-4 + 1e-5);
+    }
+  }
+}
+
+// The evenly lit fit taken from the normal equations of the fit with the
+// slopes free lands where a fit that holds the lighting from the start
+// does, to well below the centre's error, and its statistic is small;
+// under a real fall-off the statistic is large.
+TEST(DiscFitRestrict, DroppedLightingMatchesAFitThatHoldsIt) {
+  for (double noise : {2.0, 10.0}) {
+    SCOPED_TRACE("noise " + std::to_string(noise));
+    mensura::test::areadisc::Scene sc;
+    sc.width = 40;
+    sc.height = 37;
+    sc.cx = 19.6;
+    sc.cy = 18.3;
+    sc.radius = 11;
+    sc.ground = 60;
+    sc.disc = 190;
+    sc.blur = 1.0;
+    sc.noise = noise;
+    const std::vector<std::uint8_t> px = Rendered(sc, 5);
+    DiscModel lit = StartNear(sc), held = lit;
+    DiscFitInfo litInfo, heldInfo;
+    ASSERT_TRUE(mensura::vision::detail::FitBlurredDisc(px.data(), sc.width, sc.height, sc.width, lit, litInfo));
+    ASSERT_TRUE(mensura::vision::detail::FitBlurredDisc(px.data(), sc.width, sc.height, sc.width, held, heldInfo,
+                                                        {.holdLighting = true}));
+    mensura::vision::detail::Restricted even;
+    ASSERT_TRUE(mensura::vision::detail::RestrictFit(lit, litInfo, mensura::vision::detail::kLightingBits, even));
+    EXPECT_NEAR(even.model.cx, held.cx, 0.05 * heldInfo.centreErrorX + 1e-4);
+    EXPECT_NEAR(even.model.cy, held.cy, 0.05 * heldInfo.centreErrorY + 1e-4);
+    EXPECT_EQ(even.model.kx, 0);
+    EXPECT_EQ(even.model.ky, 0);
+    EXPECT_NEAR(even.errorX, heldInfo.centreErrorX, 0.02 * heldInfo.centreErrorX);
+    EXPECT_LT(even.statistic, 13.8);  // chi-square(2) at 0.1 %
+    // The same disc under a fall-off of 10 % from the middle to the edge.
+    sc.shadeX = 0.2 / sc.width;
+    const std::vector<std::uint8_t> shaded = Rendered(sc, 5);
+    DiscModel m = StartNear(sc);
+    DiscFitInfo info;
+    ASSERT_TRUE(mensura::vision::detail::FitBlurredDisc(shaded.data(), sc.width, sc.height, sc.width, m, info));
+    ASSERT_TRUE(mensura::vision::detail::RestrictFit(m, info, mensura::vision::detail::kLightingBits, even));
+    EXPECT_GT(even.statistic, 50);
+  }
+}
+
+}  // namespace
