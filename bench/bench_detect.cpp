@@ -466,7 +466,7 @@ void PrintTables(const TableReporter& rep) {
     }
     const Eigen::Vector3d f = A.colPivHouseholderQr().solve(y);
     std::printf(
-        "\nOur time fitted as a + b * MP + c * circles: a = %.2f ms, b = %.2f ms per MP, c = %.4f ms per circle\n",
+        "\nOur CPU time fitted as a + b * MP + c * circles: a = %.2f ms, b = %.2f ms per MP, c = %.4f ms per circle\n",
         1e3 * f(0), 1e3 * f(1), 1e3 * f(2));
     std::printf("%-12s %9s %9s %7s\n", "plate", "measured", "fitted", "off");
     double worst = 0;
