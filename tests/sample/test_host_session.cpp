@@ -158,6 +158,16 @@ TEST_F(HostSession, PrintsDecimalPointsUnderADecimalCommaLocale) {
   EXPECT_FALSE(std::regex_search(r.out, std::regex("[0-9],[0-9]"))) << r.out;
 }
 
+// A session that goes well says nothing on stderr: no warning of Qt's about
+// a missing runtime directory, no diagnostics.
+TEST_F(HostSession, CleanSessionLeavesStderrEmpty) {
+  const Result err = RunCommand("( env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_RUNTIME_DIR " +
+                                Quote(MENSURA_CALIBHOST) + " " + Quote(File("target.set")) + " -o " +
+                                Quote(File("quiet.set")) + " 2>&1 >/dev/null )");
+  EXPECT_EQ(err.status, 0);
+  EXPECT_EQ(err.out, "");
+}
+
 // A DISPLAY with no X server behind it is said and fails, where Qt would
 // abort the process; nothing is written.
 TEST_F(HostSession, StaleDisplayIsSaid) {

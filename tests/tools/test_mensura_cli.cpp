@@ -324,6 +324,16 @@ TEST(MensuraCli, RepeatedRecordIsNamedButCalibrated) {
                        "(10, 0): it counts twice in the estimation"))
       << r.out;
   EXPECT_TRUE(Contains(r.out, "5 records from")) << r.out;
+
+  // The dialog's import repeats the world point of the line before on a
+  // two-word line: read leniently, the contradiction is a warning only.
+  const std::string dialogFile = Temp("two_words.txt");
+  WriteFile(dialogFile, "0 0 0 0\n100 0 10 0\n0 100 0 10\n100 100\n");
+  const Result lenient = RunTool("calibrate '" + dialogFile + "' --lenient --quiet");
+  EXPECT_EQ(lenient.status, 0) << lenient.out;
+  EXPECT_TRUE(
+      Contains(lenient.out, "mensura: warning: records 2 and 3 (lines 3 and 4) have the same world point (0, 10)"))
+      << lenient.out;
 }
 
 // An existing set that is replaced keeps its permissions (also a read-only
