@@ -19,7 +19,8 @@ case "${1:-}" in
 Usage: ./bench.sh [NAME...] [-- BENCHMARK-OPTIONS...]
 
 Builds the benchmarks in Release in build/bench (installing OpenCV's
-image-processing package for the circle-centre comparison when it is missing)
+image-processing package for the circle-centre comparison, and calib3d and
+imgcodecs for the grid detection's, when they are missing)
 and runs them all, or only the NAMEs given. Options after -- go to every
 benchmark program (e.g. -- --benchmark_filter=Peer --benchmark_repetitions=5).
 Output written to a file or a pipe carries no colour codes.

@@ -58,7 +58,7 @@ sample=$build/sample
 "$build/bin/targetgen" "$sample"
 echo
 session() {
-  "$build/bin/calibhost" "$sample/target.set" --screenshot "$sample/dialog.png" \
+  "$build/bin/calibhost" "$sample/target.set" --subpixel --screenshot "$sample/dialog.png" \
     --expect "$sample/target_transform.txt"
 }
 # A DISPLAY whose X server does not answer (a stale one from an ended

@@ -137,8 +137,19 @@ def main():
         calibrated = mensura.CalibrationSet()
         calibrated.add_records(ours, worlds)
         calibrated.estimate()
-        t = interleaved({"map": lambda: calibrated.map(599.0, 395.0)}, rounds, 2000 if not args.smoke else 10)
-        print(f"  trivial call, CalibrationSet.map(x, y): {t['map'] * 1e9:.0f} ns")
+        t = interleaved(
+            {
+                "map": lambda: calibrated.map(599.0, 395.0),
+                "len": lambda: len(calibrated),
+                "python": lambda: None,
+            },
+            rounds,
+            2000 if not args.smoke else 10,
+        )
+        print(
+            f"  trivial calls: CalibrationSet.map(x, y) {t['map'] * 1e9:.0f} ns, len(set) {t['len'] * 1e9:.0f} ns"
+            f" (the timing loop and a Python lambda alone: {t['python'] * 1e9:.0f} ns)"
+        )
 
         if hasattr(mensura, "detect_grid"):
             contenders = {"ours": lambda: mensura.detect_grid(grey, 7, 5, 10.0)}

@@ -114,6 +114,8 @@ bool ReadWords(const std::uint8_t* data, std::size_t size, std::vector<std::stri
       word = (t.dir / "out.txt").string();
     else if (word.find('/') != std::string::npos || word.size() > kLongestWord)
       return false;  // a path of its own could name any file
+    else if (word.find('\0') != std::string::npos)
+      return false;  // no command line carries one: an argument ends there
     else if (!words.empty() && (words.back() == "-o" || words.back() == "--records"))
       word = (t.dir / word).string();  // an output goes to the directory, whatever its name
     words.push_back(word);

@@ -17,7 +17,7 @@ packages=(
 )
 for extra in "$@"; do
   case "$extra" in
-    bench) packages+=(libopencv-imgproc-dev libopencv-features2d-dev python3-opencv) ;;
+    bench) packages+=(libopencv-imgproc-dev libopencv-features2d-dev libopencv-calib3d-dev libopencv-imgcodecs-dev python3-opencv) ;;
     fuzz) packages+=(libclang-rt-14-dev) ;;
     *) echo "setup.sh: unknown extra '$extra'" >&2; exit 2 ;;
   esac

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "mensura/calibration/calibration_set.h"
+
 namespace mensura::calibration {
 namespace {
 
@@ -63,6 +65,30 @@ void Jacobian(const Parameters& p, double x, double y, double j[2][5]) {
 
 }  // namespace
 
+int NearestWholePixel(double v) {
+  if (std::isnan(v)) return 0;
+  const double r = std::floor(v + 0.5);
+  if (r >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+  if (r <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+  return static_cast<int>(r);
+}
+
+std::vector<PointPair> RecordPairs(const CalibrationSet& set) {
+  std::vector<PointPair> pairs;
+  pairs.reserve(set.m_vecCalibrationItems.size());
+  for (const CalibrationItem* item : set.m_vecCalibrationItems)
+    pairs.push_back(
+        {static_cast<double>(item->ptPixel.x), static_cast<double>(item->ptPixel.y), item->dWorldX, item->dWorldY});
+  return pairs;
+}
+
+Fit FitOf(const CalibrationSet& set) {
+  Fit fit;
+  std::copy(set.m_fPixToWorld, set.m_fPixToWorld + 5, fit.pixToWorld.begin());
+  std::copy(set.m_fWorldToPix, set.m_fWorldToPix + 5, fit.worldToPix.begin());
+  return fit;
+}
+
 bool EstimateFit(std::span<const PointPair> pairs, Fit& fit) {
   const int n = static_cast<int>(pairs.size());
   std::vector<double> px(pairs.size()), py(pairs.size()), wx(pairs.size()), wy(pairs.size());
@@ -109,9 +135,14 @@ Residuals ComputeResiduals(std::span<const PointPair> pairs, const Fit& fit) {
   return r;
 }
 
-bool OutlierVerdict::IsOutlier(std::size_t i) const {
-  return std::binary_search(outliers.begin(), outliers.end(), i);
+Residual InPixels(const Parameters& p, const Residual& world) {
+  const double c = std::cos(p[0]), s = std::sin(p[0]);
+  const double a = c * p[1], b = -s * p[2], d = s * p[1], e = c * p[2], det = a * e - b * d;
+  if (!(std::fabs(det) > 0) || !std::isfinite(det)) return {};
+  return {(e * world.dx - b * world.dy) / det, (-d * world.dx + a * world.dy) / det};
 }
+
+bool OutlierVerdict::IsOutlier(std::size_t i) const { return std::binary_search(outliers.begin(), outliers.end(), i); }
 
 double OutlierThreshold(std::size_t n) {
   if (n < kMinPairsForVerdict) return 0;
@@ -126,21 +157,24 @@ OutlierVerdict JudgeOutliers(std::span<const PointPair> pairs, const Fit& fit) {
   verdict.statistic.assign(n, 0.0);
   verdict.deletedPixels.assign(n, 0.0);
   if (n < kMinPairsForVerdict) return verdict;
-  const Parameters& p = fit.worldToPix;
+  const Parameters& p = fit.pixToWorld;
   if (!std::all_of(p.begin(), p.end(), [](float v) { return std::isfinite(v); })) return verdict;
+  // World units per pixel, to state the residuals in pixels.
+  const double scale = 0.5 * (std::fabs(p[1]) + std::fabs(p[2]));
+  if (!(scale > 0)) return verdict;
 
-  // Normal matrix of the linearised world-to-pixel fit, and the residuals.
+  // Normal matrix of the linearised pixel-to-world fit, and the residuals.
   Matrix5 normal{};
   std::vector<Residual> r(n);
   double total = 0;
   for (size_t i = 0; i < n; ++i) {
     double j[2][5];
-    Jacobian(p, pairs[i].wx, pairs[i].wy, j);
+    Jacobian(p, pairs[i].px, pairs[i].py, j);
     for (int a = 0; a < 5; ++a)
       for (int b = 0; b < 5; ++b) normal[a][b] += j[0][a] * j[0][b] + j[1][a] * j[1][b];
     double x, y;
-    MapWith(p, pairs[i].wx, pairs[i].wy, x, y);
-    r[i] = {pairs[i].px - x, pairs[i].py - y};
+    MapWith(p, pairs[i].px, pairs[i].py, x, y);
+    r[i] = {pairs[i].wx - x, pairs[i].wy - y};
     total += r[i].dx * r[i].dx + r[i].dy * r[i].dy;
   }
   Matrix5 inverse;
@@ -151,7 +185,7 @@ OutlierVerdict JudgeOutliers(std::span<const PointPair> pairs, const Fit& fit) {
   verdict.threshold = OutlierThreshold(n);
   for (size_t i = 0; i < n; ++i) {
     double j[2][5];
-    Jacobian(p, pairs[i].wx, pairs[i].wy, j);
+    Jacobian(p, pairs[i].px, pairs[i].py, j);
     // H = J M J' (2 x 2), A = I - H.
     double h[2][2] = {};
     for (int u = 0; u < 2; ++u)
@@ -165,7 +199,7 @@ OutlierVerdict JudgeOutliers(std::span<const PointPair> pairs, const Fit& fit) {
     const double ex = (a11 * r[i].dx - a01 * r[i].dy) / det;
     const double ey = (-a10 * r[i].dx + a00 * r[i].dy) / det;
     const double q = r[i].dx * ex + r[i].dy * ey;
-    verdict.deletedPixels[i] = std::hypot(ex, ey);
+    verdict.deletedPixels[i] = std::hypot(ex, ey) / scale;
     const double rest = std::max(total - q, 0.0) / dof;
     if (!(rest > 0)) {
       // The others fit exactly: any misfit of this pair beyond rounding is an outlier.

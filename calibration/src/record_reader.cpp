@@ -162,6 +162,10 @@ bool ReadRecordsStrict(std::istream& in, const std::string& name, std::vector<Re
   return true;
 }
 
+void ReadRecordsLenient(std::istream& in, const std::function<void(int, int, double, double, int)>& add) {
+  detail::ForEachRecordLine(in, add);
+}
+
 std::vector<Record> ReadRecordsLenient(std::istream& in) {
   std::vector<Record> records;
   detail::ForEachRecordLine(in, [&](int px, int py, double wx, double wy, int line) {

@@ -36,19 +36,10 @@ FloatMatrix Translation(float u, float v) {
 }  // namespace
 
 int CalibrationSet::EstimateParameters() {
-  const int n = GetItemCount();
-  if (n < 3) return 0;
-  std::vector<mensura::calibration::PointPair> pairs(static_cast<size_t>(n));
-  for (size_t i = 0; i < pairs.size(); ++i) {
-    const CalibrationItem* item = m_vecCalibrationItems[i];
-    pairs[i] = {static_cast<double>(item->ptPixel.x), static_cast<double>(item->ptPixel.y), item->dWorldX,
-                item->dWorldY};
-  }
+  if (GetItemCount() < 3) return 0;
   // Degenerate records leave the parameters as the library leaves them.
-  mensura::calibration::Fit fit;
-  std::copy(m_fPixToWorld, m_fPixToWorld + 5, fit.pixToWorld.begin());
-  std::copy(m_fWorldToPix, m_fWorldToPix + 5, fit.worldToPix.begin());
-  mensura::calibration::EstimateFit(pairs, fit);
+  mensura::calibration::Fit fit = mensura::calibration::FitOf(*this);
+  mensura::calibration::EstimateFit(mensura::calibration::RecordPairs(*this), fit);
   std::copy(fit.pixToWorld.begin(), fit.pixToWorld.end(), m_fPixToWorld);
   std::copy(fit.worldToPix.begin(), fit.worldToPix.end(), m_fWorldToPix);
   return 1;

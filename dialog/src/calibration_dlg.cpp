@@ -8,6 +8,9 @@
 #include <mensura/korvocommon/graphics_view.h>
 #include <mensura/korvovis/image.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 // Drawing arguments of a region rectangle: purple outline, not filled.
@@ -72,7 +75,10 @@ BOOL CCalibrationDlg::OnInitDialog() {
   // The dialog deletes the document itself (after the view has gone).
   auto* doc = new CGraphicsDoc;
   doc->m_bAutoDelete = FALSE;
-  doc->m_onRemoving = [this](CGraphicsObj* obj) { ForgetRegion(obj); };
+  doc->m_onRemoving = [this](CGraphicsObj* obj) {
+    ForgetRegion(obj);
+    std::erase(m_residualMarks, obj);
+  };
   m_pDoc = doc;
   m_pView = new CGraphicsView(this);
   if (!CreateGraphicsView()) {
@@ -87,6 +93,7 @@ BOOL CCalibrationDlg::OnInitDialog() {
     m_strImagePath = m_pSet->m_strImagePath;
     if (!m_strImagePath.IsEmpty()) ShowImage();
     for (CalibrationItem* item : m_pSet->GetItems()) item->pRegion = AddRegion(item->rcRegion);
+    m_session.LoadFromSet(*m_pSet);
     if (m_pSet->GetItemCount() > 0) OnGetCircleCenter();
     m_bNumeric = m_pSet->m_bNumeric;
     CheckDlgButton(IDC_NUMERIC_CHECK, m_bNumeric ? BST_CHECKED : BST_UNCHECKED);
@@ -145,6 +152,7 @@ void CCalibrationDlg::OnDestroy() {
 void CCalibrationDlg::OnConfirm() {
   // Enter in the cell editor presses this default button: keep what was typed.
   StorePendingCellEdit();
+  if (m_extensions.warn && !ConfirmDespiteWarnings()) return;
   UpdateData(TRUE);
   if (m_pSet != nullptr) {
     m_pSet->m_bNumeric = m_bNumeric;
@@ -152,6 +160,15 @@ void CCalibrationDlg::OnConfirm() {
     m_pSet->m_strImagePath = m_strImagePath;
     m_pSet->m_fNumericValue = m_fNumericValue;
     m_pSet->EstimateParameters();
+    if (m_extensions.subPixel) {
+      // The records keep their whole pixels; the parameters come from the
+      // centres as found (rows without one: their whole-pixel point).
+      const mensura::session::Estimate sub = CurrentEstimate();
+      if (sub.ok) {
+        std::copy(sub.fit.pixToWorld.begin(), sub.fit.pixToWorld.end(), m_pSet->m_fPixToWorld);
+        std::copy(sub.fit.worldToPix.begin(), sub.fit.worldToPix.end(), m_pSet->m_fWorldToPix);
+      }
+    }
     m_pSet->BuildMatrices();
   }
   CDialogEx::OnOK();
@@ -179,6 +196,10 @@ void CCalibrationDlg::OnNumericCheck() {
   CheckDlgButton(IDC_NUMERIC_CHECK, m_bNumeric ? BST_CHECKED : BST_UNCHECKED);
 }
 
-LRESULT CCalibrationDlg::OnViewLButtonUp(WPARAM, LPARAM) { return 0; }
+LRESULT CCalibrationDlg::OnViewLButtonUp(WPARAM, LPARAM) {
+  // A region dragged or sized: its row follows (the record only at the next search).
+  SyncSession();
+  return 0;
+}
 
 void CCalibrationDlg::OnChangeCellEdit() {}

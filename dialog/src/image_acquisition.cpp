@@ -17,10 +17,7 @@ namespace {
 constexpr int kRegionSize = 100;  // image pixels
 constexpr COLORREF kCentreColor = 255;
 constexpr char kTooFewPoints[] = "标定点数太少，最少3个点以上";
-
-// The library centres pixel (x, y) at the coordinates (x, y): the pixel that
-// holds a centre is the nearest whole number, not the truncated one.
-int NearestPixel(float v) { return static_cast<int>(std::floor(static_cast<double>(v) + 0.5)); }
+constexpr char kUnreadableImage[] = "无法读取图像文件：";
 
 }  // namespace
 
@@ -38,9 +35,19 @@ void CCalibrationDlg::ShowImage() {
   if (m_pView == nullptr || m_pDoc == nullptr) return;
   delete m_pImage;
   m_pImage = nullptr;
+  m_session.SetImage(nullptr);
+  m_session.SetImagePath(m_strImagePath.GetString());
 
   VisImage* image = nullptr;
-  if (!CGraphicsView::LoadImageFile(&image, m_strImagePath)) return;
+  if (!CGraphicsView::LoadImageFile(&image, m_strImagePath)) {
+    // The specified dialog stays silent; the extended one says which file.
+    if (m_extensions.reportImageErrors) {
+      CString text(kUnreadableImage);
+      text += m_strImagePath;
+      AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    }
+    return;
+  }
 
   // Large images are scaled down to fit the view; small ones are not enlarged.
   CRect client;
@@ -60,6 +67,8 @@ void CCalibrationDlg::ShowImage() {
   }
   m_pImage = image;
   m_pView->AddImageObject(CRect(), m_pImage, 0, 0, 0, 0);
+  // The session searches the same pixels (a copy shares them).
+  m_session.SetImage(std::unique_ptr<VisImage>(create_image(m_pImage)));
 }
 
 void CCalibrationDlg::OnSelectRegion() {
@@ -71,32 +80,42 @@ void CCalibrationDlg::OnSelectRegion() {
   p -= m_pDoc->GetOrigin();
 
   CalibrationItem record;
-  record.pRegion = AddRegion(CRect(p.x, p.y, p.x + kRegionSize, p.y + kRegionSize));
-  if (m_pSet != nullptr) m_pSet->AddItem(record);
+  const CRect rect(p.x, p.y, p.x + kRegionSize, p.y + kRegionSize);
+  record.pRegion = AddRegion(rect);
+  if (m_pSet != nullptr) {
+    m_pSet->AddItem(record);
+    m_session.AddRegion(rect);
+  }
   RefreshList();
 }
 
 void CCalibrationDlg::OnGetCircleCenter() {
   if (m_pView == nullptr || m_pDoc == nullptr) return;
   int filter = mensura::vision::kCircleFilterRadius;
-  float cx = 0.0f, cy = 0.0f, radius = 0.0f;
 
   const std::vector<CalibrationItem*> items = m_pSet != nullptr ? m_pSet->GetItems() : std::vector<CalibrationItem*>();
   if (items.size() < 3) {
     AfxMessageBox(kTooFewPoints, MB_OK);
     return;
   }
-  for (CalibrationItem* item : items) {
+  SyncSession();
+  for (size_t i = 0; i < items.size(); ++i) {
+    CalibrationItem* item = items[i];
     // Every link was made by this dialog and is cleared when its object
     // leaves the document, so a link that is set points to a live region.
     if (item->pRegion == nullptr) continue;
     CRect r = item->pRegion->GetImageRect();
     r.NormalizeRect();
     item->rcRegion = r;
-    if (!circle_center_extrt(m_pImage, r.left, r.top, r.right, r.bottom, &filter, &cx, &cy, &radius)) continue;
-    item->ptPixel = CPoint(NearestPixel(cx), NearestPixel(cy));
-    const int r0 = static_cast<int>(radius);
+    const int row = static_cast<int>(i);
+    m_session.MoveRegion(row, r);
+    // The session searches m_pImage's pixels with the same arguments.
+    if (!m_session.FindCentre(row, filter)) continue;
+    const mensura::session::Row& found = m_session.GetRow(row);
+    item->ptPixel = found.WholePixel();
+    const int r0 = static_cast<int>(static_cast<float>(found.radius));
     m_pView->DisplayEllipse(item->ptPixel.x, item->ptPixel.y, r0, r0, 0.0, kCentreColor);
   }
+  ShowResiduals();
   RefreshList();
 }

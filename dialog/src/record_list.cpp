@@ -25,6 +25,8 @@ void CCalibrationDlg::InitListColumns() {
   m_listRecords.InsertColumn(2, "像素Y", LVCFMT_LEFT, 2 * w);
   m_listRecords.InsertColumn(3, "世界X", LVCFMT_LEFT, 2 * w);
   m_listRecords.InsertColumn(4, "世界Y", LVCFMT_LEFT, 2 * w);
+  // The extended export's residual of each record (world to pixel, pixels).
+  if (m_extensions.residuals) m_listRecords.InsertColumn(5, "残差", LVCFMT_LEFT, 2 * w);
 }
 
 void CCalibrationDlg::RefreshList() {
@@ -47,6 +49,7 @@ void CCalibrationDlg::RefreshList() {
     FormatCellWorld(text, sizeof text, item.dWorldY);
     m_listRecords.SetItemText(i, 4, text);
   }
+  FillResidualColumn();
 }
 
 void CCalibrationDlg::OnClickList(NMHDR* pNMHDR, LRESULT* pResult) {
@@ -131,16 +134,25 @@ void CCalibrationDlg::CommitCellEdit(CListCtrl* pList, const CString& text, int 
     default:
       break;
   }
+  // The row takes what was typed: a pixel typed replaces the centre found.
+  if (m_session.RowCount() == count) {
+    if (col == 1 || col == 2) m_session.SetPixel(row, item->ptPixel.x, item->ptPixel.y);
+    if (col == 3 || col == 4) m_session.SetWorld(row, item->dWorldX, item->dWorldY);
+  }
   LVITEM cell{};
   cell.mask = LVIF_TEXT;
   cell.iItem = row;
   cell.iSubItem = col;
   cell.pszText = shown;
   pList->SetItem(&cell);
+  if (col >= 1 && col <= 4) ShowResiduals();
 }
 
 void CCalibrationDlg::OnAddRecord() {
-  if (m_pSet != nullptr) m_pSet->AddItem(CalibrationItem{});
+  if (m_pSet != nullptr) {
+    m_pSet->AddItem(CalibrationItem{});
+    m_session.AddRow(mensura::session::Row{});
+  }
   RefreshList();
 }
 
@@ -152,6 +164,7 @@ void CCalibrationDlg::OnDeleteRecord() {
   // the rows still to go unchanged.
   for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
     m_listRecords.DeleteItem(*it);
-    if (m_pSet != nullptr) m_pSet->DeleteItem(*it);
+    if (m_pSet != nullptr && m_pSet->DeleteItem(*it)) m_session.DeleteRow(*it);
   }
+  if (!rows.empty()) ShowResiduals();
 }

@@ -86,3 +86,30 @@ def test_a_region_without_a_circle_is_reported_not_guessed(target):
 def test_arrays_it_cannot_read_in_place_are_refused(image, regions, error, text):
     with pytest.raises(error, match=text):
         mensura.find_centres(image, regions)
+
+
+def test_other_threads_run_while_the_batch_is_searched(target):
+    """The search runs without the interpreter's lock: a Python thread counts on meanwhile."""
+    import threading
+
+    image, regions, _ = target
+    # Arrays of the types the call takes, so that no conversion (which NumPy may run unlocked) takes part.
+    many = np.ascontiguousarray(regions[np.arange(3000) % len(regions)], dtype=np.float64)
+    started, done = threading.Event(), threading.Event()
+    result = {}
+
+    def search():
+        started.set()
+        result["found"] = mensura.find_centres(image, many)[2]
+        done.set()
+
+    thread = threading.Thread(target=search)
+    thread.start()
+    started.wait()
+    counted = 0
+    while not done.is_set():
+        counted += 1
+    thread.join()
+    assert result["found"].all()
+    # Holding the lock, the search would leave this thread a few switch intervals at most.
+    assert counted > 100_000, counted

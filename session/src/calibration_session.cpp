@@ -7,7 +7,6 @@
 #include <mensura/platform/read_image.h>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <utility>
 
@@ -17,14 +16,6 @@ namespace {
 CRect Normalised(CRect r) {
   r.NormalizeRect();
   return r;
-}
-
-int NearestInt(double v) {
-  if (!(v == v)) return 0;
-  const double r = std::floor(v + 0.5);
-  if (r >= static_cast<double>(INT_MAX)) return INT_MAX;
-  if (r <= static_cast<double>(INT_MIN)) return INT_MIN;
-  return static_cast<int>(r);
 }
 
 std::unique_ptr<VisImage> Grey(std::unique_ptr<VisImage> image) {
@@ -37,7 +28,9 @@ std::unique_ptr<VisImage> Grey(std::unique_ptr<VisImage> image) {
 
 }  // namespace
 
-CPoint Row::WholePixel() const { return CPoint(NearestInt(pixelX), NearestInt(pixelY)); }
+CPoint Row::WholePixel() const {
+  return CPoint(calibration::NearestWholePixel(pixelX), calibration::NearestWholePixel(pixelY));
+}
 
 std::vector<int> Estimate::OutlierRows() const {
   std::vector<int> out;
@@ -128,17 +121,15 @@ int CalibrationSession::FindCentres(int filter) {
 }
 
 int CalibrationSession::ImportLenient(std::istream& in) {
-  const std::vector<calibration::Record> records = calibration::ReadRecordsLenient(in);
-  m_rows.reserve(m_rows.size() + records.size());
-  for (const calibration::Record& rec : records) {
-    Row row;
-    row.pixelX = rec.px;
-    row.pixelY = rec.py;
-    row.worldX = rec.wx;
-    row.worldY = rec.wy;
-    m_rows.push_back(row);
-  }
-  return static_cast<int>(records.size());
+  const size_t first = m_rows.size();
+  calibration::ReadRecordsLenient(in, [this](int px, int py, double wx, double wy, int) {
+    Row& row = m_rows.emplace_back();
+    row.pixelX = px;
+    row.pixelY = py;
+    row.worldX = wx;
+    row.worldY = wy;
+  });
+  return static_cast<int>(m_rows.size() - first);
 }
 
 bool CalibrationSession::ImportStrict(std::istream& in, const std::string& name, std::string& error) {

@@ -16,15 +16,18 @@ using mensura::calibration::JudgeOutliers;
 using mensura::calibration::OutlierThreshold;
 using mensura::calibration::PointPair;
 
-// Pixel = R(angle) diag(sx, sy) world + t: the world-to-pixel transform of a
-// target seen by a camera (image y down, world y up).
+// World = R(angle) diag(sx, sy) pixel + t: a camera with unequal pixel
+// scales looking at a target (image y down, world y up), and its exact inverse.
 struct Camera {
-  double angle = 0.035, sx = 13.3, sy = -13.1, tx = 512.3, ty = 384.9;
+  double angle = 0.035, sx = 0.0752, sy = -0.0765, tx = -38.5, ty = 29.5;
   void ToPixel(double wx, double wy, double& px, double& py) const {
     const double c = std::cos(angle), s = std::sin(angle);
-    px = c * sx * wx - s * sy * wy + tx;
-    py = s * sx * wx + c * sy * wy + ty;
+    const double a = c * sx, b = -s * sy, d = s * sx, e = c * sy, det = a * e - b * d;
+    const double u = wx - tx, v = wy - ty;
+    px = (e * u - b * v) / det;
+    py = (-d * u + a * v) / det;
   }
+  double PixelsPerWorld() const { return 1.0 / std::fabs(sx); }
 };
 
 // A grid of cols x rows world points at pitch 10, pixel points exact.
@@ -57,18 +60,18 @@ TEST(PointPairs, EstimateRecoversBothDirectionsAndTheSetAgrees) {
   const std::vector<PointPair> pairs = Grid(5, 4, cam);
   Fit fit;
   ASSERT_TRUE(EstimateFit(pairs, fit));
-  // World to pixel is the camera itself (float parameters).
-  EXPECT_NEAR(fit.worldToPix[0], cam.angle, 1e-6);
-  EXPECT_NEAR(fit.worldToPix[1], cam.sx, 1e-5);
-  EXPECT_NEAR(fit.worldToPix[2], cam.sy, 1e-5);
-  EXPECT_NEAR(fit.worldToPix[3], cam.ty, 1e-4);
-  EXPECT_NEAR(fit.worldToPix[4], cam.tx, 1e-4);
+  // Pixel to world is the camera itself (float parameters).
+  EXPECT_NEAR(fit.pixToWorld[0], cam.angle, 1e-6);
+  EXPECT_NEAR(fit.pixToWorld[1], cam.sx, 1e-7);
+  EXPECT_NEAR(fit.pixToWorld[2], cam.sy, 1e-7);
+  EXPECT_NEAR(fit.pixToWorld[3], cam.ty, 1e-5);
+  EXPECT_NEAR(fit.pixToWorld[4], cam.tx, 1e-5);
   // The residuals of exact pairs are float rounding in both directions.
   const auto r = ComputeResiduals(pairs, fit);
   ASSERT_EQ(r.world.size(), pairs.size());
   ASSERT_EQ(r.pixel.size(), pairs.size());
   EXPECT_LT(r.rmsPixel, 1e-3);
-  EXPECT_LT(r.rmsWorld, 1e-4);
+  EXPECT_LT(r.rmsWorld, 1e-5);
 
   // The set estimates through the same arithmetic: whole-pixel records give
   // the same parameters as their pairs.
@@ -97,13 +100,13 @@ TEST(PointPairs, ResidualsAreTheMappedPointLessTheGivenOne) {
   std::vector<PointPair> pairs = Grid(4, 3, cam);
   Fit fit;
   ASSERT_TRUE(EstimateFit(pairs, fit));
-  pairs[2].px += 0.5;  // off the fit by half a pixel in x
-  pairs[5].wy -= 0.25;  // off by a quarter of a world unit in y
+  pairs[2].px += 0.5;    // off the fit by half a pixel in x
+  pairs[5].wy -= 0.025;  // off by a fortieth of a world unit in y
   const auto r = ComputeResiduals(pairs, fit);
   EXPECT_NEAR(r.pixel[2].dx, -0.5, 1e-3);
   EXPECT_NEAR(r.pixel[2].dy, 0.0, 1e-3);
-  EXPECT_NEAR(r.world[5].dy, 0.25, 1e-4);
-  EXPECT_NEAR(r.world[5].Length(), 0.25, 1e-4);
+  EXPECT_NEAR(r.world[5].dy, 0.025, 1e-5);
+  EXPECT_NEAR(r.world[5].Length(), 0.025, 1e-5);
   double sum = 0;
   for (const auto& p : r.pixel) sum += p.dx * p.dx + p.dy * p.dy;
   EXPECT_DOUBLE_EQ(r.rmsPixel, std::sqrt(sum / pairs.size()));
@@ -184,7 +187,7 @@ TEST_P(OutlierGoals, CleanSetsRarelyWarnAndAMistypedValueIsAlwaysFound) {
     // by row.mistype noise deviations measured in pixels.
     const size_t bad = pick(rng);
     const int w = which(rng);
-    const double error = (w & 1 ? -1 : 1) * row.mistype * row.sigma / std::fabs(cam.sx);
+    const double error = (w & 1 ? -1 : 1) * row.mistype * row.sigma / cam.PixelsPerWorld();
     (w & 2 ? pairs[bad].wy : pairs[bad].wx) += error;
     Fit fit;
     ASSERT_TRUE(EstimateFit(pairs, fit));

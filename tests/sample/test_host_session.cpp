@@ -11,8 +11,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 #include <string>
 
+#include "decimal_comma_locale.h"
 #include "run_command.h"
 #include "sample_target.h"
 #include "set_file.h"
@@ -49,6 +51,16 @@ class HostSession : public ::testing::Test {
       std::fputs(TransformText(wrong).c_str(), f);
       std::fclose(f);
     }
+    // The sample's set naming an image that is not there, and one naming no
+    // image at all (as `mensura calibrate` writes it).
+    CalibrationSet set;
+    std::string error;
+    if (mensura::tools::LoadSetFile(File("target.set"), set, error)) {
+      set.m_strImagePath = File("gone.bmp").c_str();
+      mensura::tools::StoreSetFile(File("no_image.set"), set, error);
+    }
+    RunCommand(Quote(MENSURA_CLI) + " calibrate " + Quote(File("target.txt")) + " --quiet -o " +
+               Quote(File("records_only.set")));
   }
   static void TearDownTestSuite() {
     std::system(("rm -rf " + Quote(*s_dir)).c_str());
@@ -73,7 +85,7 @@ TEST_F(HostSession, CalibratesTheSampleAndWritesTheSetBack) {
   std::remove(shot.c_str());
 
   const Result r =
-      Host(Quote(set) + " --screenshot " + Quote(shot) + " --expect " + Quote(File("target_transform.txt")));
+      Host(Quote(set) + " --verbose --screenshot " + Quote(shot) + " --expect " + Quote(File("target_transform.txt")));
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("Dialog ran on the Qt platform " + Platform() + ";"), std::string::npos) << r.out;
   // On a real display the dialog is active and its first tab stop, the
@@ -124,12 +136,36 @@ TEST_F(HostSession, RunsByItselfWithoutADisplay) {
        {"env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM", "env DISPLAY=:999 QT_QPA_PLATFORM=offscreen"}) {
     const Result r =
         RunCommand(std::string(env) + " " + Quote(MENSURA_CALIBHOST) + " " + Quote(File("target.set")) + " -o " +
-                   Quote(File("headless.set")) + " --expect " + Quote(File("target_transform.txt")));
+                   Quote(File("headless.set")) + " --verbose --expect " + Quote(File("target_transform.txt")));
     EXPECT_EQ(r.status, 0) << env << "\n" << r.out;
     EXPECT_NE(r.out.find("Automatic session"), std::string::npos) << env << "\n" << r.out;
     EXPECT_NE(r.out.find("Dialog ran on the Qt platform offscreen;"), std::string::npos) << env << "\n" << r.out;
     EXPECT_NE(r.out.find("recovers the known transform"), std::string::npos) << env << "\n" << r.out;
   }
+}
+
+// The host prints its numbers in the C locale whatever the environment's:
+// Qt sets the process's locale from the environment when the application
+// is made, and a German one would print "0,035 rad".
+TEST_F(HostSession, PrintsDecimalPointsUnderADecimalCommaLocale) {
+  const mensura::test::DecimalCommaLocale comma;  // makes the locale where the system has none
+  ASSERT_TRUE(comma.Active()) << "no de_DE.UTF-8 locale";
+  const Result r = RunCommand(kTimeout + "env LC_ALL=de_DE.UTF-8 " + Quote(MENSURA_CALIBHOST) + " --auto " +
+                              Quote(File("target.set")) + " -o " + Quote(File("locale.set")) + " --expect " +
+                              Quote(File("target_transform.txt")));
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("angle +-?[0-9]+\\.[0-9]+ rad"))) << r.out;
+  EXPECT_FALSE(std::regex_search(r.out, std::regex("[0-9],[0-9]"))) << r.out;
+}
+
+// A session that goes well says nothing on stderr: no warning of Qt's about
+// a missing runtime directory, no diagnostics.
+TEST_F(HostSession, CleanSessionLeavesStderrEmpty) {
+  const Result err = RunCommand("( env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_RUNTIME_DIR " +
+                                Quote(MENSURA_CALIBHOST) + " " + Quote(File("target.set")) + " -o " +
+                                Quote(File("quiet.set")) + " 2>&1 >/dev/null )");
+  EXPECT_EQ(err.status, 0);
+  EXPECT_EQ(err.out, "");
 }
 
 // A DISPLAY with no X server behind it is said and fails, where Qt would
@@ -157,6 +193,37 @@ TEST_F(HostSession, TargetgenHelpAndUnknownOption) {
   EXPECT_NE(bogus.out.find("targetgen: unknown option '--bogus'"), std::string::npos) << bogus.out;
 }
 
+// A set whose image is missing: the image is named (on stderr and by the
+// dialog, whose message box the automatic session reports), and as the
+// dialog finds no centre there is no calibration: nothing is written.
+TEST_F(HostSession, MissingImageIsNamedAndNothingIsWritten) {
+  const std::string out = File("no_image_out.set");
+  const Result r = Host(Quote(File("no_image.set")) + " -o " + Quote(out));
+  EXPECT_EQ(r.status, 1) << r.out;
+  const std::string image = File("gone.bmp");
+  EXPECT_NE(r.out.find("calibhost: cannot read the image '" + image + "' that the set names"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("calibhost: the dialog said \"无法读取图像文件：" + image + "\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("calibhost: no calibration: all records 0, 1, 2"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("could not be read, so no circle centre was found); nothing written"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("World-to-pixel matrix"), std::string::npos) << "a calibration of zeros was printed";
+  EXPECT_EQ(access(out.c_str(), F_OK), -1) << "a set was written";
+}
+
+// --expect with a set that names no image compares over the sample's size
+// and says so, without Qt's warnings about an empty file name.
+TEST_F(HostSession, ExpectationWithoutAnImage) {
+  const Result r = Host(Quote(File("records_only.set")) + " -o " + Quote(File("records_only_out.set")) + " --expect " +
+                        Quote(File("target_transform.txt")));
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("the comparison spans the sample's 1024 x 768 pixels"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("recovers the known transform"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("QFSFileEngine"), std::string::npos) << r.out;
+  // The stray diagnostics of the session come only with --verbose.
+  EXPECT_EQ(r.out.find("keyboard focus"), std::string::npos) << r.out;
+}
+
 struct Case : mensura::test::NamedRow {
   std::string args;
   int status;
@@ -174,18 +241,22 @@ TEST_P(HostSessionCase, EndsWithItsStatusAndSaysWhy) {
   EXPECT_NE(r.out.find(c.output), std::string::npos) << r.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HostSessionCase,
-                         ::testing::Values(
-                             // An empty set opens an empty dialog; confirming it calibrates nothing and writes nothing.
-                             Case{"emptySet", "", 0, "No calibration"},
-                             Case{"wrongExpectation",
-                                  "DIR/target.set -o DIR/wrong.set --expect DIR/wrong_transform.txt", 1,
-                                  "DOES NOT match the known transform"},
-                             Case{"missingSet", "DIR/none.set", 1, "cannot open set file"},
-                             Case{"corruptSet", "DIR/target.bmp", 1, "corrupt set file"},
-                             Case{"badCommandLine", "--bogus", 2, "usage: calibhost"},
-                             Case{"help", "--help", 0, "Exit status: 0 confirmed"}),
-                         mensura::test::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostSessionCase,
+    ::testing::Values(
+        // An empty set opens an empty dialog; confirming it calibrates nothing and writes nothing.
+        Case{"emptySet", "", 1,
+             "calibhost: no calibration: the set has 0 records; at least three are needed; "
+             "nothing written"},
+        Case{"wrongExpectation", "DIR/target.set -o DIR/wrong.set --expect DIR/wrong_transform.txt", 1,
+             "DOES NOT match the known transform"},
+        Case{"missingSet", "DIR/none.set", 1, "cannot open set file"},
+        Case{"corruptSet", "DIR/target.bmp", 1, "corrupt set file"},
+        Case{"badCommandLine", "--bogus", 2, "calibhost: unknown option '--bogus'\nusage: calibhost"},
+        Case{"twoSets", "DIR/target.set DIR/other.set", 2, "/other.set' is one too many"},
+        Case{"missingValue", "DIR/target.set -o", 2, "calibhost: -o needs a file name"},
+        Case{"help", "--help", 0, "Exit status: 0 confirmed"}),
+    mensura::test::CaseName());
 
 }  // namespace
 

@@ -23,6 +23,6 @@ fail() { echo "FAIL: $1"; echo "--- output ---"; echo "$out"; exit 1; }
 grep -q "calibhost: cannot connect to display :$n" <<<"$out" || fail "the display's fault is not said"
 grep -q "run.sh: no X server answers on DISPLAY=:$n; running the session off screen instead" <<<"$out" ||
   fail "the fallback is not said"
-grep -q "Dialog ran on the Qt platform offscreen" <<<"$out" || fail "the session did not run off screen"
+grep -q "Automatic session (no display)" <<<"$out" || fail "the session did not run off screen"
 grep -q "recovers the known transform" <<<"$out" || fail "the calibration was not checked"
 echo "ok"

@@ -59,7 +59,8 @@ struct Target {
         const double x = 10.0 * (i - 2), y = 10.0 * (j - 1.5);
         double cx, cy;
         cam.ToPixel(x, y, cx, cy);
-        const int left = static_cast<int>(std::floor(cx)) - kTile / 2, top = static_cast<int>(std::floor(cy)) - kTile / 2;
+        const int left = static_cast<int>(std::floor(cx)) - kTile / 2,
+                  top = static_cast<int>(std::floor(cy)) - kTile / 2;
         mensura::test::synthetic::Scene scene;
         scene.width = scene.height = kTile;
         scene.cx = cx - left;

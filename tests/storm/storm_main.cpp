@@ -27,8 +27,10 @@
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr, "usage: eventstorm [--events N] [--seed S] [--dialog] [--trace] [--grab PNG]\n");
+constexpr char kUsage[] = "usage: eventstorm [--events N] [--seed S] [--dialog] [--trace] [--grab PNG]\n";
+
+int Usage(const std::string& why) {
+  std::fprintf(stderr, "eventstorm: %s\n%s", why.c_str(), kUsage);
   return 2;
 }
 
@@ -85,8 +87,10 @@ int DialogStormCommand(long events, std::uint32_t seed, bool trace) {
   const mensura::test::DialogStormResult r =
       mensura::test::RunDialogStorm(events, seed, trace ? Trace : std::function<void(const std::string&)>());
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("dialog storm, seed %u: %ld events (%ld in the view) in %.1f s, %ld rounds, %ld confirmed\n", seed,
-              r.events, r.viewEvents, seconds, r.rounds, r.confirmed);
+  std::printf(
+      "dialog storm, seed %u: %ld events (%ld in the view) in %.1f s, %ld rounds (%ld of the extended dialog), %ld "
+      "confirmed\n",
+      seed, r.events, r.viewEvents, seconds, r.rounds, r.extendedRounds, r.confirmed);
   std::printf(
       "  buttons %ld (file dialogs answered %ld), cell clicks %ld, cell texts %ld, field texts %ld, keys %ld, "
       "grabs %ld; message boxes answered %ld\n",
@@ -104,10 +108,15 @@ int main(int argc, char** argv) {
   std::string grab;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--events" && i + 1 < argc) {
-      if (!ParseCount(argv[++i], 100000000L, &events)) return Usage();
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a == "--events" && i + 1 < argc) {
+      if (!ParseCount(argv[++i], 100000000L, &events))
+        return Usage("--events needs a count, not '" + std::string(argv[i]) + "'");
     } else if (a == "--seed" && i + 1 < argc) {
-      if (!ParseCount(argv[++i], 0xFFFFFFFFL, &seed)) return Usage();
+      if (!ParseCount(argv[++i], 0xFFFFFFFFL, &seed))
+        return Usage("--seed needs a number, not '" + std::string(argv[i]) + "'");
     } else if (a == "--dialog") {
       dialog = true;
     } else if (a == "--grab" && i + 1 < argc) {
@@ -115,7 +124,7 @@ int main(int argc, char** argv) {
     } else if (a == "--trace") {
       trace = true;
     } else {
-      return Usage();
+      return Usage("unknown or incomplete argument '" + a + "'");
     }
   }
   // Without a display the storm runs on Qt's offscreen platform.

@@ -1,5 +1,5 @@
-// Writes 8-bit grey bitmap files, the dialog's image format, for the tests
-// that read images from disk.
+// Writes 8-bit grey and 24-bit bitmap files, the dialog's image formats, for
+// the tests and benchmarks that read images from disk.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +48,48 @@ inline std::string GreyBmp(int width, int height, const std::vector<std::uint8_t
   for (int y = height - 1; y >= 0; --y) {
     out.append(reinterpret_cast<const char*>(grey.data()) + static_cast<size_t>(y) * width, static_cast<size_t>(width));
     out.append(static_cast<size_t>(stride - width), '\0');
+  }
+  return out;
+}
+
+// The bytes of a bottom-up 24-bit .bmp file (a camera's usual format) whose
+// pixel (x, y) has the grey level grey[y * width + x] in all three channels.
+inline std::string Grey24Bmp(int width, int height, const std::vector<std::uint8_t>& grey) {
+  const int stride = (3 * width + 3) & ~3;
+  const std::uint32_t bitsOffset = 14 + 40;
+  const std::uint32_t size = bitsOffset + static_cast<std::uint32_t>(stride) * static_cast<std::uint32_t>(height);
+  std::string out;
+  out.reserve(size);
+  auto u16 = [&](std::uint32_t v) {
+    out += static_cast<char>(v & 0xFF);
+    out += static_cast<char>((v >> 8) & 0xFF);
+  };
+  auto u32 = [&](std::uint32_t v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  };
+  out += "BM";
+  u32(size);
+  u32(0);
+  u32(bitsOffset);
+  u32(40);
+  u32(static_cast<std::uint32_t>(width));
+  u32(static_cast<std::uint32_t>(height));
+  u16(1);
+  u16(24);
+  u32(0);
+  u32(static_cast<std::uint32_t>(stride) * static_cast<std::uint32_t>(height));
+  u32(2835);
+  u32(2835);
+  u32(0);
+  u32(0);
+  std::string row(static_cast<size_t>(stride), '\0');
+  for (int y = height - 1; y >= 0; --y) {
+    const std::uint8_t* src = grey.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+    for (int x = 0; x < width; ++x)
+      row[3 * static_cast<size_t>(x)] = row[3 * static_cast<size_t>(x) + 1] = row[3 * static_cast<size_t>(x) + 2] =
+          static_cast<char>(src[x]);
+    out += row;
   }
   return out;
 }

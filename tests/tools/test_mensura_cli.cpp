@@ -272,6 +272,21 @@ TEST(MensuraCli, LenientReadsAsTheDialogImports) {
   EXPECT_TRUE(Contains(show.out, "pixel (100, 100) world (0, 10)")) << show.out;
 }
 
+TEST(MensuraCli, SubPixelSetsStoreEachPointAsThePixelThatHoldsIt) {
+  const std::string path = Temp("fractions.txt");
+  WriteFile(path, "106.829 651.5 0 0\n240.074 655.694 10 0\n100.2 -4.5 0 10\n");
+  const std::string sub = Temp("fractions_sub.set"), whole = Temp("fractions_whole.set");
+  ASSERT_EQ(RunTool("calibrate '" + path + "' --subpixel --quiet -o '" + sub + "'").status, 0);
+  ASSERT_EQ(RunTool("calibrate '" + path + "' --quiet -o '" + whole + "'").status, 0);
+  const Result rounded = RunTool("show '" + sub + "'");
+  EXPECT_TRUE(Contains(rounded.out, "pixel (107, 652) world (0, 0)")) << rounded.out;
+  EXPECT_TRUE(Contains(rounded.out, "pixel (240, 656) world (10, 0)")) << rounded.out;
+  EXPECT_TRUE(Contains(rounded.out, "pixel (100, -4) world (0, 10)")) << rounded.out;
+  const Result cut = RunTool("show '" + whole + "'");  // without --subpixel the fractions are cut
+  EXPECT_TRUE(Contains(cut.out, "pixel (106, 651) world (0, 0)")) << cut.out;
+  EXPECT_TRUE(Contains(cut.out, "pixel (100, -4) world (0, 10)")) << cut.out;
+}
+
 TEST(MensuraCli, OutputOntoTheRecordFileIsRefused) {
   const std::string path = Temp("self.txt");
   const std::string records = ReadFile(kExample);
@@ -309,6 +324,16 @@ TEST(MensuraCli, RepeatedRecordIsNamedButCalibrated) {
                        "(10, 0): it counts twice in the estimation"))
       << r.out;
   EXPECT_TRUE(Contains(r.out, "5 records from")) << r.out;
+
+  // The dialog's import repeats the world point of the line before on a
+  // two-word line: read leniently, the contradiction is a warning only.
+  const std::string dialogFile = Temp("two_words.txt");
+  WriteFile(dialogFile, "0 0 0 0\n100 0 10 0\n0 100 0 10\n100 100\n");
+  const Result lenient = RunTool("calibrate '" + dialogFile + "' --lenient --quiet");
+  EXPECT_EQ(lenient.status, 0) << lenient.out;
+  EXPECT_TRUE(
+      Contains(lenient.out, "mensura: warning: records 2 and 3 (lines 3 and 4) have the same world point (0, 10)"))
+      << lenient.out;
 }
 
 // An existing set that is replaced keeps its permissions (also a read-only

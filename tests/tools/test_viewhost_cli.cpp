@@ -73,6 +73,21 @@ std::vector<ViewhostCase> Cases() {
 
 INSTANTIATE_TEST_SUITE_P(Starts, ViewhostStart, ::testing::ValuesIn(Cases()), mensura::test::CaseName());
 
+// A frame rendered without a display and without a runtime directory says
+// nothing: no warning of Qt's about either.
+TEST(ViewhostGrab, IsQuietWithoutARuntimeDirectory) {
+  const std::string image = Temp("quiet.bmp"), picture = Temp("quiet.png"), log = Temp("quiet_stderr.txt");
+  std::ofstream(image, std::ios::binary) << mensura::test::GreyBmp(40, 30, std::vector<std::uint8_t>(40 * 30, 90));
+  const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_RUNTIME_DIR '" +
+                          std::string(MENSURA_VIEWHOST) + "' --grab '" + picture + "' '" + image + "' 2>'" + log + "'";
+  const int raw = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 0);
+  std::ifstream in(log);
+  const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(err, "");
+}
+
 TEST(ViewhostHelp, GoesToStdoutWithStatusZero) {
   const std::string out = Temp("help.txt");
   const int raw = std::system(("'" + std::string(MENSURA_VIEWHOST) + "' --help >'" + out + "' 2>/dev/null").c_str());

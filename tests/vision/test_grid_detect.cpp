@@ -132,6 +132,7 @@ TEST_P(GridPlate, FindsEveryCircleWithItsIndexAndRegionAccuracy) {
   ASSERT_EQ(r.rows, l.rows);
   ASSERT_EQ(r.circles.size(), truth.cx.size());
   double sum = 0, sumHand = 0;
+  int handMissed = 0;
   for (size_t k = 0; k < r.circles.size(); ++k) {
     const auto& c = r.circles[k];
     // Row by row from the origin.
@@ -147,17 +148,22 @@ TEST_P(GridPlate, FindsEveryCircleWithItsIndexAndRegionAccuracy) {
     EXPECT_EQ(c.right - c.left, c.bottom - c.top);
     EXPECT_LE(c.left, tx - truth.radius);
     EXPECT_GE(c.right, tx + truth.radius);
-    sum += e * e;
     // A region placed by hand: 3 radii plus 12 px square about the circle.
+    // Compared on the circles where it finds one: beside a clutter disc it
+    // may not, where the detector's region keeps clear of the clutter.
     const int half = static_cast<int>(1.5 * truth.radius + 6);
     const int ix = static_cast<int>(std::lround(tx)), iy = static_cast<int>(std::lround(ty));
     const int filter = 2;
     float hx = 0, hy = 0, hr = 0;
-    ASSERT_TRUE(
-        circle_center_extrt(image.get(), ix - half, iy - half, ix + half + 1, iy + half + 1, &filter, &hx, &hy, &hr));
+    if (!circle_center_extrt(image.get(), ix - half, iy - half, ix + half + 1, iy + half + 1, &filter, &hx, &hy, &hr)) {
+      ++handMissed;
+      continue;
+    }
+    sum += e * e;
     sumHand += (hx - tx) * (hx - tx) + (hy - ty) * (hy - ty);
   }
-  const double n = static_cast<double>(r.circles.size());
+  EXPECT_LE(handMissed, l.clutter) << "only clutter makes a hand-placed region miss";
+  const double n = static_cast<double>(r.circles.size() - static_cast<size_t>(handMissed));
   const double rms = std::sqrt(sum / n), rmsHand = std::sqrt(sumHand / n);
   EXPECT_LE(rms, kRmsRatio * rmsHand + kRmsSlack) << "detector " << rms << " px, by hand " << rmsHand << " px";
 }

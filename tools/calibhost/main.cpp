@@ -1,7 +1,8 @@
 // calibhost: a host program for the calibration dialog, as a machine-vision
 // station would call it.
 //
-//   calibhost [SET] [-o OUT] [--auto] [--screenshot PNG] [--expect TRANSFORM]
+//   calibhost [SET] [-o OUT] [--auto] [--subpixel] [--residuals] [--screenshot PNG] [--expect TRANSFORM]
+//             [--verbose]
 //
 // Opens the set archive SET (or starts an empty set), shows the dialog with
 // it and, when the operator confirms, writes the set back to OUT (default:
@@ -16,6 +17,16 @@
 // --expect compares the estimated pixel-to-world parameters with a known
 // transform (targetgen's target_transform.txt) and fails when they disagree
 // by more than the whole-pixel records allow.
+// --subpixel calls Show_MensuraWindowEx, which estimates from the sub-pixel
+// centres on "确定"; --expect then compares both: the whole-pixel estimate
+// from the stored records and the sub-pixel one stored. --residuals shows
+// the residuals and the outliers in the dialog. --verbose also says on which
+// Qt platform the dialog ran and where its keyboard focus was.
+//
+// An image the set names that cannot be read is said on stderr and, in the
+// dialog, by a message box. A confirmed dialog without a calibration (fewer
+// than three records, or records that repeat, contradict each other or lie
+// on one line) is said with its reason, and nothing is written.
 //
 // Exit status: 0 confirmed (and written, and as expected); 1 an input or
 // output failed or the calibration missed the expectation; 2 a bad command
@@ -42,8 +53,11 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "calibration_report.h"
+#include "degenerate.h"
+#include "record.h"
 #include "sample_target.h"
 #include "set_file.h"
 
@@ -63,26 +77,36 @@ constexpr int kSettleMs = 300;
 // Whole-pixel records put each point up to half a pixel off; over 35 records
 // the fitted mapping stays well inside half a pixel everywhere in the image.
 constexpr double kExpectedPixels = 0.5;
+// Sub-pixel centres are good to a few hundredths of a pixel at worst.
+constexpr double kExpectedSubPixels = 0.05;
 
 struct Options {
   std::optional<std::string> setPath, outPath, screenshotPath, expectPath;
   bool automatic = false;
+  bool subPixel = false;
+  bool residuals = false;
+  bool verbose = false;
   bool help = false;
 };
 
 const char kUsageText[] =
-    "usage: calibhost [SET] [-o OUT] [--auto] [--screenshot PNG] [--expect TRANSFORM]\n"
+    "usage: calibhost [SET] [-o OUT] [--auto] [--subpixel] [--residuals] [--screenshot PNG]\n"
+    "                 [--expect TRANSFORM] [--verbose]\n"
     "  Shows the calibration dialog on the set archive SET (or an empty set); on\n"
     "  confirmation writes the set to OUT (default SET) and prints the calibration.\n"
     "  Without a display, or with --auto, the dialog confirms itself once it has\n"
     "  found the circle centres; --screenshot writes a picture of it first.\n"
     "  --expect compares the calibration with a known transform (targetgen's\n"
     "  target_transform.txt).\n"
-    "Exit status: 0 confirmed, 1 an input or output failed or the calibration\n"
-    "missed the expectation, 2 a bad command line, 3 cancelled.\n";
+    "  --subpixel estimates from the sub-pixel centres (the records stay whole\n"
+    "  pixels); --residuals shows every record's residual and the outliers.\n"
+    "  --verbose says where the dialog ran and where its keyboard focus was.\n"
+    "Exit status: 0 confirmed, 1 an input or output failed, the dialog ended\n"
+    "without a calibration (nothing is written) or the calibration missed the\n"
+    "expectation, 2 a bad command line, 3 cancelled.\n";
 
-int Usage() {
-  std::fputs(kUsageText, stderr);
+int Usage(const std::string& why) {
+  std::fprintf(stderr, "calibhost: %s\n%s", why.c_str(), kUsageText);
   return kStatusUsage;
 }
 
@@ -91,7 +115,9 @@ int Fail(const std::string& message) {
   return kStatusFailed;
 }
 
-bool ParseArguments(int argc, char** argv, Options& o) {
+// Empty when the arguments are good; else what is wrong with them, naming
+// the argument.
+std::string ParseArguments(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&](std::optional<std::string>& out) {
@@ -100,22 +126,32 @@ bool ParseArguments(int argc, char** argv, Options& o) {
       return true;
     };
     if (a == "-o") {
-      if (!value(o.outPath)) return false;
+      if (!value(o.outPath)) return "-o needs a file name";
     } else if (a == "--screenshot") {
-      if (!value(o.screenshotPath)) return false;
+      if (!value(o.screenshotPath)) return "--screenshot needs a file name";
     } else if (a == "--expect") {
-      if (!value(o.expectPath)) return false;
+      if (!value(o.expectPath)) return "--expect needs a file name";
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--auto") {
       o.automatic = true;
-    } else if (a.empty() || a[0] == '-' || o.setPath) {
-      return false;
+    } else if (a == "--subpixel") {
+      o.subPixel = true;
+    } else if (a == "--residuals") {
+      o.residuals = true;
+    } else if (a == "--verbose") {
+      o.verbose = true;
+    } else if (a.empty()) {
+      return "an empty argument";
+    } else if (a[0] == '-') {
+      return "unknown option '" + a + "'";
+    } else if (o.setPath) {
+      return "one set only: '" + a + "' is one too many";
     } else {
       o.setPath = a;
     }
   }
-  return true;
+  return "";
 }
 
 // The same rule the window layer applies when it makes the application.
@@ -193,37 +229,54 @@ bool ReadText(const std::string& path, std::string& text) {
   return !in.bad();
 }
 
-// Compares the set's pixel-to-world parameters with the known transform over
-// the set's image; false when they disagree by more than kExpectedPixels.
-bool CheckExpectation(const CalibrationSet& set, const mensura::tools::Transform& known, int width, int height) {
-  const auto a = mensura::tools::CompareWithKnown(known, set.m_fPixToWorld, width, height);
-  std::printf("\nAgainst the known transform\n");
+// Compares pixel-to-world parameters with the known transform over the
+// image; false when they disagree by more than limit pixels.
+bool CheckExpectation(const char* title, const float p[5], const mensura::tools::Transform& known, int width,
+                      int height, double limit) {
+  const auto a = mensura::tools::CompareWithKnown(known, p, width, height);
+  std::printf("\n%s\n", title);
   std::printf("  angle         %+.3g rad\n", a.angle);
   std::printf("  scale x       %+.3g (relative)\n", a.scaleX);
   std::printf("  scale y       %+.3g (relative)\n", a.scaleY);
   std::printf("  translation x %+.3g world units\n", a.translationX);
   std::printf("  translation y %+.3g world units\n", a.translationY);
   std::printf("  largest difference over the image %.3g world units (%.3g pixels)\n", a.largestWorld, a.largestPixels);
-  const bool ok = a.largestPixels <= kExpectedPixels;
+  const bool ok = a.largestPixels <= limit;
   std::printf("  %s (limit %.2g pixels)\n", ok ? "recovers the known transform" : "DOES NOT match the known transform",
-              kExpectedPixels);
+              limit);
   return ok;
 }
 
-// The set's image size, for the comparison; the sample's when it cannot be read.
-void ImageSize(const CalibrationSet& set, int& width, int& height) {
+// The size of the set's image; false when it names none or it cannot be read.
+bool ReadImageSize(const CalibrationSet& set, int& width, int& height) {
+  if (set.m_strImagePath.IsEmpty()) return false;
   CImage image;
-  const bool read = image.Load(set.m_strImagePath.GetString()) == S_OK;
-  const auto layout = mensura::tools::TargetSpec::Default();
-  width = read ? image.GetWidth() : layout.width;
-  height = read ? image.GetHeight() : layout.height;
+  if (image.Load(set.m_strImagePath.GetString()) != S_OK) return false;
+  width = image.GetWidth();
+  height = image.GetHeight();
+  return true;
+}
+
+// Why the confirmed set holds no calibration, or empty when it holds one.
+std::string NoCalibration(const CalibrationSet& set, bool imageRead) {
+  std::string why;
+  const std::vector<mensura::tools::Record> records = mensura::tools::RecordsOf(set);
+  if (set.GetItemCount() < 3)
+    why = "the set has " + std::to_string(set.GetItemCount()) + " records; at least three are needed";
+  if (why.empty()) why = mensura::tools::DescribeDegenerate(records);
+  if (why.empty()) why = mensura::tools::DescribeContradiction(records);
+  if (why.empty() && mensura::tools::ParametersDegenerate(set))
+    why = "the estimation gave no usable parameters (a scale of 0 or a value not finite)";
+  if (!why.empty() && !imageRead && !set.m_strImagePath.IsEmpty())
+    why += " (the image '" + set.m_strImagePath.str() + "' could not be read, so no circle centre was found)";
+  return why;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   Options o;
-  if (!ParseArguments(argc, argv, o)) return Usage();
+  if (const std::string why = ParseArguments(argc, argv, o); !why.empty()) return Usage(why);
   if (o.help) {
     std::fputs(kUsageText, stdout);
     return 0;
@@ -250,6 +303,12 @@ int main(int argc, char** argv) {
   std::string error;
   if (o.setPath && !mensura::tools::LoadSetFile(*o.setPath, set, error)) return Fail(error);
   const std::optional<std::string> writePath = o.outPath ? o.outPath : o.setPath;
+  // An image the dialog cannot show is said here too: the dialog names it in
+  // a message box, which an automatic session answers by itself.
+  int imageWidth = 0, imageHeight = 0;
+  const bool imageRead = ReadImageSize(set, imageWidth, imageHeight);
+  if (!imageRead && !set.m_strImagePath.IsEmpty())
+    std::fprintf(stderr, "calibhost: cannot read the image '%s' that the set names\n", set.m_strImagePath.GetString());
 
   AutoSession session;
   std::optional<seams::MessageBoxSink> boxes;
@@ -263,12 +322,17 @@ int main(int argc, char** argv) {
   }
 
   CalibrationSet* host = &set;
-  const int result = Show_MensuraWindow(&host);
+  MensuraOptions options{};
+  options.size = sizeof options;
+  options.subPixel = o.subPixel ? 1 : 0;
+  options.showResiduals = o.residuals ? 1 : 0;
+  options.reportImageErrors = 1;
+  const int result = Show_MensuraWindowEx(&host, &options);
 
   if (boxes)
     for (const std::string& text : boxes->Texts())
       std::fprintf(stderr, "calibhost: the dialog said \"%s\"\n", text.c_str());
-  if (!session.platform.empty())
+  if (o.verbose && !session.platform.empty())
     std::printf("Dialog ran on the Qt platform %s; keyboard focus %s\n", session.platform.c_str(),
                 session.focus.c_str());
   if (!session.error.empty()) return Fail(session.error);
@@ -276,20 +340,43 @@ int main(int argc, char** argv) {
     std::printf("Not confirmed: nothing written.\n");
     return automatic ? kStatusFailed : kStatusCancelled;
   }
+  // A set without a calibration is not written: a host would map with zeros.
+  const bool imageReadNow = ReadImageSize(set, imageWidth, imageHeight);
+  if (const std::string why = NoCalibration(set, imageReadNow); !why.empty())
+    return Fail("no calibration: " + why + "; nothing written");
+  for (const std::string& repeat : mensura::tools::DescribeRepeats(mensura::tools::RecordsOf(set)))
+    std::fprintf(stderr, "calibhost: warning: %s\n", repeat.c_str());
   if (writePath && !mensura::tools::StoreSetFile(*writePath, set, error)) return Fail(error);
 
   std::printf("Calibration \"%s\", %d records, image %s\n\n", set.m_strName.GetString(), set.GetItemCount(),
               set.m_strImagePath.GetString());
-  const bool calibrated = set.GetItemCount() >= 3 && !mensura::tools::ParametersDegenerate(set);
-  if (!calibrated) std::printf("No calibration: the records are fewer than three or lie on one line.\n\n");
+  if (o.subPixel)
+    std::printf(
+        "Sub-pixel calibration: the parameters come from the centres found; the records and their\n"
+        "residuals below are in whole pixels.\n\n");
   mensura::tools::PrintCalibration(stdout, set);
   if (writePath) std::printf("\nWrote %s\n", writePath->c_str());
   if (o.screenshotPath) std::printf("Screenshot %s\n", o.screenshotPath->c_str());
 
   if (known) {
-    int width, height;
-    ImageSize(set, width, height);
-    if (!calibrated || !CheckExpectation(set, *known, width, height)) return kStatusFailed;
+    // The comparison spans the image; without one, the sample's size.
+    const auto layout = mensura::tools::TargetSpec::Default();
+    const int width = imageReadNow ? imageWidth : layout.width, height = imageReadNow ? imageHeight : layout.height;
+    if (!imageReadNow)
+      std::printf("\nThe set's image cannot be read: the comparison spans the sample's %d x %d pixels.\n", width,
+                  height);
+    if (!o.subPixel)
+      return CheckExpectation("Against the known transform", set.m_fPixToWorld, *known, width, height, kExpectedPixels)
+                 ? 0
+                 : kStatusFailed;
+    // What the records alone give (as a host that re-estimates gets it), then what was stored.
+    mensura::calibration::Fit whole = mensura::calibration::FitOf(set);
+    mensura::calibration::EstimateFit(mensura::calibration::RecordPairs(set), whole);
+    CheckExpectation("Against the known transform: whole pixels (the records as stored)", whole.pixToWorld.data(),
+                     *known, width, height, kExpectedPixels);
+    if (!CheckExpectation("Against the known transform: sub-pixel (the calibration stored)", set.m_fPixToWorld, *known,
+                          width, height, kExpectedSubPixels))
+      return kStatusFailed;
   }
   return 0;
 }

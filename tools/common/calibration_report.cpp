@@ -1,45 +1,14 @@
 #include "calibration_report.h"
 
 #include <mensura/calibration.h>
-#include <mensura/korvovis.h>
 
 #include <cmath>
 
 namespace mensura::tools {
-namespace {
-
-void Apply(const float p[5], double x, double y, double& xOut, double& yOut) {
-  float fx = 0, fy = 0;
-  affine_trans_point_2d(static_cast<float>(x), static_cast<float>(y), &p[0], &p[1], &p[2], &p[3], &p[4], &fx, &fy);
-  xOut = fx;
-  yOut = fy;
-}
-
-// Distances of one record: its world point from its mapped pixel point, and
-// its pixel point from its mapped world point.
-void RecordResiduals(const CalibrationSet& set, const CalibrationItem& item, double& world, double& pixel) {
-  double wx, wy, px, py;
-  Apply(set.m_fPixToWorld, item.ptPixel.x, item.ptPixel.y, wx, wy);
-  Apply(set.m_fWorldToPix, item.dWorldX, item.dWorldY, px, py);
-  world = std::hypot(wx - item.dWorldX, wy - item.dWorldY);
-  pixel = std::hypot(px - item.ptPixel.x, py - item.ptPixel.y);
-}
-
-}  // namespace
 
 Residuals ComputeResiduals(const CalibrationSet& set) {
-  Residuals r;
-  const auto items = set.GetItems();
-  if (items.empty()) return r;
-  for (const CalibrationItem* item : items) {
-    double world, pixel;
-    RecordResiduals(set, *item, world, pixel);
-    r.rmsWorld += world * world;
-    r.rmsPixel += pixel * pixel;
-  }
-  r.rmsWorld = std::sqrt(r.rmsWorld / items.size());
-  r.rmsPixel = std::sqrt(r.rmsPixel / items.size());
-  return r;
+  const auto r = calibration::ComputeResiduals(calibration::RecordPairs(set), calibration::FitOf(set));
+  return {r.rmsWorld, r.rmsPixel};
 }
 
 bool ParametersDegenerate(const CalibrationSet& set) {
@@ -66,15 +35,14 @@ void PrintResiduals(std::FILE* out, const CalibrationSet& set) {
   std::fprintf(out, "Residuals\n");
   std::fprintf(out, "  %4s %10s %10s %14s %14s %14s %12s\n", "#", "pixel x", "pixel y", "world x", "world y",
                "pix->world", "world->pix");
+  const auto r = calibration::ComputeResiduals(calibration::RecordPairs(set), calibration::FitOf(set));
   int index = 0;
   for (const CalibrationItem* item : set.GetItems()) {
-    double world, pixel;
-    RecordResiduals(set, *item, world, pixel);
+    const size_t i = static_cast<size_t>(index);
     std::fprintf(out, "  %4d %10d %10d %14.6f %14.6f %14.6g %12.6g\n", index++, item->ptPixel.x, item->ptPixel.y,
-                 item->dWorldX, item->dWorldY, world, pixel);
+                 item->dWorldX, item->dWorldY, r.world[i].Length(), r.pixel[i].Length());
   }
-  const Residuals rms = ComputeResiduals(set);
-  std::fprintf(out, "  RMS pixel->world %.6g world units, world->pixel %.6g pixels\n", rms.rmsWorld, rms.rmsPixel);
+  std::fprintf(out, "  RMS pixel->world %.6g world units, world->pixel %.6g pixels\n", r.rmsWorld, r.rmsPixel);
 }
 
 void PrintCalibration(std::FILE* out, const CalibrationSet& set) {

@@ -1,10 +1,10 @@
 // centres: the circle centre in every search region of a file, found as the
-// calibration dialog finds it (the view's image reader, the vision library's
+// calibration dialog finds it (the image file reader, the vision library's
 // circle search with filter 2), printed as the first half of a record line
 // on the console's out; the centre and radius of every region are reported
 // on its err.
-#include <mensura/korvocommon.h>
 #include <mensura/korvovis.h>
+#include <mensura/platform/read_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -100,10 +100,9 @@ int Centres(const Console& console, const CentresRequest& request) {
   if (!CheckReadable(request.regionsPath, "region file", error)) return Fail(console, error);
   std::vector<Region> regions;
   if (!ReadRegions(request.regionsPath, regions, error)) return Fail(console, error);
-  VisImage* loaded = nullptr;
-  if (!CGraphicsView::LoadImageFile(&loaded, request.imagePath.c_str()))
+  const std::unique_ptr<VisImage> image = mensura::gdi::ReadImageFile(request.imagePath.c_str());
+  if (!image)
     return Fail(console, "cannot read image file '" + request.imagePath + "': not an image this program can decode");
-  const std::unique_ptr<VisImage> image(loaded);
 
   int missing = 0;
   for (size_t i = 0; i < regions.size(); ++i) {

@@ -1,7 +1,6 @@
 #include "commands.h"
 
 #include <mensura/calibration.h>
-#include <mensura/korvovis.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -30,13 +29,6 @@ using mensura::tools::StoreSetFile;
 // of a mistyped point.
 constexpr double kSuspectFactor = 3.0;
 
-void Apply(const float p[5], double x, double y, double& xOut, double& yOut) {
-  float fx = 0, fy = 0;
-  affine_trans_point_2d(static_cast<float>(x), static_cast<float>(y), &p[0], &p[1], &p[2], &p[3], &p[4], &fx, &fy);
-  xOut = fx;
-  yOut = fy;
-}
-
 std::string Shortest(float v) {
   char text[32];
   const auto result = std::to_chars(text, text + sizeof text, v);
@@ -49,21 +41,11 @@ bool Usable(const float p[5]) {
   return p[1] != 0.0f && p[2] != 0.0f;
 }
 
-// Both directions from the records as read, in the order the set's own
-// estimation passes them; with sub-pixel records the fractions take part.
-void Estimate(const std::vector<Record>& records, CalibrationSet& set) {
-  const int n = static_cast<int>(records.size());
-  std::vector<double> px(records.size()), py(records.size()), wx(records.size()), wy(records.size());
-  for (size_t i = 0; i < records.size(); ++i) {
-    px[i] = records[i].px;
-    py[i] = records[i].py;
-    wx[i] = records[i].wx;
-    wy[i] = records[i].wy;
-  }
-  float* p = set.m_fPixToWorld;
-  float* w = set.m_fWorldToPix;
-  camera_par_est(px.data(), py.data(), wx.data(), wy.data(), &n, &p[0], &p[1], &p[2], &p[3], &p[4]);
-  camera_par_est(wx.data(), wy.data(), px.data(), py.data(), &n, &w[0], &w[1], &w[2], &w[3], &w[4]);
+std::vector<calibration::PointPair> Pairs(const std::vector<Record>& records) {
+  std::vector<calibration::PointPair> pairs;
+  pairs.reserve(records.size());
+  for (const Record& rec : records) pairs.push_back({rec.px, rec.py, rec.wx, rec.wy});
+  return pairs;
 }
 
 struct RecordResiduals {
@@ -72,22 +54,17 @@ struct RecordResiduals {
   std::vector<size_t> suspects;  // records whose pixel->world residual is above kSuspectFactor x RMS
 };
 
-RecordResiduals Measure(const std::vector<Record>& records, const CalibrationSet& set) {
+RecordResiduals Measure(const std::vector<Record>& records, const calibration::Fit& fit) {
+  const calibration::Residuals all = calibration::ComputeResiduals(Pairs(records), fit);
   RecordResiduals r;
-  double sumWorld = 0, sumPixel = 0, extent = 0;
-  for (const Record& rec : records) {
-    double wx, wy, px, py;
-    Apply(set.m_fPixToWorld, rec.px, rec.py, wx, wy);
-    Apply(set.m_fWorldToPix, rec.wx, rec.wy, px, py);
-    r.world.push_back(std::hypot(wx - rec.wx, wy - rec.wy));
-    r.pixel.push_back(std::hypot(px - rec.px, py - rec.py));
-    sumWorld += r.world.back() * r.world.back();
-    sumPixel += r.pixel.back() * r.pixel.back();
-    extent = std::max({extent, std::fabs(rec.wx), std::fabs(rec.wy)});
+  r.rmsWorld = all.rmsWorld;
+  r.rmsPixel = all.rmsPixel;
+  double extent = 0;
+  for (size_t i = 0; i < records.size(); ++i) {
+    r.world.push_back(all.world[i].Length());
+    r.pixel.push_back(all.pixel[i].Length());
+    extent = std::max({extent, std::fabs(records[i].wx), std::fabs(records[i].wy)});
   }
-  const double n = static_cast<double>(records.size());
-  r.rmsWorld = std::sqrt(sumWorld / n);
-  r.rmsPixel = std::sqrt(sumPixel / n);
   // Below the single-precision rounding of the parameters nothing is a mistake.
   const double floor = 1e-5 * std::max(extent, 1.0);
   for (size_t i = 0; i < records.size(); ++i)
@@ -139,7 +116,7 @@ int Calibrate(const Console& console, const CalibrateRequest& request) {
     return Fail(console, error);
   }
   if (!request.subpixel)
-    for (Record& rec : records) {  // whole pixels, as the set stores them
+    for (Record& rec : records) {  // whole pixels, cut as the dialog's import cuts them
       rec.px = std::trunc(rec.px);
       rec.py = std::trunc(rec.py);
     }
@@ -158,20 +135,25 @@ int Calibrate(const Console& console, const CalibrateRequest& request) {
   for (const std::string& repeat : DescribeRepeats(records))
     std::fprintf(console.err, "mensura: warning: %s\n", repeat.c_str());
 
+  // The set stores whole pixels: with --subpixel each point is rounded to
+  // the pixel that holds it; both parameter sets come from the points as read.
   CalibrationSet set;
   for (const Record& rec : records) {
     CalibrationItem item;
-    item.ptPixel = CPoint(static_cast<int>(rec.px), static_cast<int>(rec.py));
+    item.ptPixel = CPoint(calibration::NearestWholePixel(rec.px), calibration::NearestWholePixel(rec.py));
     item.dWorldX = rec.wx;
     item.dWorldY = rec.wy;
     set.AddItem(item);
   }
-  Estimate(records, set);
+  calibration::Fit fit;
+  calibration::EstimateFit(Pairs(records), fit);
+  std::copy(fit.pixToWorld.begin(), fit.pixToWorld.end(), set.m_fPixToWorld);
+  std::copy(fit.worldToPix.begin(), fit.worldToPix.end(), set.m_fWorldToPix);
   if (!Usable(set.m_fPixToWorld) || !Usable(set.m_fWorldToPix))
     return Fail(console,
                 "the estimation from '" + path + "' gave no usable parameters (a scale of 0 or a value not finite)");
   set.BuildMatrices();
-  const RecordResiduals residuals = Measure(records, set);
+  const RecordResiduals residuals = Measure(records, fit);
   // Write first, so that a failure leaves one line on stderr and nothing half-printed.
   if (request.outPath && !StoreSetFile(*request.outPath, set, error)) return Fail(console, error);
 
@@ -192,7 +174,8 @@ int Calibrate(const Console& console, const CalibrateRequest& request) {
     std::fprintf(console.out, "Wrote %s", request.outPath->c_str());
     if (request.subpixel)
       std::fprintf(console.out,
-                   " (the records in whole pixels, the pixel-to-world parameters from the sub-pixel points)");
+                   " (the records in whole pixels, rounded; both parameter sets from the sub-pixel points, of which"
+                   " the archive keeps the pixel-to-world one)");
     std::fprintf(console.out, "\n");
   }
   return kOk;
@@ -295,7 +278,7 @@ int Map(const Console& console, const MapRequest& request) {
       // The inverse of the parameter mapping: the offsets it subtracts are
       // added back before the world-to-pixel parameters apply.
       double px = 0, py = 0;
-      Apply(set.m_fWorldToPix, x + set.m_fAux[10], y + set.m_fAux[11], px, py);
+      calibration::MapWith(calibration::FitOf(set).worldToPix, x + set.m_fAux[10], y + set.m_fAux[11], px, py);
       std::fprintf(console.out, "world (%s, %s) -> pixel (%.9g, %.9g)\n", tx.c_str(), ty.c_str(), px, py);
       break;
     }

@@ -22,8 +22,9 @@ using detail::Lattice;
 constexpr int kMinCellSide = 12;
 // Largest side of a grid asked for (keeps every count far from overflow).
 constexpr int kMaxGridSide = 10000;
-// A second lattice of this many circles, spanning two rows and two columns,
-// is a second plate in view.
+// A second complete lattice of this many circles, spanning two rows and two
+// columns, is a second plate in view (clutter scattered at random seldom
+// lines up into a lattice, and never into a complete one).
 constexpr int kSecondPlateNodes = 6;
 // The coarse search's smoothing, as the dialog searches its regions.
 constexpr int kFilter = 2;
@@ -102,22 +103,24 @@ GridResult Refuse(GridResult r, std::string why) {
   return r;
 }
 
-// The half side of the square region about circle k of the grid: as large
-// as its neighbours leave room for (a square's reach toward a neighbour at
-// unit direction (ux, uy) is half-side * (|ux| + |uy|)), at most the wanted
-// size.
-double HalfSide(const GridCircle& me, const std::vector<GridCircle>& grid, int columns, int rows) {
-  double s = kRegionRadii * me.radius + kRegionPad;
-  for (int dv = -1; dv <= 1; ++dv) {
-    for (int du = -1; du <= 1; ++du) {
-      const int u = me.column + du, v = me.row + dv;
-      if ((du == 0 && dv == 0) || u < 0 || v < 0 || u >= columns || v >= rows) continue;
-      const GridCircle& n = grid[static_cast<std::size_t>(v) * columns + u];
-      const double dx = n.cx - me.cx, dy = n.cy - me.cy, d = std::hypot(dx, dy);
-      s = std::min(s, (d - n.radius - kNeighbourGap) / ((std::abs(dx) + std::abs(dy)) / d));
-    }
+// The half side of the square region about a circle: as large as the blobs
+// about it leave room for (its neighbours, and clutter between them), at
+// most the wanted size; blobs are taken at their longer semi-axis. A square's reach toward a blob at unit direction
+// (ux, uy) is half-side * (|ux| + |uy|). byX: the candidates' indices in the
+// order of their x.
+double HalfSide(const GridCandidate& me, int own, const std::vector<GridCandidate>& c, const std::vector<int>& byX) {
+  double s = kRegionRadii * me.major + kRegionPad;
+  const double reach = 1.5 * s + detail::kMaxCandidateRadius + kNeighbourGap;
+  auto first = std::lower_bound(byX.begin(), byX.end(), me.x - reach,
+                                [&](int k, double x) { return c[static_cast<std::size_t>(k)].x < x; });
+  for (auto it = first; it != byX.end() && c[static_cast<std::size_t>(*it)].x <= me.x + reach; ++it) {
+    if (*it == own) continue;
+    const GridCandidate& n = c[static_cast<std::size_t>(*it)];
+    const double dx = n.x - me.x, dy = n.y - me.y, d = std::hypot(dx, dy);
+    if (d > reach || d <= 0) continue;
+    s = std::min(s, (d - n.major - kNeighbourGap) / ((std::abs(dx) + std::abs(dy)) / d));
   }
-  return std::max(s, me.radius + kMinMargin);
+  return std::max(s, me.major + kMinMargin);
 }
 
 }  // namespace
@@ -185,7 +188,7 @@ GridResult FindCircleGrid(const VisImage& image, const GridRequest& request) {
     return Refuse(result, why);
   }
   for (const Oriented& o : oriented) {
-    if (&o == chosen || o.Count() < kSecondPlateNodes || !o.Spans()) continue;
+    if (&o == chosen || !o.complete || o.Count() < kSecondPlateNodes || !o.Spans()) continue;
     return Refuse(result,
                   "two grids in view: a " + Describe(*chosen) + " and a " + Describe(o) + "; show one plate only");
   }
@@ -194,9 +197,13 @@ GridResult FindCircleGrid(const VisImage& image, const GridRequest& request) {
   result.columns = chosen->columns;
   result.rows = chosen->rows;
   std::vector<GridCircle> grid(static_cast<std::size_t>(chosen->Count()));
+  std::vector<int> owner(grid.size());
   for (std::size_t k = 0; k < chosen->u.size(); ++k) {
-    const GridCandidate& c = candidates[static_cast<std::size_t>(chosen->lattice->nodes[k].candidate)];
-    GridCircle& g = grid[static_cast<std::size_t>(chosen->v[k]) * chosen->columns + chosen->u[k]];
+    const int own = chosen->lattice->nodes[k].candidate;
+    const GridCandidate& c = candidates[static_cast<std::size_t>(own)];
+    const std::size_t slot = static_cast<std::size_t>(chosen->v[k]) * chosen->columns + chosen->u[k];
+    owner[slot] = own;
+    GridCircle& g = grid[slot];
     g.cx = c.x;
     g.cy = c.y;
     g.radius = c.radius;
@@ -205,10 +212,17 @@ GridResult FindCircleGrid(const VisImage& image, const GridRequest& request) {
     g.worldX = g.column * request.pitchX;
     g.worldY = g.row * request.pitchY;
   }
+  std::vector<int> byX(candidates.size());
+  for (std::size_t k = 0; k < byX.size(); ++k) byX[k] = static_cast<int>(k);
+  std::sort(byX.begin(), byX.end(), [&](int a, int b) {
+    return candidates[static_cast<std::size_t>(a)].x < candidates[static_cast<std::size_t>(b)].x;
+  });
   std::vector<GridCircle> fitted = grid;
   for (GridCircle& g : fitted) {
     const GridCircle& blob = grid[static_cast<std::size_t>(g.row) * chosen->columns + g.column];
-    const int half = static_cast<int>(std::floor(HalfSide(blob, grid, chosen->columns, chosen->rows)));
+    const int own = owner[static_cast<std::size_t>(g.row) * chosen->columns + g.column];
+    const int half =
+        static_cast<int>(std::floor(HalfSide(candidates[static_cast<std::size_t>(own)], own, candidates, byX)));
     const int cx = static_cast<int>(std::lround(blob.cx)), cy = static_cast<int>(std::lround(blob.cy));
     g.left = std::max(0, cx - half);
     g.top = std::max(0, cy - half);

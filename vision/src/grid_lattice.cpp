@@ -213,6 +213,21 @@ class Grower {
         Node next{found, ti, tj, n.a, n.b};
         if (m.di != 0) next.a = static_cast<double>(m.di) * measured;
         if (m.dj != 0) next.b = static_cast<double>(m.dj) * measured;
+        // The step across is the parent's unless a neighbour already placed
+        // measures it here: under perspective it changes across the plate,
+        // and carried along a whole row it would drift.
+        const Vec here = At(found);
+        auto across = [&](int i, int j, double sign, Vec& step) {
+          const auto it = at.find(Key(i, j));
+          if (it != at.end()) step = sign * (At(it->second) - here);
+        };
+        if (m.di != 0) {
+          across(ti, tj + 1, 1.0, next.b);
+          across(ti, tj - 1, -1.0, next.b);
+        } else {
+          across(ti + 1, tj, 1.0, next.a);
+          across(ti - 1, tj, -1.0, next.a);
+        }
         m_owner[static_cast<std::size_t>(found)] = id;
         at.emplace(Key(ti, tj), found);
         nodes.push_back(next);

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QFont>
+#include <clocale>
 #include <cstdio>
 #include <deque>
 
@@ -218,7 +219,12 @@ bool EnsureApplication(std::string* why) {
   static int argc = 1;
   static char name[] = "mensura";
   static char* argv[] = {name, nullptr};
+  // Qt sets every locale category from the environment; the host's numbers
+  // (printf, strtod) stay in the numeric locale the host had, "C" unless it
+  // chose another, so that "0.035" is not printed "0,035" under de_DE.
+  const std::string numeric = std::setlocale(LC_NUMERIC, nullptr);
   new QApplication(argc, argv);  // lives until the process ends
+  std::setlocale(LC_NUMERIC, numeric.c_str());
   detail::EndDisplayCheck();
   return EnsureApplication(why);
 }

@@ -12,6 +12,8 @@
 #include <span>
 #include <vector>
 
+class CalibrationSet;
+
 namespace mensura::calibration {
 
 // One pixel point paired with the world point it shows.
@@ -27,6 +29,16 @@ struct Fit {
   Parameters pixToWorld{};
   Parameters worldToPix{};
 };
+
+// The whole pixel that holds the coordinate v (pixel x covers x - 0.5 ..
+// x + 0.5): floor(v + 0.5), saturated to the int range; 0 for NaN. Records
+// store sub-pixel points so.
+int NearestWholePixel(double v);
+
+// The set's records as pairs, in list order (whole pixels, as stored).
+std::vector<PointPair> RecordPairs(const CalibrationSet& set);
+// The set's two parameter vectors.
+Fit FitOf(const CalibrationSet& set);
 
 // Estimates both directions by least squares: pixel to world with the pixel
 // points as sources, then world to pixel with the world points as sources,
@@ -55,14 +67,24 @@ struct Residuals {
 
 Residuals ComputeResiduals(std::span<const PointPair> pairs, const Fit& fit);
 
+// A pixel-to-world residual as the displacement in the image that causes it:
+// d with R(angle) diag(sx, sy) d = world (pixToWorld's linear part). The
+// pair's pixel point less d is where its world point lies under the
+// pixel-to-world mapping. Zero for a singular mapping.
+Residual InPixels(const Parameters& pixToWorld, const Residual& world);
+
 // Which pairs do not fit the others: leave-one-out (externally studentized)
-// residuals of the world-to-pixel fit.
+// residuals of the pixel-to-world fit.
 //
-// The world points are taken as exact and the pixel points as carrying
-// independent Gaussian noise of one unknown standard deviation per
-// coordinate (the circle centres). For pair i, with r its pixel residual and
-// H the 2 x 2 block of the fit's hat matrix (linearised about the estimate),
-// the residual it would have in a fit without it is (I - H)^-1 r, and
+// The pixel points are taken as carrying independent Gaussian noise of one
+// unknown standard deviation per coordinate (the circle centres), which the
+// near-similarity mapping carries into the world residuals alike in x and y.
+// (The pixel-to-world direction is the model's exact one: a camera with
+// unequal pixel scales fits it exactly, while world to pixel is left with a
+// systematic misfit that would hide an outlier.) For pair i, with r its world
+// residual and H the 2 x 2 block of the fit's hat matrix (linearised about
+// the estimate), the residual it would have in a fit without it is
+// (I - H)^-1 r, and
 //   F_i = r' (I - H)^-1 r / (2 s_i^2),
 //   s_i^2 = (sum of all squared residuals - r' (I - H)^-1 r) / (2n - 7),
 // s_i being the noise estimated from the other pairs. On a clean set F_i
@@ -70,7 +92,8 @@ Residuals ComputeResiduals(std::span<const PointPair> pairs, const Fit& fit);
 // the level that a clean set of n pairs passes with probability
 // 1 - kFalseAlarmRate at its largest F_i (F(2, v) has the tail
 // (1 + 2f / v)^(-v / 2); the level is taken for kFalseAlarmRate / n per pair)
-// and its leave-one-out residual is longer than kOutlierFloorPixels.
+// and its leave-one-out residual, in pixels (world units over the mean of the
+// two scales), is longer than kOutlierFloorPixels.
 //
 // A verdict needs at least kMinPairsForVerdict pairs; with fewer, or when the
 // fit is degenerate, `judged` is false and nothing is flagged.

@@ -13,6 +13,7 @@
 // for files made for it.
 #pragma once
 
+#include <functional>
 #include <istream>
 #include <string>
 #include <vector>
@@ -40,6 +41,10 @@ bool ReadRecordsStrict(std::istream& in, const std::string& name, std::vector<Re
 // Reads as the dialog's import does: whole pixels, missing words from the
 // line before, no errors.
 std::vector<Record> ReadRecordsLenient(std::istream& in);
+
+// The same reading, one call of add(pixel x, pixel y, world x, world y, line)
+// per record, for readers that keep records their own way.
+void ReadRecordsLenient(std::istream& in, const std::function<void(int, int, double, double, int)>& add);
 
 // The whitespace-separated words of a line that holds four numbers; the same
 // word rules serve the tool's other line files (search regions).

@@ -9,6 +9,9 @@
 
 #include <mensura/platform.h>
 #include <mensura/platform_ui.h>
+#include <mensura/session/calibration_session.h>
+
+#include <vector>
 
 class CalibrationSet;
 class CGraphicsDoc;
@@ -37,6 +40,27 @@ class CCalibrationDlg : public CDialogEx {
   CString m_strName;
   bool m_bNumeric = false;
   float m_fNumericValue = 0.0f;
+
+  // What the extended export (Show_MensuraWindowEx) turns on; all off, the
+  // dialog is the specified one.
+  struct Extensions {
+    bool subPixel = false;           // "确定" estimates both parameter sets from the sub-pixel centres
+    bool residuals = false;          // residual vectors over the image, a residual column in the list
+    bool warn = false;               // a message box before confirming with an outlier or a large RMS
+    double maxRmsWorld = 0;          // with warn: the pixel-to-world RMS limit, world units (0: none)
+    bool reportImageErrors = false;  // a message box names an image that cannot be read
+  };
+  Extensions m_extensions;
+  // How many times a residual is drawn longer than it is, per unit of zoom:
+  // at any zoom 0.1 px shows as kResidualScreenScale / 10 screen pixels.
+  static constexpr double kResidualScreenScale = 100.0;
+
+  // The operator's work. Row i stands for record i of the set (and its
+  // region object, the record's pRegion); it keeps the sub-pixel centre the
+  // record's whole pixels came from.
+  mensura::session::CalibrationSession m_session;
+  // The estimate the extensions show: residuals, outliers.
+  mensura::session::Estimate CurrentEstimate();
 
   // Every message runs with C-locale number conversions (see the .cpp).
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -82,4 +106,16 @@ class CCalibrationDlg : public CDialogEx {
   void ForgetAllRegions();
   // When the cell editor has the focus: stores its text and hides it.
   void StorePendingCellEdit();
+  // Brings the rows in line with the set's records and the regions with
+  // their rectangles, whatever changed them.
+  void SyncSession();
+  // Extensions: redraws the residual vectors and the residual column.
+  void ShowResiduals();
+  // Extensions: true when the operator confirms despite outliers or a
+  // large RMS (or there is nothing to warn of).
+  bool ConfirmDespiteWarnings();
+  // Extensions: the list's residual column from the estimate shown.
+  void FillResidualColumn();
+  std::vector<CGraphicsObj*> m_residualMarks;
+  mensura::session::Estimate m_shownEstimate;
 };

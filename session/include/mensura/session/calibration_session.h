@@ -11,6 +11,7 @@
 #pragma once
 
 #include <mensura/calibration/point_pairs.h>
+#include <mensura/korvovis/circle_center.h>
 #include <mensura/platform/geometry.h>
 
 #include <istream>
@@ -67,7 +68,7 @@ struct Estimate {
 class CalibrationSession {
  public:
   // The dialog's smoothing of the coarse circle search.
-  static constexpr int kDefaultFilter = 2;
+  static constexpr int kDefaultFilter = mensura::vision::kCircleFilterRadius;
   // Side of a region AddRegionAt makes, image pixels.
   static constexpr int kRegionSize = 100;
 

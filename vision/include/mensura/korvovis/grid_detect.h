@@ -61,16 +61,17 @@ struct GridResult {
 // and light blobs of 4 to 260 px radius that are filled ellipses (area
 // against moments, axis ratio at most 2) and do not touch the image border
 // are candidates. (2) From a seed, the nearest similar neighbour and the
-// nearest one across it give a reduced lattice basis; the lattice grows
-// from node to node, each step predicted from the last measured step (mild
+// nearest one across it give a reduced lattice basis; the lattice grows from
+// node to node, each step predicted from the last step measured along it
+// and the step across measured from neighbours already placed (mild
 // perspective, unequal scales), taking the candidate of like size and
 // polarity within 0.3 pitch. Every lattice grown is kept; a seed already in
 // one is not tried again. (3) The lattice that is complete and has the size
 // asked for (or the largest complete one) is the grid, provided no other
-// lattice of 6 circles or more is in view (a second plate). (4) Each centre
-// is fitted by circle_center_extrt (filter 2) on a square region about the
-// circle, clear of its neighbours, so it is as accurate as a region placed by
-// hand.
+// complete lattice of 6 circles or more is in view (a second plate).
+// (4) Each centre is fitted by circle_center_extrt (filter 2) on a square
+// region about the circle, clear of its neighbours and of other blobs beside
+// it, so it is as accurate as a region placed by hand.
 //
 // Refused with a reason (found false, no circles): an empty image, one of
 // another bit depth, a grid with fewer than 2 circles along an axis, a grid
@@ -79,8 +80,8 @@ struct GridResult {
 // asked for: more circles than asked), two grids in view, or a centre whose
 // fit fails. Never a partial grid.
 //
-// Cost: linear in the pixels and the candidates. Memory: a few bytes per
-// 16 pixels and a few rows, plus at most kMaxGridCandidates candidates; nothing
+// Cost: linear in the pixels and the candidates. Memory: a few bytes per 16
+// pixels and a few rows, plus at most kMaxGridCandidates candidates; nothing
 // is sized by the image's content beyond that. Reentrant.
 GridResult FindCircleGrid(const VisImage& image, const GridRequest& request);
 

@@ -95,7 +95,9 @@ LPCTSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor = nullptr, HBRUSH 
 
 namespace mensura::ui {
 
-// Makes sure a Qt GUI application exists: creates one when the host has none.
+// Makes sure a Qt GUI application exists: creates one when the host has none
+// (and keeps the process's numeric locale as it was: Qt would set it from
+// the environment).
 // Returns false, with the reason in why, when none can be made:
 // - a non-GUI Qt application already runs;
 // - there is no display (neither DISPLAY nor WAYLAND_DISPLAY set) and no
