@@ -7,6 +7,7 @@
 #include <mensura/platform/read_image.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -64,6 +65,14 @@ int Detect(const Console& console, const DetectRequest& request) {
     return Fail(console, asked + " in '" + request.imagePath + "': " + grid.reason);
   }
   if (request.columns == 0) std::fprintf(console.err, "mensura: found a %s grid\n", size.c_str());
+  // World points a record file cannot hold would make a file calibrate refuses.
+  const double farthest = std::max((grid.columns - 1) * request.pitchX, (grid.rows - 1) * request.pitchY);
+  if (!(farthest <= calibration::kWorldLimit)) {
+    char limit[160];
+    std::snprintf(limit, sizeof limit, "--pitch puts the grid's far circles at %g, beyond the records' limit of %.0f",
+                  farthest, calibration::kWorldLimit);
+    return Fail(console, limit);
+  }
 
   if (request.recordsPath) {
     std::string text;
