@@ -162,6 +162,8 @@ void WriteSeeds(const std::string& dir) {
       "@plate\n--grid\n0x4\n--pitch\n-1",
       "@plate\n--subpixel\n--grid\nauto\n--pitch\n1e40",
       "--grid\n5x4\n--help",
+      // Once written as a record file calibrate refused (world points past its limit).
+      "@plate\n--grid\n5x4\n--pitch\n4.4e33\n--records\n@txt\n--subpixel",
   };
   int n = 0;
   for (const char* line : lines) std::ofstream(dir + "/seed" + std::to_string(n++), std::ios::binary) << line;
