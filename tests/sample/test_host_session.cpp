@@ -165,9 +165,13 @@ TEST_F(HostSession, PrintsDecimalPointsUnderADecimalCommaLocale) {
 // A session that goes well says nothing on stderr: no warning of Qt's about
 // a missing runtime directory, no diagnostics.
 TEST_F(HostSession, CleanSessionLeavesStderrEmpty) {
-  const Result err = RunCommand("( env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_RUNTIME_DIR " +
-                                Quote(MENSURA_CALIBHOST) + " " + Quote(File("target.set")) + " -o " +
-                                Quote(File("quiet.set")) + " 2>&1 >/dev/null )");
+  // The sanitizer build's leak checker lists the suppressions it used at exit;
+  // that is the checker's line, not the program's.
+  const Result err = RunCommand(
+      "( LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0 "
+      "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_RUNTIME_DIR " +
+      Quote(MENSURA_CALIBHOST) + " " + Quote(File("target.set")) + " -o " + Quote(File("quiet.set")) +
+      " 2>&1 >/dev/null )");
   EXPECT_EQ(err.status, 0);
   EXPECT_EQ(err.out, "");
 }
