@@ -44,7 +44,8 @@ cmake --build "$build" --parallel "${MENSURA_JOBS:-6}" --target $targets
 # example records.
 seeds="$build/seeds"
 mkdir -p "$seeds/set_archive" "$seeds/mensura_cli" "$seeds/record_file" "$seeds/graphic_objects" "$seeds/image_file" \
-  "$seeds/session" "$seeds/grid_detect" "$seeds/mensura_detect" "$build/findings"
+  "$seeds/session" "$seeds/grid_detect" "$seeds/mensura_detect" \
+  "$seeds/mensura_options" "$build/findings"
 cp examples/*.txt tests/data/*.txt "$seeds/record_file/" 2>/dev/null || true
 MENSURA_FUZZ_SEEDS="$seeds/set_archive" "$build/bin/fuzz_set_archive"
 MENSURA_FUZZ_SEEDS="$seeds/mensura_cli" "$build/bin/fuzz_mensura_cli"
@@ -53,6 +54,7 @@ if [ -x "$build/bin/fuzz_graphic_objects" ]; then
   MENSURA_FUZZ_SEEDS="$seeds/image_file" QT_QPA_PLATFORM=offscreen "$build/bin/fuzz_image_file"
   MENSURA_FUZZ_SEEDS="$seeds/session" QT_QPA_PLATFORM=offscreen "$build/bin/fuzz_session"
 fi
+[ -x "$build/bin/fuzz_mensura_options" ] && MENSURA_FUZZ_SEEDS="$seeds/mensura_options" "$build/bin/fuzz_mensura_options"
 MENSURA_FUZZ_SEEDS="$seeds/grid_detect" "$build/bin/fuzz_grid_detect"
 [ -x "$build/bin/fuzz_mensura_detect" ] && MENSURA_FUZZ_SEEDS="$seeds/mensura_detect" "$build/bin/fuzz_mensura_detect"
 

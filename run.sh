@@ -8,6 +8,8 @@
 # printed and checked against the sample's known transform. A DISPLAY whose
 # X server does not answer gets the same session off screen, with a line
 # saying so.
+# Then the sample is calibrated once more by detection alone (calibhost
+# --detect, off screen or confirming itself), into target_detected.set.
 # ./run.sh SET opens the dialog on your own set archive instead.
 # MENSURA_RUN_DIR names another build directory (default build/run).
 set -euo pipefail
@@ -73,7 +75,14 @@ if [ "$status" -eq 1 ] && grep -q '^calibhost: cannot connect to display' "$erro
   echo "run.sh: no X server answers on DISPLAY=$DISPLAY; running the session off screen instead"
   echo
   unset DISPLAY WAYLAND_DISPLAY
-  session
-  exit
+  status=0
+  session || status=$?
 fi
-exit "$status"
+[ "$status" -eq 0 ] || exit "$status"
+# Then the sample once more by detection alone: the grid found in the image
+# gives every record its search region and world point (the set's own are
+# set aside); the dialog finds the centres and confirms by itself.
+echo
+echo "The sample calibrated by detection alone (calibhost --detect 7x5 --pitch 10):"
+"$build/bin/calibhost" "$sample/target.set" -o "$sample/target_detected.set" --auto --subpixel \
+  --detect 7x5 --pitch 10 --screenshot "$sample/dialog_detected.png" --expect "$sample/target_transform.txt"

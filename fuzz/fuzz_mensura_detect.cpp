@@ -114,6 +114,8 @@ bool ReadWords(const std::uint8_t* data, std::size_t size, std::vector<std::stri
       word = (t.dir / "out.txt").string();
     else if (word.find('/') != std::string::npos || word.size() > kLongestWord)
       return false;  // a path of its own could name any file
+    else if (word.find('\0') != std::string::npos)
+      return false;  // no command line carries one: an argument ends there
     else if (!words.empty() && (words.back() == "-o" || words.back() == "--records"))
       word = (t.dir / word).string();  // an output goes to the directory, whatever its name
     words.push_back(word);
@@ -160,6 +162,8 @@ void WriteSeeds(const std::string& dir) {
       "@plate\n--grid\n0x4\n--pitch\n-1",
       "@plate\n--subpixel\n--grid\nauto\n--pitch\n1e40",
       "--grid\n5x4\n--help",
+      // Once written as a record file calibrate refused (world points past its limit).
+      "@plate\n--grid\n5x4\n--pitch\n4.4e33\n--records\n@txt\n--subpixel",
   };
   int n = 0;
   for (const char* line : lines) std::ofstream(dir + "/seed" + std::to_string(n++), std::ios::binary) << line;

@@ -44,6 +44,7 @@ extern "C" __attribute__((visibility("default"))) int WINAPI Show_MensuraWindowE
     extensions.maxRmsWorld = Field<double>(options, offsetof(MensuraOptions, maxRmsWorld));
     if (!(extensions.maxRmsWorld > 0)) extensions.maxRmsWorld = 0;  // NaN and negatives: no limit
     extensions.reportImageErrors = Field<int32_t>(options, offsetof(MensuraOptions, reportImageErrors)) != 0;
+    extensions.autoDetect = Field<int32_t>(options, offsetof(MensuraOptions, autoDetect)) != 0;
   }
   return RunDialog(ppSet, extensions);
 }

@@ -34,6 +34,7 @@ ON_MESSAGE(WM_VIEW_LBUTTONUP, &CCalibrationDlg::OnViewLButtonUp)
 ON_BN_CLICKED(IDC_NUMERIC_CHECK, &CCalibrationDlg::OnNumericCheck)
 ON_BN_CLICKED(IDC_IMPORT_RECORDS, &CCalibrationDlg::OnImportRecords)
 ON_BN_CLICKED(IDC_DELETE_RECORD, &CCalibrationDlg::OnDeleteRecord)
+ON_BN_CLICKED(IDC_AUTO_DETECT, &CCalibrationDlg::OnAutoDetect)
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
@@ -87,6 +88,8 @@ BOOL CCalibrationDlg::OnInitDialog() {
     TRACE("the calibration view could not be created\n");
     m_pView = nullptr;
   }
+
+  if (m_extensions.autoDetect) CreateAutoDetectButton();
 
   if (m_pSet != nullptr) {
     m_strName = m_pSet->m_strName;

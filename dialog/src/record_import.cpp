@@ -1,9 +1,9 @@
 // "导入记录": records appended from a text file of point pairs.
 #include <mensura/calibration/calibration_set.h>
+#include <mensura/calibration/record_file.h>
 #include <mensura/dialog/calibration_dlg.h>
 
 #include <fstream>
-#include <vector>
 
 void CCalibrationDlg::OnImportRecords() {
   SetCursor(::LoadCursor(nullptr, IDC_SIZEALL));
@@ -12,22 +12,13 @@ void CCalibrationDlg::OnImportRecords() {
                      TRUE);
   if (dialog.DoModal() != IDOK) return;
   if (m_pSet != nullptr) {
-    // The session reads the file as ReadRecordFile does, and the set gets
-    // the same records from its new rows.
+    // The set reads the file as specified; the session gets a row for each
+    // record appended.
     SyncSession();
     std::ifstream in(dialog.GetPathName().GetString());
-    const int first = m_session.RowCount();
-    m_session.ImportLenient(in);
-    std::vector<CalibrationItem*>& items = m_pSet->m_vecCalibrationItems;
-    items.reserve(static_cast<size_t>(m_session.RowCount()));
-    for (int i = first; i < m_session.RowCount(); ++i) {
-      const mensura::session::Row& row = m_session.GetRow(i);
-      CalibrationItem item;
-      item.ptPixel = row.WholePixel();
-      item.dWorldX = row.worldX;
-      item.dWorldY = row.worldY;
-      m_pSet->AddItem(item);
-    }
+    const int first = m_pSet->GetItemCount();
+    ReadRecordFile(in, m_pSet);
+    m_session.AppendRecords(*m_pSet, first);
   }
   // One rebuild at the end shows the same rows as one per record would.
   RefreshList();

@@ -8,7 +8,6 @@
 
 #include "archive_rollback.h"
 #include "draw_support.h"
-#include "mensura/korvocommon/draw_tool.h"
 #include "mensura/korvocommon/graphics_view.h"
 
 IMPLEMENT_SERIAL(CDrawCircle, CGraphicsObj, 0)

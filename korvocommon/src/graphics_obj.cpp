@@ -8,7 +8,6 @@
 
 #include "draw_support.h"
 #include "mensura/korvocommon/draw_rect.h"
-#include "mensura/korvocommon/draw_tool.h"
 #include "mensura/korvocommon/drawdef.h"
 #include "mensura/korvocommon/graphics_view.h"
 

@@ -150,17 +150,24 @@ bool CalibrationSession::ImportStrict(std::istream& in, const std::string& name,
 void CalibrationSession::LoadFromSet(const CalibrationSet& set) {
   m_rows.clear();
   m_imagePath = set.m_strImagePath.GetString();
-  m_rows.reserve(static_cast<size_t>(set.GetItemCount()));
-  for (const CalibrationItem* item : set.m_vecCalibrationItems) {
-    Row row;
+  AppendRecords(set, 0);
+}
+
+int CalibrationSession::AppendRecords(const CalibrationSet& set, int first) {
+  const std::vector<CalibrationItem*>& items = set.m_vecCalibrationItems;
+  if (first < 0 || first >= static_cast<int>(items.size())) return 0;
+  m_rows.reserve(m_rows.size() + items.size() - static_cast<size_t>(first));
+  for (size_t i = static_cast<size_t>(first); i < items.size(); ++i) {
+    const CalibrationItem* item = items[i];
+    Row& row = m_rows.emplace_back();
     row.region = Normalised(item->rcRegion);
     row.hasRegion = !row.region.IsRectEmpty();
     row.pixelX = item->ptPixel.x;
     row.pixelY = item->ptPixel.y;
     row.worldX = item->dWorldX;
     row.worldY = item->dWorldY;
-    m_rows.push_back(row);
   }
+  return static_cast<int>(items.size()) - first;
 }
 
 bool CalibrationSession::Commit(CalibrationSet& set, Precision precision) const {

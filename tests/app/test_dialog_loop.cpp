@@ -1,6 +1,8 @@
 // A hundred calibration dialogs opened and closed through the export, each
 // with an image, search regions, imported and deleted records, a centre
 // search and a confirmation or a cancel: nothing a dialog made stays behind.
+// The same for a hundred extended dialogs (Show_MensuraWindowEx), which also
+// draw residuals, estimate from the sub-pixel centres and warn before "确定".
 // In the sanitizer build the leak checker looks for lost blocks at exit too.
 #include <mensura/dialog/calibration_ids.h>
 #include <unistd.h>
@@ -56,6 +58,8 @@ class DialogLoopTest : public ExportTest {
  protected:
   void SetUp() override {
     ExportTest::SetUp();
+    m_showEx = reinterpret_cast<decltype(&Show_MensuraWindowEx)>(dlsym(m_library, "Show_MensuraWindowEx"));
+    ASSERT_NE(m_showEx, nullptr) << dlerror();
     m_image = TempPath("target.bmp");
     std::ofstream(m_image, std::ios::binary) << GreyBmp(kWidth, kHeight, RenderTarget());
     m_records = TempPath("records.txt");
@@ -74,8 +78,11 @@ class DialogLoopTest : public ExportTest {
   // it the image is loaded again through the file dialog, a region is
   // placed, two records are imported, the centres are searched once more,
   // the three new records are deleted, and the dialog is confirmed (even
-  // rounds) or cancelled with Escape or the close box.
-  void OneDialog(int round) {
+  // rounds) or cancelled with Escape or the close box. Extended, the dialog
+  // has every option on: it shows the residuals (drawn once more before it
+  // closes), its "确定" estimates from the sub-pixel centres, and an RMS
+  // limit no calibration meets makes it warn first (answered "确定").
+  void OneDialog(int round, bool extended = false) {
     CalibrationSet set;
     set.m_strImagePath = m_image.c_str();
     for (const Disc& d : kDiscs) {
@@ -100,7 +107,8 @@ class DialogLoopTest : public ExportTest {
       for (int row = 4; row < 7; ++row) records->SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
       Click(IDC_DELETE_RECORD);
       // What the operator sees before closing it, once, in the folder the test runs in.
-      if (round == 0) mensura::ui::WidgetOf(dialog)->grab().save("dialog_loop.png");
+      if (round == 0) mensura::ui::WidgetOf(dialog)->grab().save(extended ? "dialog_loop_ex.png" : "dialog_loop.png");
+      if (extended) (void)mensura::ui::WidgetOf(dialog)->grab();  // the residuals drawn
       if (confirm) {
         dialog->GetDlgItem(IDC_CALIBRATION_NAME)->SetWindowText("loop");
         Click(IDC_CONFIRM);
@@ -111,8 +119,12 @@ class DialogLoopTest : public ExportTest {
       }
     });
     CalibrationSet* pointer = &set;
-    ASSERT_EQ(m_show(&pointer), confirm ? 1 : 0);
-    EXPECT_TRUE(boxes.Calls().empty());
+    MensuraOptions options{};
+    options.size = sizeof options;
+    options.subPixel = options.showResiduals = options.warnBeforeConfirm = 1;
+    options.maxRmsWorld = 1e-12;
+    ASSERT_EQ(extended ? m_showEx(&pointer, &options) : m_show(&pointer), confirm ? 1 : 0);
+    EXPECT_EQ(boxes.Calls().size(), extended && confirm ? 1u : 0u);
     ASSERT_EQ(set.GetItemCount(), static_cast<int>(kDiscs.size()));
     for (size_t k = 0; k < kDiscs.size(); ++k) {
       const CalibrationItem& item = *set.GetItems()[k];
@@ -123,16 +135,19 @@ class DialogLoopTest : public ExportTest {
     EXPECT_EQ(set.m_strName, CString(confirm ? "loop" : ""));
     if (!confirm) return;
     // Confirmed: the set maps every disc's true centre to its world point
-    // within what whole-pixel records allow (half a pixel is 0.05 here).
+    // within what whole-pixel records allow (half a pixel is 0.05 here), or
+    // the sub-pixel centres (a tenth of a pixel).
+    const double tolerance = extended ? 0.01 : 0.1;
     for (const Disc& d : kDiscs) {
       float wx = 0, wy = 0, angle = 0;
       set.MapPoint(static_cast<float>(d.cx), static_cast<float>(d.cy), 0.0f, &wx, &wy, &angle);
-      EXPECT_NEAR(wx, d.wx, 0.1);
-      EXPECT_NEAR(wy, d.wy, 0.1);
+      EXPECT_NEAR(wx, d.wx, tolerance);
+      EXPECT_NEAR(wy, d.wy, tolerance);
     }
   }
 
   std::string m_image, m_records;
+  decltype(&Show_MensuraWindowEx) m_showEx = nullptr;
 };
 
 TEST_F(DialogLoopTest, AHundredDialogsGiveBackWhatTheyTook) {
@@ -147,6 +162,18 @@ TEST_F(DialogLoopTest, AHundredDialogsGiveBackWhatTheyTook) {
   const MemoryUse after = MeasureMemoryUse();
 
   ExpectNoGrowth(before, after, dialogs, "dialogs");
+}
+
+TEST_F(DialogLoopTest, AHundredExtendedDialogsGiveBackWhatTheyTook) {
+  StartWorkerThreads();
+  constexpr int kWarmUp = 3;
+  for (int round = 0; round < kWarmUp && !HasFailure(); ++round) OneDialog(round, true);
+  const MemoryUse before = MeasureMemoryUse();
+  const int dialogs = LoopRounds(100);
+  for (int round = 0; round < dialogs && !HasFailure(); ++round) OneDialog(round, true);
+  const MemoryUse after = MeasureMemoryUse();
+
+  ExpectNoGrowth(before, after, dialogs, "extended dialogs");
 }
 
 }  // namespace

@@ -169,8 +169,15 @@ std::vector<std::string> ArchiveProblems(CalibrationSet& set) {
 class Round {
  public:
   Round(CCalibrationDlg& dlg, CalibrationSet& set, const StormFiles& files, std::uint32_t seed, long budget,
-        DialogStormResult& result, const std::function<void(const std::string&)>& trace)
-      : m_dlg(dlg), m_set(set), m_files(files), m_random(seed), m_budget(budget), m_result(result), m_trace(trace) {}
+        DialogStormResult& result, seams::MessageBoxSink& boxes, const std::function<void(const std::string&)>& trace)
+      : m_dlg(dlg),
+        m_set(set),
+        m_files(files),
+        m_random(seed),
+        m_budget(budget),
+        m_result(result),
+        m_boxes(boxes),
+        m_trace(trace) {}
 
   // Runs inside the modal loop: a batch of events, then the next batch
   // from the loop, until the round ends.
@@ -293,6 +300,7 @@ class Round {
     const int r = m_sent >= m_budget && ++m_endings > 2 ? 9 : Below(10);
     if (r < 6) {
       Note("确定");
+      ConfirmAnswer();
       Click(IDC_CONFIRM);
     } else if (r < 8) {
       Note("escape");
@@ -301,6 +309,15 @@ class Round {
       Note("close box");
       m_dlg.SendMessage(WM_CLOSE, 0, 0);
     }
+  }
+
+  // The extended dialog may warn before it confirms: the warning is
+  // answered "确定" (confirm anyway) or "取消" (back to the dialog).
+  void ConfirmAnswer() {
+    if (!m_dlg.m_extensions.warn) return;
+    const bool back = Below(3) == 0;
+    Note(back ? "a warning is answered 取消" : "a warning is answered 确定");
+    m_boxes.QueueAnswer(back ? IDCANCEL : IDOK);
   }
 
   void Event() {
@@ -434,6 +451,7 @@ class Round {
   std::mt19937 m_random;
   long m_budget;
   DialogStormResult& m_result;
+  seams::MessageBoxSink& m_boxes;
   const std::function<void(const std::string&)>& m_trace;
   std::unique_ptr<ViewStorm> m_storm;
   QObject m_context;
@@ -470,9 +488,20 @@ DialogStormResult RunDialogStorm(long events, std::uint32_t seed,
     const long budget = std::min<long>(events - result.events, 20 + static_cast<long>(random() % 1500));
     CCalibrationDlg dlg;
     dlg.m_pSet = &set;
+    // Half the rounds open the extended dialog, with any of its options.
+    if (random() % 2 == 0) {
+      static constexpr double kRmsLimits[] = {0, 1e-9, 0.02, 5, -1};
+      CCalibrationDlg::Extensions& x = dlg.m_extensions;
+      x.subPixel = random() % 2 == 0;
+      x.residuals = random() % 4 != 0;
+      x.warn = random() % 4 != 0;
+      x.maxRmsWorld = kRmsLimits[random() % std::size(kRmsLimits)];
+      if (!(x.maxRmsWorld > 0)) x.maxRmsWorld = 0;  // as the export takes it
+      ++result.extendedRounds;
+    }
     INT_PTR answer = 0;
     {
-      Round round(dlg, set, files, random(), budget, result, trace);
+      Round round(dlg, set, files, random(), budget, result, boxes, trace);
       seams::RunInNextModalLoop([&round] { round.Batch(); });
       answer = dlg.DoModal();
       round.Finish();

@@ -87,8 +87,10 @@ int DialogStormCommand(long events, std::uint32_t seed, bool trace) {
   const mensura::test::DialogStormResult r =
       mensura::test::RunDialogStorm(events, seed, trace ? Trace : std::function<void(const std::string&)>());
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("dialog storm, seed %u: %ld events (%ld in the view) in %.1f s, %ld rounds, %ld confirmed\n", seed,
-              r.events, r.viewEvents, seconds, r.rounds, r.confirmed);
+  std::printf(
+      "dialog storm, seed %u: %ld events (%ld in the view) in %.1f s, %ld rounds (%ld of the extended dialog), %ld "
+      "confirmed\n",
+      seed, r.events, r.viewEvents, seconds, r.rounds, r.extendedRounds, r.confirmed);
   std::printf(
       "  buttons %ld (file dialogs answered %ld), cell clicks %ld, cell texts %ld, field texts %ld, keys %ld, "
       "grabs %ld; message boxes answered %ld\n",

@@ -185,7 +185,10 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureRow{{"NegativePitch"}, "--grid 7x5 --pitch -1", 2, "--pitch takes a positive number"},
                       FailureRow{{"BadPitchY"}, "--grid 7x5 --pitch 10,x", 2, "--pitch takes a positive number"},
                       FailureRow{{"SubpixelAlone"}, "--grid 7x5 --pitch 10 --subpixel", 2, "--subpixel goes with"},
-                      FailureRow{{"Unknown"}, "--grid 7x5 --pitch 10 --fast", 2, "unexpected argument '--fast'"}),
+                      FailureRow{{"Unknown"}, "--grid 7x5 --pitch 10 --fast", 2, "unexpected argument '--fast'"},
+                      // Found, but world points past what a record holds.
+                      FailureRow{
+                          {"PitchPastTheRecordLimit"}, "--grid 7x5 --pitch 4.4e33", 1, "beyond the records' limit"}),
     mensura::test::CaseName());
 
 TEST(MensuraDetect, FilesThatAreNoImage) {

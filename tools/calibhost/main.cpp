@@ -2,7 +2,7 @@
 // station would call it.
 //
 //   calibhost [SET] [-o OUT] [--auto] [--subpixel] [--residuals] [--screenshot PNG] [--expect TRANSFORM]
-//             [--verbose]
+//             [--verbose] [--detect COLSxROWS --pitch P[,PY]]
 //
 // Opens the set archive SET (or starts an empty set), shows the dialog with
 // it and, when the operator confirms, writes the set back to OUT (default:
@@ -22,6 +22,10 @@
 // from the stored records and the sub-pixel one stored. --residuals shows
 // the residuals and the outliers in the dialog. --verbose also says on which
 // Qt platform the dialog ran and where its keyboard focus was.
+// --detect finds the whole grid of circles in the set's image first (the
+// grid detector, as "自动识别" does) and replaces the set's records with one
+// per circle, its search region and world point (P, PY the pitch); the
+// dialog then finds the centres as ever, and shows "自动识别".
 //
 // An image the set names that cannot be read is said on stderr and, in the
 // dialog, by a message box. A confirmed dialog without a calibration (fewer
@@ -32,9 +36,12 @@
 // output failed or the calibration missed the expectation; 2 a bad command
 // line; 3 the dialog was cancelled (nothing is written).
 #include <mensura/calibration.h>
+#include <mensura/korvovis/grid_detect.h>
+#include <mensura/korvovis/image.h>
 #include <mensura/mensura.h>
 #include <mensura/platform/controls.h>
 #include <mensura/platform/image_file.h>
+#include <mensura/platform/read_image.h>
 #include <mensura/platform/test_seams.h>
 #include <mensura/platform/ui_qt.h>
 #include <mensura/platform/winapp.h>
@@ -46,10 +53,12 @@
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -87,11 +96,15 @@ struct Options {
   bool residuals = false;
   bool verbose = false;
   bool help = false;
+  // --detect COLSxROWS --pitch P[,PY]
+  std::optional<std::string> detectGrid, detectPitch;
+  int columns = 0, rows = 0;
+  double pitchX = 0, pitchY = 0;
 };
 
 const char kUsageText[] =
     "usage: calibhost [SET] [-o OUT] [--auto] [--subpixel] [--residuals] [--screenshot PNG]\n"
-    "                 [--expect TRANSFORM] [--verbose]\n"
+    "                 [--expect TRANSFORM] [--verbose] [--detect COLSxROWS --pitch P[,PY]]\n"
     "  Shows the calibration dialog on the set archive SET (or an empty set); on\n"
     "  confirmation writes the set to OUT (default SET) and prints the calibration.\n"
     "  Without a display, or with --auto, the dialog confirms itself once it has\n"
@@ -101,6 +114,9 @@ const char kUsageText[] =
     "  --subpixel estimates from the sub-pixel centres (the records stay whole\n"
     "  pixels); --residuals shows every record's residual and the outliers.\n"
     "  --verbose says where the dialog ran and where its keyboard focus was.\n"
+    "  --detect finds the whole COLS x ROWS grid of circles in the set's image and\n"
+    "  replaces the records with one per circle (search region, world point at\n"
+    "  pitch P along x and PY along y, default P) before the dialog opens.\n"
     "Exit status: 0 confirmed, 1 an input or output failed, the dialog ended\n"
     "without a calibration (nothing is written) or the calibration missed the\n"
     "expectation, 2 a bad command line, 3 cancelled.\n";
@@ -131,6 +147,10 @@ std::string ParseArguments(int argc, char** argv, Options& o) {
       if (!value(o.screenshotPath)) return "--screenshot needs a file name";
     } else if (a == "--expect") {
       if (!value(o.expectPath)) return "--expect needs a file name";
+    } else if (a == "--detect") {
+      if (!value(o.detectGrid)) return "--detect needs COLSxROWS";
+    } else if (a == "--pitch") {
+      if (!value(o.detectPitch)) return "--pitch needs P or P,PY";
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--auto") {
@@ -151,7 +171,47 @@ std::string ParseArguments(int argc, char** argv, Options& o) {
       o.setPath = a;
     }
   }
+  if (o.detectGrid && !o.detectPitch) return "--detect needs --pitch P[,PY]";
+  if (o.detectPitch && !o.detectGrid) return "--pitch goes with --detect";
+  if (o.detectGrid) {
+    char x = 0, rest = 0;
+    if (std::sscanf(o.detectGrid->c_str(), "%d%c%d%c", &o.columns, &x, &o.rows, &rest) != 3 || (x != 'x' && x != 'X') ||
+        o.columns < 2 || o.rows < 2 || o.columns > 10000 || o.rows > 10000)
+      return "--detect takes COLSxROWS of 2 to 10000 each, not '" + *o.detectGrid + "'";
+    const int n = std::sscanf(o.detectPitch->c_str(), "%lf%c%lf%c", &o.pitchX, &x, &o.pitchY, &rest);
+    if (n == 1) o.pitchY = o.pitchX;
+    if ((n != 1 && (n != 3 || x != ',')) || !(o.pitchX > 0) || !(o.pitchY > 0) || !std::isfinite(o.pitchX) ||
+        !std::isfinite(o.pitchY))
+      return "--pitch takes a positive number P or P,PY, not '" + *o.detectPitch + "'";
+  }
   return "";
+}
+
+// --detect: the set's records replaced by the grid found in its image.
+bool DetectGrid(const Options& o, CalibrationSet& set, std::string& error) {
+  const std::string path = set.m_strImagePath.GetString();
+  const std::unique_ptr<VisImage> image = mensura::gdi::ReadImageFile(path.c_str());
+  if (!image) {
+    error = "--detect: cannot read the set's image '" + path + "'";
+    return false;
+  }
+  const mensura::vision::GridResult grid =
+      mensura::vision::FindCircleGrid(*image, {o.columns, o.rows, o.pitchX, o.pitchY});
+  if (!grid.found) {
+    error = "--detect: no " + *o.detectGrid + " grid in '" + path + "': " + grid.reason;
+    return false;
+  }
+  while (set.GetItemCount() > 0) set.DeleteItem(set.GetItemCount() - 1);
+  for (const mensura::vision::GridCircle& c : grid.circles) {
+    CalibrationItem item;
+    item.dWorldX = c.worldX;
+    item.dWorldY = c.worldY;
+    set.AddItem(item);
+    set.m_vecCalibrationItems.back()->rcRegion = CRect(c.left, c.top, c.right, c.bottom);  // AddItem leaves it empty
+  }
+  std::printf("Detected the %d x %d grid in %s: %zu records with their search regions and world points\n", grid.columns,
+              grid.rows, path.c_str(), grid.circles.size());
+  return true;
 }
 
 // The same rule the window layer applies when it makes the application.
@@ -302,6 +362,7 @@ int main(int argc, char** argv) {
   CalibrationSet set;
   std::string error;
   if (o.setPath && !mensura::tools::LoadSetFile(*o.setPath, set, error)) return Fail(error);
+  if (o.detectGrid && !DetectGrid(o, set, error)) return Fail(error);
   const std::optional<std::string> writePath = o.outPath ? o.outPath : o.setPath;
   // An image the dialog cannot show is said here too: the dialog names it in
   // a message box, which an automatic session answers by itself.
@@ -327,6 +388,7 @@ int main(int argc, char** argv) {
   options.subPixel = o.subPixel ? 1 : 0;
   options.showResiduals = o.residuals ? 1 : 0;
   options.reportImageErrors = 1;
+  options.autoDetect = o.detectGrid ? 1 : 0;
   const int result = Show_MensuraWindowEx(&host, &options);
 
   if (boxes)

@@ -1,12 +1,13 @@
 // detect: the circles of a calibration plate's grid found in an image (the
-// view's image reader, the vision library's grid detector), printed as
+// shared image file reader, the vision library's grid detector), printed as
 // record lines, or written as a set archive with a search region per circle
 // or as a record file.
 #include <mensura/calibration.h>
-#include <mensura/korvocommon.h>
 #include <mensura/korvovis.h>
+#include <mensura/platform/read_image.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -50,10 +51,9 @@ bool WriteText(const std::string& path, const std::string& text, std::string& er
 int Detect(const Console& console, const DetectRequest& request) {
   std::string error;
   if (!CheckReadable(request.imagePath, "image file", error)) return Fail(console, error);
-  VisImage* loaded = nullptr;
-  if (!CGraphicsView::LoadImageFile(&loaded, request.imagePath.c_str()))
+  const std::unique_ptr<VisImage> image = mensura::gdi::ReadImageFile(request.imagePath.c_str());
+  if (!image)
     return Fail(console, "cannot read image file '" + request.imagePath + "': not an image this program can decode");
-  const std::unique_ptr<VisImage> image(loaded);
 
   const vision::GridResult grid =
       vision::FindCircleGrid(*image, {request.columns, request.rows, request.pitchX, request.pitchY});
@@ -65,6 +65,14 @@ int Detect(const Console& console, const DetectRequest& request) {
     return Fail(console, asked + " in '" + request.imagePath + "': " + grid.reason);
   }
   if (request.columns == 0) std::fprintf(console.err, "mensura: found a %s grid\n", size.c_str());
+  // World points a record file cannot hold would make a file calibrate refuses.
+  const double farthest = std::max((grid.columns - 1) * request.pitchX, (grid.rows - 1) * request.pitchY);
+  if (!(farthest <= calibration::kWorldLimit)) {
+    char limit[160];
+    std::snprintf(limit, sizeof limit, "--pitch puts the grid's far circles at %g, beyond the records' limit of %.0f",
+                  farthest, calibration::kWorldLimit);
+    return Fail(console, limit);
+  }
 
   if (request.recordsPath) {
     std::string text;

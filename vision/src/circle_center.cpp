@@ -118,19 +118,16 @@ bool Accepted(const DiscModel& m, const DiscFitInfo& info, const BlobStart& blob
 bool SlidDownTheValley(const DiscModel& m) { return m.r < kMinRadius || mensura::vision::detail::EdgePastWideLimit(m); }
 
 // The fit from `start`, and where it fails or slides down the valley, once
-// more with the edge spread held. False when neither is accepted; `heldBlur`
-// tells which was.
+// more with the edge spread held. False when neither is accepted.
 bool FitAccepted(const mensura::vision::detail::Region& roi, const BlobStart& blob, const DiscModel& start,
-                 bool holdLighting, DiscModel& m, DiscFitInfo& info, bool& heldBlur) {
+                 bool holdLighting, DiscModel& m, DiscFitInfo& info) {
   m = start;
-  heldBlur = false;
   const bool fitted = mensura::vision::detail::FitBlurredDisc(roi.bits, roi.w, roi.h, roi.stride, m, info,
                                                               {.holdLighting = holdLighting});
   if (fitted && Accepted(m, info, blob, roi.w, roi.h)) return true;
   if (fitted && !SlidDownTheValley(m)) return false;
   m = start;
   m.v = kHeldEdgeWidth * kHeldEdgeWidth - kPixelVariance;
-  heldBlur = true;
   return mensura::vision::detail::FitBlurredDisc(roi.bits, roi.w, roi.h, roi.stride, m, info,
                                                  {.holdBlur = true, .holdLighting = holdLighting}) &&
          Accepted(m, info, blob, roi.w, roi.h);
@@ -176,9 +173,8 @@ bool FindCircle(const VisImage* image, int left, int top, int right, int bottom,
   // starts with the slopes free and finds none is close to the even fit.)
   DiscModel m;
   DiscFitInfo info;
-  bool heldBlur = false;
   out.lit = true;
-  if (FitAccepted(roi, blob, start, false, m, info, heldBlur)) {
+  if (FitAccepted(roi, blob, start, false, m, info)) {
     Restricted even;
     if (RestrictFit(m, info, kLightingBits, even) && even.statistic <= kLightingTestThreshold &&
         Accepted(even.model, info, blob, roi.w, roi.h)) {
@@ -189,7 +185,7 @@ bool FindCircle(const VisImage* image, int left, int top, int right, int bottom,
     }
   } else {
     // With the slopes free the fit has one way more to fail on a faint disc.
-    if (!FitAccepted(roi, blob, start, true, m, info, heldBlur)) return miss(CircleMiss::kNoFit);
+    if (!FitAccepted(roi, blob, start, true, m, info)) return miss(CircleMiss::kNoFit);
     out.lit = false;
   }
   out.cx = m.cx + x0;

@@ -149,9 +149,13 @@ int VisImage::ViewPixels(const BYTE* bits, int height, int width, int pixelBytes
   if (pixelBytes != 1 && pixelBytes != 3 && pixelBytes != 4) return 0;
   if (stride < static_cast<long long>(width) * pixelBytes) return 0;
   if (static_cast<long long>(stride) * height > kMaxImageBytes) return 0;
-  // Not owned: the deleter leaves the buffer to its owner.
-  std::shared_ptr<const BYTE> view(bits, [](const BYTE*) {});
-  m_data->Take(std::move(view), height, width, pixelBytes == 1 ? 8 : 24, stride, pixelBytes);
+  try {
+    // Not owned: the deleter leaves the buffer to its owner.
+    std::shared_ptr<const BYTE> view(bits, [](const BYTE*) {});
+    m_data->Take(std::move(view), height, width, pixelBytes == 1 ? 8 : 24, stride, pixelBytes);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
   return 1;
 }
 

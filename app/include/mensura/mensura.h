@@ -44,6 +44,12 @@ struct MensuraOptions {
   // dialog opens, or the file chosen with "加载图片") is named in a message
   // box, "无法读取图像文件：PATH", where the specified dialog stays silent.
   int32_t reportImageErrors;
+  // Non-zero: a button "自动识别" below "导入记录" finds the whole grid of
+  // circles of the target in the image (columns, rows and pitch asked for in
+  // a small dialog) and fills the search regions and the world points of the
+  // records from it (after asking before it replaces records), then finds
+  // the centres. Without it the dialog has no such button.
+  int32_t autoDetect;
 };
 
 extern "C" int WINAPI Show_MensuraWindow(CalibrationSet** ppSet);

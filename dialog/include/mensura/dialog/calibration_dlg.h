@@ -49,6 +49,7 @@ class CCalibrationDlg : public CDialogEx {
     bool warn = false;               // a message box before confirming with an outlier or a large RMS
     double maxRmsWorld = 0;          // with warn: the pixel-to-world RMS limit, world units (0: none)
     bool reportImageErrors = false;  // a message box names an image that cannot be read
+    bool autoDetect = false;         // a button "自动识别" that finds the whole grid of circles
   };
   Extensions m_extensions;
   // How many times a residual is drawn longer than it is, per unit of zoom:
@@ -94,11 +95,19 @@ class CCalibrationDlg : public CDialogEx {
   afx_msg void OnImportRecords();
   afx_msg void OnDeleteRecord();
   afx_msg void OnDestroy();
+  // "自动识别" (with the autoDetect extension).
+  afx_msg void OnAutoDetect();
 
   DECLARE_MESSAGE_MAP()
 
  private:
   BOOL CreateGraphicsView();
+  // "自动识别" below "导入记录", in the button column's spacing.
+  void CreateAutoDetectButton();
+  CButton m_autoDetectButton;
+  // The grid last asked for in "自动识别", offered again the next time.
+  int m_gridColumns = 7, m_gridRows = 5;
+  double m_gridPitchX = 10.0, m_gridPitchY = 10.0;
   // Appends a region rectangle (image coordinates) to the view; null without one.
   CGraphicsObj* AddRegion(const CRect& rect);
   // A record's region link is dropped when its object leaves the document.

@@ -17,3 +17,12 @@ constexpr int IDC_CELL_EDIT = 1042;
 constexpr int IDC_UNUSED_EDIT = 1044;
 constexpr int IDC_NUMERIC_CHECK = 20000;
 constexpr int IDI_VIEW_ICON = 20000;
+
+// The automatic detection (extended export only): its button in the
+// calibration dialog, created at run time, and its dialog, template 356.
+constexpr int IDC_AUTO_DETECT = 1050;
+constexpr int IDD_GRID_DETECT = 356;
+constexpr int IDC_GRID_COLUMNS = 1051;
+constexpr int IDC_GRID_ROWS = 1052;
+constexpr int IDC_GRID_PITCH_X = 1053;
+constexpr int IDC_GRID_PITCH_Y = 1054;

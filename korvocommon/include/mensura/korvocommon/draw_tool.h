@@ -12,15 +12,13 @@
 #include <mensura/platform_ui.h>
 
 #include "graphics_doc.h"
+#include "graphics_obj.h"
 
 class CGraphicsView;
 
 // Sent synchronously to the view's own window while the selection tool
 // hovers over or drags a handle: wParam the handle number, lParam 0.
 constexpr UINT WM_TOOL_HANDLE = WM_USER + 6001;
-
-// Resource number of the four-way move cursor.
-constexpr UINT IDC_MOVE4WAY_CURSOR = 252;
 
 class CDrawTool {
  public:

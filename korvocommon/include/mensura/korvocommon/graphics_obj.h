@@ -40,6 +40,9 @@ enum : int {
   kHandleBody = 100,   // inside the body, on no handle
 };
 
+// Resource number of the four-way move cursor, over an object's body.
+constexpr UINT IDC_MOVE4WAY_CURSOR = 252;
+
 class CGraphicsObj : public CObject {
   DECLARE_SERIAL(CGraphicsObj)
 

@@ -134,6 +134,9 @@ class CalibrationSession {
   // with its pixel point, world point and rcRegion (a region when it is not
   // empty). The image is not read (LoadImage does that).
   void LoadFromSet(const CalibrationSet& set);
+  // Appends one row per record of the set from index first on, as
+  // LoadFromSet makes them; returns the number appended.
+  int AppendRecords(const CalibrationSet& set, int first);
   // Writes the enabled rows into the set as its records (replacing those it
   // held) in whole pixels, rounded (Row::WholePixel), each with its region,
   // and the image path; then estimates both parameter sets with the

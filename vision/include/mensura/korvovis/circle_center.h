@@ -54,12 +54,13 @@ CircleMiss WhyNoCircle(const VisImage* image, int left, int top, int right, int 
 // Method: a coarse blob search, then a least-squares fit to the unsmoothed
 // grey values of every pixel of the rectangle of a disc integrated over the
 // square pixel and blurred by a Gaussian: centre, radius, blur, ground and
-// disc levels. The fit is first made with even lighting; a test on it (the
-// score test of the two slopes of a linear fall-off of the illumination on
-// the target, which scales ground and disc alike) decides whether the
-// slopes are there, and only then are they fitted too: a disc that is
-// evenly lit then pays nothing for lighting it does not have, and one that
-// is not loses nothing to it. The edge model holds from sharp focus (no
+// disc levels, and the two slopes of a linear fall-off of the illumination
+// on the target, which scales ground and disc alike. A test on the fitted
+// slopes (their Wald statistic against the chi-square distribution of two
+// degrees of freedom at 1 %) decides whether they are there; where they are
+// not, the fit with even lighting is taken instead: a disc that is evenly
+// lit then pays nothing for lighting it does not have, and one that is not
+// loses nothing to it. The edge model holds from sharp focus (no
 // blur: the pixel-area ramp alone) to strong blur, and the fit iterates to
 // convergence on the pixels the rectangle holds: where its border cuts the
 // blurred edge, the part of the edge inside is fitted as it is. With
