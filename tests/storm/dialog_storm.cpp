@@ -202,7 +202,10 @@ class Round {
         break;
       }
       const DialogState before = State();
+      const bool armed = m_dlg.m_extensions.autoDetect && seams::PendingModalActions() == 0;
+      if (armed) seams::RunInNextModalLoop([this] { AnswerGridDialog(); });
       Event();
+      if (armed) seams::WithdrawModalActions();  // no grid dialog opened: the answer is not kept
       // A key sent to the view can press a focused button of the dialog
       // ("获取圆心" marks every centre again, "自动识别" replaces the
       // records), and an event in the view ends a cell edit (the extended
@@ -345,39 +348,40 @@ class Round {
     m_boxes.QueueAnswer(back ? IDCANCEL : IDOK);
   }
 
-  // "自动识别": its grid dialog gets the target's grid (3 x 3, pitch 10)
-  // most of the time, else any text, and is confirmed or escaped; the
-  // question whether to replace the records is answered either way.
+  // "自动识别" opens a grid dialog, which gets the target's grid (3 x 3,
+  // pitch 10) most of the time, else any text, and is confirmed or
+  // escaped. Any event may open it (a key presses the focused button), so
+  // the answer waits before every event of a round that has the button.
+  void AnswerGridDialog() {
+    CWnd* ask = seams::ActiveModalDialog();
+    if (ask == nullptr || ask == &m_dlg) return;
+    const bool plate = Below(4) != 0;
+    const int fields[] = {IDC_GRID_COLUMNS, IDC_GRID_ROWS, IDC_GRID_PITCH_X, IDC_GRID_PITCH_Y};
+    const char* const grid[] = {"3", "3", "10", ""};
+    for (int f = 0; f < 4; ++f)
+      if (CWnd* field = ask->GetDlgItem(fields[f])) field->SetWindowText(plate ? grid[f] : RandomText().c_str());
+    QWidget* widget = mensura::ui::WidgetOf(ask);
+    if (Below(6) == 0) {
+      Note("grid dialog: escape");
+      QTest::keyClick(widget, Qt::Key_Escape);
+      return;
+    }
+    Note(plate ? "grid dialog: 3 x 3, pitch 10" : "grid dialog: any text");
+    if (CWnd* ok = seams::ChildById(ask, IDOK)) QTest::mouseClick(mensura::ui::WidgetOf(ok), Qt::LeftButton);
+    // Values that are no grid keep it open: it is escaped then (the timer
+    // goes with the dialog when it has closed).
+    QTimer::singleShot(0, widget, [widget] { QTest::keyClick(widget, Qt::Key_Escape); });
+  }
+
+  // The question whether the grid found replaces the records is answered
+  // either way.
   void AutoDetect() {
     if (seams::ChildById(&m_dlg, IDC_AUTO_DETECT) == nullptr) return;
     ++m_result.detections;
-    seams::RunInNextModalLoop([this] {
-      CWnd* ask = seams::ActiveModalDialog();
-      if (ask == nullptr || ask == &m_dlg) return;
-      const bool plate = Below(4) != 0;
-      const int fields[] = {IDC_GRID_COLUMNS, IDC_GRID_ROWS, IDC_GRID_PITCH_X, IDC_GRID_PITCH_Y};
-      const char* const grid[] = {"3", "3", "10", ""};
-      for (int f = 0; f < 4; ++f)
-        if (CWnd* field = ask->GetDlgItem(fields[f])) field->SetWindowText(plate ? grid[f] : RandomText().c_str());
-      QWidget* widget = mensura::ui::WidgetOf(ask);
-      if (Below(6) == 0) {
-        Note("grid dialog: escape");
-        QTest::keyClick(widget, Qt::Key_Escape);
-        return;
-      }
-      Note(plate ? "grid dialog: 3 x 3, pitch 10" : "grid dialog: any text");
-      if (CWnd* ok = seams::ChildById(ask, IDOK)) QTest::mouseClick(mensura::ui::WidgetOf(ok), Qt::LeftButton);
-      // Values that are no grid keep it open: it is escaped then (the timer
-      // goes with the dialog when it has closed).
-      QTimer::singleShot(0, widget, [widget] { QTest::keyClick(widget, Qt::Key_Escape); });
-    });
     const bool replace = Below(3) != 0;
     Note(replace ? "replace the records: 是" : "replace the records: 否");
     m_boxes.QueueAnswer(replace ? IDYES : IDNO);
     Click(IDC_AUTO_DETECT);
-    // Without an image no grid dialog opened: its answer is not left for
-    // the next dialog.
-    seams::WithdrawModalActions();
   }
 
   void Event() {
