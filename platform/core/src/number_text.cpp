@@ -134,8 +134,60 @@ int mensura::core::WriteInt(char* out, std::size_t size, long long value, int wi
   return Place(out, size, text, static_cast<int>(r.ptr - text), width, 0, ' ');
 }
 
+namespace {
+
+__extension__ typedef unsigned __int128 Uint128;
+
+// value (|value| < 2^33) with `decimals` (0 to 9) digits after the point,
+// rounded as printf rounds - to nearest, a tie to the even last digit - worked
+// out exactly in integers: value is m * 2^e with m an integer of 53 bits and
+// e <= -20, so value * 10^decimals = m * 10^decimals / 2^-e, where
+// m * 10^decimals fits in 83 bits and the rounded result in 63. Several times quicker than the general conversion, which
+// the list's million cells notice. Returns the length written to text, which
+// holds at least 64 characters.
+int FixedOfModerate(char* text, double value, int decimals) {
+  static constexpr unsigned long long kPow10[] = {1,      10,      100,      1000,      10000,
+                                                  100000, 1000000, 10000000, 100000000, 1000000000};
+  int e = 0;
+  const double fraction = std::frexp(std::fabs(value), &e);  // in [0.5, 1), or 0
+  // The 53 bits of the significand as an integer, and the power of 2 below it.
+  const auto m = static_cast<unsigned long long>(std::ldexp(fraction, 53));
+  e -= 53;
+  const Uint128 scaled = static_cast<Uint128>(m) * kPow10[decimals];
+  unsigned long long units = 0;  // value * 10^decimals, rounded
+  if (m != 0 && -e < 127) {  // else below half a unit of the last digit: 0
+    const int k = -e;
+    const Uint128 one = 1;
+    const Uint128 rest = scaled & ((one << k) - 1);
+    const Uint128 half = one << (k - 1);
+    units = static_cast<unsigned long long>(scaled >> k);
+    if (rest > half || (rest == half && (units & 1) != 0)) ++units;
+  }
+  char* p = text;
+  if (std::signbit(value)) *p++ = '-';
+  const unsigned long long whole = units / kPow10[decimals];
+  p = std::to_chars(p, text + 64, whole).ptr;
+  if (decimals > 0) {
+    *p++ = '.';
+    unsigned long long digits = units % kPow10[decimals];
+    for (int i = decimals - 1; i >= 0; --i) {
+      p[i] = static_cast<char>('0' + digits % 10);
+      digits /= 10;
+    }
+    p += decimals;
+  }
+  return static_cast<int>(p - text);
+}
+
+}  // namespace
+
 int mensura::core::WriteFixed(char* out, std::size_t size, double value, int decimals, int width) {
   if (size == 0) return -1;
+  if (decimals >= 0 && decimals <= 9 && std::fabs(value) < 0x1p33) {
+    char text[64];
+    const int length = FixedOfModerate(text, value, decimals);
+    return Place(out, size, text, length, width, std::signbit(value) ? 1 : 0, '0');
+  }
   const auto r = std::to_chars(out, out + size - 1, value, std::chars_format::fixed, decimals);
   if (r.ec != std::errc()) {
     out[0] = '\0';
