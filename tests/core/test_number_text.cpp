@@ -174,10 +174,28 @@ TEST(NumberText, WritesWhatPrintfWrites) {
 // Exact halves of the last digit, the bounds of the quick integer path and
 // every precision it takes, against printf.
 TEST(NumberText, WritesTiesAndEveryPrecisionAsPrintfDoes) {
-  std::vector<double> values = {1.0 / 128,  3.0 / 128,   -5.0 / 128,       0.5,         1.5,        2.5,
-                                -2.5,       0.125,       0.375,            -0.0625,     1e-9,       -1e-9,
-                                0x1p33,     -0x1p33,     0x1p33 - 0.5,     0x1p33 - 1e-6, 8589934591.9999995,
-                                0x1p-1074,  -0x1p-1022,  4.9999999999e-7,  5e-7,        999999.9999995,
+  std::vector<double> values = {1.0 / 128,
+                                3.0 / 128,
+                                -5.0 / 128,
+                                0.5,
+                                1.5,
+                                2.5,
+                                -2.5,
+                                0.125,
+                                0.375,
+                                -0.0625,
+                                1e-9,
+                                -1e-9,
+                                0x1p33,
+                                -0x1p33,
+                                0x1p33 - 0.5,
+                                0x1p33 - 1e-6,
+                                8589934591.9999995,
+                                0x1p-1074,
+                                -0x1p-1022,
+                                4.9999999999e-7,
+                                5e-7,
+                                999999.9999995,
                                 123456.0078125};
   std::mt19937_64 random(20270104);
   std::uniform_int_distribution<long long> numerator(-(1LL << 40), 1LL << 40);

@@ -142,9 +142,8 @@ __extension__ typedef unsigned __int128 Uint128;
 // rounded as printf rounds - to nearest, a tie to the even last digit - worked
 // out exactly in integers: value is m * 2^e with m an integer of 53 bits and
 // e <= -20, so value * 10^decimals = m * 10^decimals / 2^-e, where
-// m * 10^decimals fits in 83 bits and the rounded result in 63. Several times quicker than the general conversion, which
-// the list's million cells notice. Returns the length written to text, which
-// holds at least 64 characters.
+// m * 10^decimals fits in 83 bits and the rounded result in 63. Several times quicker than the general conversion,
+// which the list's million cells notice. Returns the length written to text, which holds at least 64 characters.
 int FixedOfModerate(char* text, double value, int decimals) {
   static constexpr unsigned long long kPow10[] = {1,      10,      100,      1000,      10000,
                                                   100000, 1000000, 10000000, 100000000, 1000000000};
@@ -155,7 +154,7 @@ int FixedOfModerate(char* text, double value, int decimals) {
   e -= 53;
   const Uint128 scaled = static_cast<Uint128>(m) * kPow10[decimals];
   unsigned long long units = 0;  // value * 10^decimals, rounded
-  if (m != 0 && -e < 127) {  // else below half a unit of the last digit: 0
+  if (m != 0 && -e < 127) {      // else below half a unit of the last digit: 0
     const int k = -e;
     const Uint128 one = 1;
     const Uint128 rest = scaled & ((one << k) - 1);
