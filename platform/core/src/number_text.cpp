@@ -1,5 +1,6 @@
 #include "mensura/platform/number_text.h"
 
+#include <bit>
 #include <cfloat>
 #include <charconv>
 #include <climits>
@@ -130,8 +131,15 @@ double mensura::core::ReadDouble(const char* text, const char** end, bool* range
 
 int mensura::core::WriteInt(char* out, std::size_t size, long long value, int width) {
   char text[24];
-  const auto r = std::to_chars(text, text + sizeof text, value);
-  return Place(out, size, text, static_cast<int>(r.ptr - text), width, 0, ' ');
+  // Written in place when it surely fits and needs no padding.
+  char* const to = size > sizeof text ? out : text;
+  const auto r = std::to_chars(to, to + sizeof text, value);
+  const int length = static_cast<int>(r.ptr - to);
+  if (to == out && length >= width) {
+    out[length] = '\0';
+    return length;
+  }
+  return Place(out, size, to, length, width, 0, ' ');
 }
 
 namespace {
@@ -140,18 +148,20 @@ __extension__ typedef unsigned __int128 Uint128;
 
 // value (|value| < 2^33) with `decimals` (0 to 9) digits after the point,
 // rounded as printf rounds - to nearest, a tie to the even last digit - worked
-// out exactly in integers: value is m * 2^e with m an integer of 53 bits and
-// e <= -20, so value * 10^decimals = m * 10^decimals / 2^-e, where
-// m * 10^decimals fits in 83 bits and the rounded result in 63. Several times quicker than the general conversion,
-// which the list's million cells notice. Returns the length written to text, which holds at least 64 characters.
+// out exactly in integers: value is m * 2^e with m an integer of at most 53
+// bits and e <= -20, so value * 10^decimals = m * 10^decimals / 2^-e, where
+// m * 10^decimals fits in 83 bits and the rounded result in 63. Several times
+// quicker than the general conversion, which a list of a million rows feels.
+// Returns the length written to text, which holds at least 64 characters.
 int FixedOfModerate(char* text, double value, int decimals) {
   static constexpr unsigned long long kPow10[] = {1,      10,      100,      1000,      10000,
                                                   100000, 1000000, 10000000, 100000000, 1000000000};
-  int e = 0;
-  const double fraction = std::frexp(std::fabs(value), &e);  // in [0.5, 1), or 0
-  // The 53 bits of the significand as an integer, and the power of 2 below it.
-  const auto m = static_cast<unsigned long long>(std::ldexp(fraction, 53));
-  e -= 53;
+  // The significand as an integer m and the power of 2 that scales it.
+  const auto bits = std::bit_cast<unsigned long long>(value);
+  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  unsigned long long m = bits & ((1ULL << 52) - 1);
+  if (biased != 0) m |= 1ULL << 52;
+  const int e = (biased != 0 ? biased : 1) - 1075;
   const Uint128 scaled = static_cast<Uint128>(m) * kPow10[decimals];
   unsigned long long units = 0;  // value * 10^decimals, rounded
   if (m != 0 && -e < 127) {      // else below half a unit of the last digit: 0
@@ -183,9 +193,15 @@ int FixedOfModerate(char* text, double value, int decimals) {
 int mensura::core::WriteFixed(char* out, std::size_t size, double value, int decimals, int width) {
   if (size == 0) return -1;
   if (decimals >= 0 && decimals <= 9 && std::fabs(value) < 0x1p33) {
+    // At most 21 characters: written in place when they surely fit.
     char text[64];
-    const int length = FixedOfModerate(text, value, decimals);
-    return Place(out, size, text, length, width, std::signbit(value) ? 1 : 0, '0');
+    char* const to = size >= sizeof text ? out : text;
+    const int length = FixedOfModerate(to, value, decimals);
+    if (to == out && length >= width) {
+      out[length] = '\0';
+      return length;
+    }
+    return Place(out, size, to, length, width, std::signbit(value) ? 1 : 0, '0');
   }
   const auto r = std::to_chars(out, out + size - 1, value, std::chars_format::fixed, decimals);
   if (r.ec != std::errc()) {
