@@ -153,9 +153,11 @@ __extension__ typedef unsigned __int128 Uint128;
 // m * 10^decimals fits in 83 bits and the rounded result in 63. Several times
 // quicker than the general conversion, which a list of a million rows feels.
 // Returns the length written to text, which holds at least 64 characters.
-int FixedOfModerate(char* text, double value, int decimals) {
-  static constexpr unsigned long long kPow10[] = {1,      10,      100,      1000,      10000,
-                                                  100000, 1000000, 10000000, 100000000, 1000000000};
+// One instance per count of decimals, so that dividing by 10^decimals is a
+// multiplication.
+template <int decimals>
+int FixedOfModerate(char* text, double value) {
+  constexpr unsigned long long kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
   // The significand as an integer m and the power of 2 that scales it.
   const auto bits = std::bit_cast<unsigned long long>(value);
   const int biased = static_cast<int>((bits >> 52) & 0x7FF);
@@ -176,7 +178,7 @@ int FixedOfModerate(char* text, double value, int decimals) {
   if (std::signbit(value)) *p++ = '-';
   const unsigned long long whole = units / kPow10[decimals];
   p = std::to_chars(p, text + 64, whole).ptr;
-  if (decimals > 0) {
+  if constexpr (decimals > 0) {
     *p++ = '.';
     unsigned long long digits = units % kPow10[decimals];
     for (int i = decimals - 1; i >= 0; --i) {
@@ -186,6 +188,31 @@ int FixedOfModerate(char* text, double value, int decimals) {
     p += decimals;
   }
   return static_cast<int>(p - text);
+}
+
+int FixedOfModerate(char* text, double value, int decimals) {
+  switch (decimals) {
+    case 0:
+      return FixedOfModerate<0>(text, value);
+    case 1:
+      return FixedOfModerate<1>(text, value);
+    case 2:
+      return FixedOfModerate<2>(text, value);
+    case 3:
+      return FixedOfModerate<3>(text, value);
+    case 4:
+      return FixedOfModerate<4>(text, value);
+    case 5:
+      return FixedOfModerate<5>(text, value);
+    case 6:
+      return FixedOfModerate<6>(text, value);
+    case 7:
+      return FixedOfModerate<7>(text, value);
+    case 8:
+      return FixedOfModerate<8>(text, value);
+    default:
+      return FixedOfModerate<9>(text, value);
+  }
 }
 
 }  // namespace
