@@ -10,8 +10,10 @@
 // symmetric grid, the polarity set, no limit on the blob area. Times are the
 // medians over the repetitions; ratios are the medians of the pairs run back
 // to back (on 2000 circles, where findCirclesGrid takes minutes, it runs in
-// the first repetition only, and the ratio is that one pair's). A least-squares fit of our time to a + b * megapixels +
-// c * circles shows how closely the cost is linear in the two.
+// the first repetition only, and the ratio is that one pair's). A
+// least-squares fit of our CPU time (one thread, so the machine's load
+// leaves it alone) to a + b * megapixels + c * circles shows how closely
+// the cost is linear in the two.
 //
 // Options: --detect_reps=N (repetitions, default 5), --detect_quick (the
 // plates up to 5 MP only, and the hostile images up to 20 MP).
@@ -383,10 +385,13 @@ class TableReporter : public benchmark::ConsoleReporter {
     for (const Run& r : runs) {
       if (r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
       real[r.run_name.function_name].push_back(r.GetAdjustedRealTime() / 1e3);  // ms to s (unit ms)
+      cpu[r.run_name.function_name].push_back(r.GetAdjustedCPUTime() / 1e3);
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, std::vector<double>> real;  // seconds
+  // Seconds. Ours runs on one thread: its CPU time is what a change of the
+  // machine's load leaves alone, and the linear model is fitted to it.
+  std::map<std::string, std::vector<double>> real, cpu;
 };
 
 double Median(std::vector<double> t) {
@@ -398,6 +403,11 @@ double Median(std::vector<double> t) {
 double MedianOf(const TableReporter& rep, const std::string& name) {
   const auto it = rep.real.find(name);
   return it == rep.real.end() ? NAN : Median(it->second);
+}
+
+double MedianCpu(const TableReporter& rep, const std::string& name) {
+  const auto it = rep.cpu.find(name);
+  return it == rep.cpu.end() ? NAN : Median(it->second);
 }
 
 // Median over the repetitions of theirs / ours, each pair run back to back.
@@ -434,7 +444,7 @@ void PrintTables(const TableReporter& rep) {
     std::printf("%-12s %7.1f %8.0f | %9.2f %5s | %10.1f %5s | %8.1f %8.1f\n", p.name, mp, n, 1e3 * a,
                 Outcome(std::string("ours/") + p.name).c_str(), 1e3 * b, Outcome(std::string("cv/") + p.name).c_str(),
                 pair, b / a);
-    points.push_back({mp, n, a, p.name});
+    points.push_back({mp, n, MedianCpu(rep, ours), p.name});
   }
   std::printf(
       "(ok: every circle found within 1 px of its own (ours: with its index); off: found, some centre more "
@@ -456,7 +466,7 @@ void PrintTables(const TableReporter& rep) {
     }
     const Eigen::Vector3d f = A.colPivHouseholderQr().solve(y);
     std::printf(
-        "\nOur time fitted as a + b * MP + c * circles: a = %.2f ms, b = %.2f ms per MP, c = %.4f ms per circle\n",
+        "\nOur CPU time fitted as a + b * MP + c * circles: a = %.2f ms, b = %.2f ms per MP, c = %.4f ms per circle\n",
         1e3 * f(0), 1e3 * f(1), 1e3 * f(2));
     std::printf("%-12s %9s %9s %7s\n", "plate", "measured", "fitted", "off");
     double worst = 0;

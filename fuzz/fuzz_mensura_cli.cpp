@@ -1,9 +1,12 @@
 // `mensura show` and `mensura map` on a set file of arbitrary bytes, run
 // through the command line exactly as the program parses it, with the output
 // going to /dev/null. Every map variant runs on a point from a list that
-// holds the extreme floats too. A file that show refuses must be refused by
-// every map; a file it reads must map unless it holds fewer than three
-// records; no command may call its arguments a bad command line.
+// holds the extreme floats too. A file that show refuses, or one of fewer
+// than three records, must be refused by every map; on the others a map may
+// still refuse a set that holds no calibration, but the three that map with
+// the archived parameters answer alike, the two that need the records answer
+// alike, and when those two map the other three do too. No command may call
+// its arguments a bad command line.
 // With MENSURA_FUZZ_SEEDS=DIR set, the target writes its seeds instead: set
 // archives written by the project's own code (an empty set, sets made by
 // `mensura calibrate` from whole and from sub-pixel records, one of many
@@ -213,10 +216,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       {"map", "--matrix", t.path, p[0], p[1], p[2]},
       {"map", t.path, p[0], p[1], "--to-pixel"},
   };
-  for (const std::vector<std::string>& args : runs)
-    Check(RunCommandLine(t.console, args) == expected,
-          expected == mensura::tools::kOk ? "map succeeds on a readable set of three records or more"
-                                          : "map refuses an unreadable set or one of fewer than three records",
+  std::vector<int> status;
+  for (const std::vector<std::string>& args : runs) {
+    status.push_back(RunCommandLine(t.console, args));
+    Check(status.back() == mensura::tools::kOk || status.back() == mensura::tools::kFailed, "map ends with 0 or 1",
           args);
+    if (expected == mensura::tools::kFailed)
+      Check(status.back() == mensura::tools::kFailed,
+            "map refuses an unreadable set or one of fewer than three records", args);
+  }
+  Check(status[0] == status[1] && status[1] == status[2], "the maps with the archived parameters answer alike",
+        runs[0]);
+  Check(status[3] == status[4], "the maps that need the records answer alike", runs[3]);
+  Check(status[3] != mensura::tools::kOk || status[0] == mensura::tools::kOk,
+        "a set the records map is one the archived parameters map", runs[3]);
   return 0;
 }

@@ -2,7 +2,8 @@
 // with an image, search regions, imported and deleted records, a centre
 // search and a confirmation or a cancel: nothing a dialog made stays behind.
 // The same for a hundred extended dialogs (Show_MensuraWindowEx), which also
-// draw residuals, estimate from the sub-pixel centres and warn before "确定".
+// detect the grid, draw residuals, estimate from the sub-pixel centres and
+// warn before "确定".
 // In the sanitizer build the leak checker looks for lost blocks at exit too.
 #include <mensura/dialog/calibration_ids.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bmp_writer.h"
@@ -79,9 +81,10 @@ class DialogLoopTest : public ExportTest {
   // placed, two records are imported, the centres are searched once more,
   // the three new records are deleted, and the dialog is confirmed (even
   // rounds) or cancelled with Escape or the close box. Extended, the dialog
-  // has every option on: it shows the residuals (drawn once more before it
-  // closes), its "确定" estimates from the sub-pixel centres, and an RMS
-  // limit no calibration meets makes it warn first (answered "确定").
+  // has every option on: "自动识别" finds the 2 x 2 grid (the replacement
+  // of the records is declined), it shows the residuals (drawn once more
+  // before it closes), its "确定" estimates from the sub-pixel centres, and
+  // an RMS limit no calibration meets makes it warn first (answered "确定").
   void OneDialog(int round, bool extended = false) {
     CalibrationSet set;
     set.m_strImagePath = m_image.c_str();
@@ -100,6 +103,18 @@ class DialogLoopTest : public ExportTest {
       test::AnswerNextFileDialog(m_records);
       Click(IDC_IMPORT_RECORDS);
       Click(IDC_GET_CIRCLE_CENTER);
+      if (extended) {
+        test::RunInNextModalLoop([] {
+          CWnd* ask = test::ActiveModalDialog();
+          ASSERT_NE(ask, nullptr);
+          const std::pair<int, const char*> grid[] = {
+              {IDC_GRID_COLUMNS, "2"}, {IDC_GRID_ROWS, "2"}, {IDC_GRID_PITCH_X, "80"}, {IDC_GRID_PITCH_Y, "60"}};
+          for (const auto& [id, text] : grid) ask->GetDlgItem(id)->SetWindowText(text);
+          Click(IDOK);
+        });
+        boxes.QueueAnswer(IDNO);  // the records it found do not replace these
+        Click(IDC_AUTO_DETECT);
+      }
       CWnd* list = test::ChildById(dialog, IDC_RECORD_LIST);
       ASSERT_TRUE(list != nullptr && list->IsKindOf(RUNTIME_CLASS(CListCtrl)));
       auto* records = static_cast<CListCtrl*>(list);
@@ -121,10 +136,12 @@ class DialogLoopTest : public ExportTest {
     CalibrationSet* pointer = &set;
     MensuraOptions options{};
     options.size = sizeof options;
-    options.subPixel = options.showResiduals = options.warnBeforeConfirm = 1;
+    options.subPixel = options.showResiduals = options.warnBeforeConfirm = options.autoDetect = 1;
     options.maxRmsWorld = 1e-12;
     ASSERT_EQ(extended ? m_showEx(&pointer, &options) : m_show(&pointer), confirm ? 1 : 0);
-    EXPECT_EQ(boxes.Calls().size(), extended && confirm ? 1u : 0u);
+    // Extended: the question whether the grid found replaces the records,
+    // and the warning before "确定".
+    EXPECT_EQ(boxes.Calls().size(), extended ? (confirm ? 2u : 1u) : 0u);
     ASSERT_EQ(set.GetItemCount(), static_cast<int>(kDiscs.size()));
     for (size_t k = 0; k < kDiscs.size(); ++k) {
       const CalibrationItem& item = *set.GetItems()[k];

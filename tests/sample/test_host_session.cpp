@@ -8,10 +8,10 @@
 #include <mensura/platform/image_file.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <string>
 
 #include "decimal_comma_locale.h"
@@ -154,16 +154,24 @@ TEST_F(HostSession, PrintsDecimalPointsUnderADecimalCommaLocale) {
                               Quote(File("target.set")) + " -o " + Quote(File("locale.set")) + " --expect " +
                               Quote(File("target_transform.txt")));
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_TRUE(std::regex_search(r.out, std::regex("angle +-?[0-9]+\\.[0-9]+ rad"))) << r.out;
-  EXPECT_FALSE(std::regex_search(r.out, std::regex("[0-9],[0-9]"))) << r.out;
+  EXPECT_NE(r.out.find("angle         0."), std::string::npos) << r.out;
+  // No number anywhere with a decimal comma (a digit, a comma, a digit).
+  for (size_t at = r.out.find(','); at != std::string::npos; at = r.out.find(',', at + 1))
+    EXPECT_FALSE(at > 0 && std::isdigit(static_cast<unsigned char>(r.out[at - 1])) && at + 1 < r.out.size() &&
+                 std::isdigit(static_cast<unsigned char>(r.out[at + 1])))
+        << r.out.substr(at > 20 ? at - 20 : 0, 40);
 }
 
 // A session that goes well says nothing on stderr: no warning of Qt's about
 // a missing runtime directory, no diagnostics.
 TEST_F(HostSession, CleanSessionLeavesStderrEmpty) {
-  const Result err = RunCommand("( env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_RUNTIME_DIR " +
-                                Quote(MENSURA_CALIBHOST) + " " + Quote(File("target.set")) + " -o " +
-                                Quote(File("quiet.set")) + " 2>&1 >/dev/null )");
+  // The sanitizer build's leak checker lists the suppressions it used at exit;
+  // that is the checker's line, not the program's.
+  const Result err = RunCommand(
+      "( LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0 "
+      "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_RUNTIME_DIR " +
+      Quote(MENSURA_CALIBHOST) + " " + Quote(File("target.set")) + " -o " + Quote(File("quiet.set")) +
+      " 2>&1 >/dev/null )");
   EXPECT_EQ(err.status, 0);
   EXPECT_EQ(err.out, "");
 }

@@ -201,7 +201,14 @@ class Round {
         End();
         break;
       }
+      const DialogState before = State();
       Event();
+      // A key sent to the view can press a focused button of the dialog
+      // ("获取圆心" marks every centre again, "自动识别" replaces the
+      // records), and an event in the view ends a cell edit (the extended
+      // dialog then draws its residuals anew): the document changed by the
+      // dialog's hand, and the bounds start again from here.
+      if (m_storm && State() != before) m_storm->Rebase();
       // Traced, the checks follow every event, so that a finding names it.
       if (m_trace) Check();
       ++m_sent;
@@ -215,6 +222,24 @@ class Round {
   }
 
   long Sent() const { return m_sent; }
+
+ private:
+  // What shows that the dialog, not the view, acted on an event.
+  struct DialogState {
+    int records = 0;
+    long keys = 0;
+    bool editing = false;
+    bool operator!=(const DialogState& o) const {
+      return records != o.records || keys != o.keys || editing != o.editing;
+    }
+  };
+  DialogState State() const {
+    CWnd* edit = m_dlg.GetDlgItem(IDC_CELL_EDIT);
+    return {m_set.GetItemCount(), m_storm ? m_storm->Tally().keys + m_storm->Tally().chars : 0,
+            edit != nullptr && edit->IsWindowVisible()};
+  }
+
+ public:
   // After the dialog: its view is gone, and with it the buttons held over it.
   void Finish() {
     m_storm.reset();
@@ -320,6 +345,41 @@ class Round {
     m_boxes.QueueAnswer(back ? IDCANCEL : IDOK);
   }
 
+  // "自动识别": its grid dialog gets the target's grid (3 x 3, pitch 10)
+  // most of the time, else any text, and is confirmed or escaped; the
+  // question whether to replace the records is answered either way.
+  void AutoDetect() {
+    if (seams::ChildById(&m_dlg, IDC_AUTO_DETECT) == nullptr) return;
+    ++m_result.detections;
+    seams::RunInNextModalLoop([this] {
+      CWnd* ask = seams::ActiveModalDialog();
+      if (ask == nullptr || ask == &m_dlg) return;
+      const bool plate = Below(4) != 0;
+      const int fields[] = {IDC_GRID_COLUMNS, IDC_GRID_ROWS, IDC_GRID_PITCH_X, IDC_GRID_PITCH_Y};
+      const char* const grid[] = {"3", "3", "10", ""};
+      for (int f = 0; f < 4; ++f)
+        if (CWnd* field = ask->GetDlgItem(fields[f])) field->SetWindowText(plate ? grid[f] : RandomText().c_str());
+      QWidget* widget = mensura::ui::WidgetOf(ask);
+      if (Below(6) == 0) {
+        Note("grid dialog: escape");
+        QTest::keyClick(widget, Qt::Key_Escape);
+        return;
+      }
+      Note(plate ? "grid dialog: 3 x 3, pitch 10" : "grid dialog: any text");
+      if (CWnd* ok = seams::ChildById(ask, IDOK)) QTest::mouseClick(mensura::ui::WidgetOf(ok), Qt::LeftButton);
+      // Values that are no grid keep it open: it is escaped then (the timer
+      // goes with the dialog when it has closed).
+      QTimer::singleShot(0, widget, [widget] { QTest::keyClick(widget, Qt::Key_Escape); });
+    });
+    const bool replace = Below(3) != 0;
+    Note(replace ? "replace the records: 是" : "replace the records: 否");
+    m_boxes.QueueAnswer(replace ? IDYES : IDNO);
+    Click(IDC_AUTO_DETECT);
+    // Without an image no grid dialog opened: its answer is not left for
+    // the next dialog.
+    seams::WithdrawModalActions();
+  }
+
   void Event() {
     // Whatever opens a file dialog finds an answer waiting: a shown one
     // would wait for a person.
@@ -331,8 +391,9 @@ class Round {
       return;
     }
     if (r < 560) {
+      // "自动识别" is there in the extended rounds that ask for it.
       static constexpr int kButtons[] = {IDC_LOAD_IMAGE,     IDC_SELECT_REGION, IDC_GET_CIRCLE_CENTER, IDC_ADD_RECORD,
-                                         IDC_IMPORT_RECORDS, IDC_DELETE_RECORD, IDC_NUMERIC_CHECK};
+                                         IDC_IMPORT_RECORDS, IDC_DELETE_RECORD, IDC_NUMERIC_CHECK,     IDC_AUTO_DETECT};
       const int id = kButtons[Below(static_cast<int>(std::size(kButtons)))];
       if (id == IDC_LOAD_IMAGE || id == IDC_IMPORT_RECORDS) {
         seams::WithdrawFileDialogAnswer();
@@ -342,7 +403,10 @@ class Round {
       if (id == IDC_IMPORT_RECORDS && m_set.GetItemCount() > 120) return;
       Note("button " + std::to_string(id));
       ++m_result.buttons;
-      Click(id);
+      if (id == IDC_AUTO_DETECT)
+        AutoDetect();
+      else
+        Click(id);
       if (!seams::FileDialogAnswerPending()) ++m_result.fileDialogs;
     } else if (r < 680) {
       ClickCell();
@@ -496,6 +560,7 @@ DialogStormResult RunDialogStorm(long events, std::uint32_t seed,
       x.residuals = random() % 4 != 0;
       x.warn = random() % 4 != 0;
       x.maxRmsWorld = kRmsLimits[random() % std::size(kRmsLimits)];
+      x.autoDetect = random() % 4 != 0;
       if (!(x.maxRmsWorld > 0)) x.maxRmsWorld = 0;  // as the export takes it
       ++result.extendedRounds;
     }

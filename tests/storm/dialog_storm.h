@@ -1,7 +1,7 @@
 // The dialog storm: rounds of the calibration dialog opened on a set with an
 // image and search regions, each thrown random operator input until "确定"
 // or a cancel ends it, with the set checked after every round. Half the
-// rounds open the extended dialog with random options.
+// rounds open the extended dialog with random options ("自动识别" among them).
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,7 @@ struct DialogStormResult {
   // Rounds of the extended dialog (sub-pixel estimate, residuals, the
   // warning before "确定", in any combination).
   long extendedRounds = 0;
+  long detections = 0;  // "自动识别" pressed
   long viewEvents = 0;
   // The dialog's own events by sort, and what answered its boxes.
   long buttons = 0, cellClicks = 0, cellTexts = 0, fieldTexts = 0, keys = 0, grabs = 0, fileDialogs = 0,

@@ -93,8 +93,8 @@ int DialogStormCommand(long events, std::uint32_t seed, bool trace) {
       seed, r.events, r.viewEvents, seconds, r.rounds, r.extendedRounds, r.confirmed);
   std::printf(
       "  buttons %ld (file dialogs answered %ld), cell clicks %ld, cell texts %ld, field texts %ld, keys %ld, "
-      "grabs %ld; message boxes answered %ld\n",
-      r.buttons, r.fileDialogs, r.cellClicks, r.cellTexts, r.fieldTexts, r.keys, r.grabs, r.messageBoxes);
+      "grabs %ld, 自动识别 %ld; message boxes answered %ld\n",
+      r.buttons, r.fileDialogs, r.cellClicks, r.cellTexts, r.fieldTexts, r.keys, r.grabs, r.detections, r.messageBoxes);
   for (const std::string& line : r.problems) std::printf("%s\n", line.c_str());
   std::printf("%s\n", r.problems.empty() ? "nothing found" : "PROBLEMS FOUND");
   return r.problems.empty() ? 0 : 1;

@@ -78,8 +78,11 @@ INSTANTIATE_TEST_SUITE_P(Starts, ViewhostStart, ::testing::ValuesIn(Cases()), me
 TEST(ViewhostGrab, IsQuietWithoutARuntimeDirectory) {
   const std::string image = Temp("quiet.bmp"), picture = Temp("quiet.png"), log = Temp("quiet_stderr.txt");
   std::ofstream(image, std::ios::binary) << mensura::test::GreyBmp(40, 30, std::vector<std::uint8_t>(40 * 30, 90));
-  const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_RUNTIME_DIR '" +
-                          std::string(MENSURA_VIEWHOST) + "' --grab '" + picture + "' '" + image + "' 2>'" + log + "'";
+  // (The sanitizer build's leak checker is told not to list its suppressions.)
+  const std::string cmd =
+      "LSAN_OPTIONS=${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0 "
+      "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_RUNTIME_DIR '" +
+      std::string(MENSURA_VIEWHOST) + "' --grab '" + picture + "' '" + image + "' 2>'" + log + "'";
   const int raw = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(raw));
   EXPECT_EQ(WEXITSTATUS(raw), 0);

@@ -181,20 +181,22 @@ unsigned HeldParameters(const DiscFitOptions& options) {
 // The inverse of the normal equations over the free parameters, with 0 in
 // the rows and columns of the held ones (NaN where it does not exist).
 Matrix8 FreeInverse(const double (&normal)[kParams][kParams], unsigned held) {
-  int f[kParams], n = 0;
-  for (int k = 0; k < kParams; ++k) {
-    if ((held & (1u << k)) == 0) f[n++] = k;
+  // Held rows and columns become those of the identity, which leaves the
+  // free block's inverse where it was; fixed sizes, no allocation.
+  Matrix8 a;
+  for (int i = 0; i < kParams; ++i) {
+    for (int j = 0; j < kParams; ++j) {
+      const bool heldIJ = ((held >> i) & 1u) != 0 || ((held >> j) & 1u) != 0;
+      a(i, j) = heldIJ ? (i == j ? 1.0 : 0.0) : normal[i][j];
+    }
   }
-  Eigen::MatrixXd a(n, n);
-  for (int i = 0; i < n; ++i) {
-    for (int j = 0; j < n; ++j) a(i, j) = normal[f[i]][f[j]];
-  }
-  Matrix8 out = Matrix8::Zero();
-  const Eigen::LDLT<Eigen::MatrixXd> ldlt(a);
+  const Eigen::LDLT<Matrix8> ldlt(a);
   if (ldlt.info() != Eigen::Success) return Matrix8::Constant(NAN);
-  const Eigen::MatrixXd inv = ldlt.solve(Eigen::MatrixXd::Identity(n, n));
-  for (int i = 0; i < n; ++i) {
-    for (int j = 0; j < n; ++j) out(f[i], f[j]) = inv(i, j);
+  Matrix8 out = ldlt.solve(Matrix8::Identity());
+  for (int k = 0; k < kParams; ++k) {
+    if (((held >> k) & 1u) == 0) continue;
+    out.row(k).setZero();
+    out.col(k).setZero();
   }
   return out;
 }
@@ -261,6 +263,9 @@ bool FitBlurredDisc(const BYTE* roi, int w, int h, std::ptrdiff_t stride, DiscMo
   info.held = held;
   const double noise2 = info.rms * info.rms;
   const Matrix8 inverse = FreeInverse(info.normal, held);
+  for (int i = 0; i < kParams; ++i) {
+    for (int j = 0; j < kParams; ++j) info.inverse[i][j] = inverse(i, j);
+  }
   if (inverse(0, 0) >= 0 && inverse(1, 1) >= 0) {
     info.centreErrorX = std::sqrt(noise2 * inverse(0, 0));
     info.centreErrorY = std::sqrt(noise2 * inverse(1, 1));
@@ -270,7 +275,7 @@ bool FitBlurredDisc(const BYTE* roi, int w, int h, std::ptrdiff_t stride, DiscMo
 
 bool RestrictFit(const DiscModel& m, const DiscFitInfo& info, unsigned drop, Restricted& out) {
   if ((drop & info.held) != 0 || drop == 0) return false;
-  const Matrix8 c = FreeInverse(info.normal, info.held);  // 0 in held rows and columns
+  const Eigen::Map<const Eigen::Matrix<double, kParams, kParams, Eigen::RowMajor>> c(&info.inverse[0][0]);
   if (!c.allFinite()) return false;
   const double theta[kParams] = {m.cx, m.cy, m.r, m.v, m.b0, m.kx, m.ky, m.a};
   // Dropped parameters go to 0: the slopes (even lighting) and the blur
@@ -279,15 +284,17 @@ bool RestrictFit(const DiscModel& m, const DiscFitInfo& info, unsigned drop, Res
   for (int k = 0; k < kParams; ++k) {
     if ((drop & (1u << k)) != 0) d[nd++] = k;
   }
-  Eigen::MatrixXd cdd(nd, nd);
-  Eigen::VectorXd t(nd);
+  using Small = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, 0, kParams, kParams>;
+  using SmallVector = Eigen::Matrix<double, Eigen::Dynamic, 1, 0, kParams, 1>;
+  Small cdd(nd, nd);
+  SmallVector t(nd);
   for (int i = 0; i < nd; ++i) {
     t[i] = theta[d[i]];
     for (int j = 0; j < nd; ++j) cdd(i, j) = c(d[i], d[j]);
   }
-  const Eigen::LDLT<Eigen::MatrixXd> ldlt(cdd);
+  const Eigen::LDLT<Small> ldlt(cdd);
   if (ldlt.info() != Eigen::Success) return false;
-  const Eigen::VectorXd u = ldlt.solve(t);
+  const SmallVector u = ldlt.solve(t);
   const double noise2 = info.rms * info.rms;
   out.statistic = noise2 > 0 ? t.dot(u) / noise2 : 0;
   // The minimum of the quadratic model of the cost with the dropped
@@ -311,9 +318,10 @@ bool RestrictFit(const DiscModel& m, const DiscFitInfo& info, unsigned drop, Res
   out.model.a = shifted[7];
   double var[2];
   for (int p = 0; p < 2; ++p) {
-    Eigen::VectorXd cp(nd);
+    SmallVector cp(nd);
     for (int i = 0; i < nd; ++i) cp[i] = c(p, d[i]);
-    var[p] = c(p, p) - cp.dot(ldlt.solve(cp));
+    const SmallVector q = ldlt.solve(cp);
+    var[p] = c(p, p) - cp.dot(q);
   }
   out.errorX = var[0] >= 0 ? std::sqrt(noise2 * var[0]) : 0;
   out.errorY = var[1] >= 0 ? std::sqrt(noise2 * var[1]) : 0;

@@ -80,6 +80,8 @@ struct DiscFitInfo {
   // the parameters that were held.
   double normal[kDiscParams][kDiscParams] = {};
   unsigned held = 0;
+  // Its inverse over the free parameters, 0 in the held rows and columns.
+  double inverse[kDiscParams][kDiscParams] = {};
 };
 
 struct DiscFitOptions {
