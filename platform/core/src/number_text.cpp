@@ -180,11 +180,20 @@ int FixedOfModerate(char* text, double value) {
   p = std::to_chars(p, text + 64, whole).ptr;
   if constexpr (decimals > 0) {
     *p++ = '.';
-    unsigned long long digits = units % kPow10[decimals];
-    for (int i = decimals - 1; i >= 0; --i) {
-      p[i] = static_cast<char>('0' + digits % 10);
-      digits /= 10;
+    // Two digits at a time, from the last.
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    auto digits = static_cast<unsigned>(units % kPow10[decimals]);
+    int i = decimals;
+    for (; i >= 2; i -= 2) {
+      const unsigned pair = digits % 100;
+      digits /= 100;
+      p[i - 2] = kPairs[2 * pair];
+      p[i - 1] = kPairs[2 * pair + 1];
     }
+    if (i == 1) p[0] = static_cast<char>('0' + digits);
     p += decimals;
   }
   return static_cast<int>(p - text);
