@@ -14,9 +14,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,16 +42,11 @@ class ListModel : public QAbstractTableModel {
  public:
   // A row's cell texts one after the other, each ended by a NUL (texts come
   // from C strings and hold none); cells past the last one stored are empty.
-  // A row filled left to right just after it was added - as a list is
-  // filled - keeps its texts packed in the model's shared storage, so that a
-  // list of a million rows costs no allocation per row; a row changed in any
-  // other way moves its texts into a string of its own.
+  // One allocation per row keeps a list of a million rows small.
   struct Row {
-    const char* packed = nullptr;      // `size` bytes in m_store, unless `own`
-    std::unique_ptr<std::string> own;  // the texts, once the row has its own
-    std::uint32_t size = 0;
-    int stored = 0;  // cells held
+    std::string cells;
     qlonglong param = 0;
+    int stored = 0;  // cells in `cells`
   };
 
   explicit ListModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -81,7 +74,7 @@ class ListModel : public QAbstractTableModel {
   int Format(int col) const { return m_formats[Col(col)]; }
   const QString& Header(int col) const { return m_headers[Col(col)]; }
   std::string_view Text(int row, int col) const {
-    const std::string_view cells = Cells(m_rows[static_cast<size_t>(row)]);
+    const std::string& cells = m_rows[static_cast<size_t>(row)].cells;
     size_t begin = 0;
     for (int c = 0; c < col; ++c) {
       const size_t end = cells.find('\0', begin);
@@ -90,7 +83,7 @@ class ListModel : public QAbstractTableModel {
     }
     const size_t end = cells.find('\0', begin);
     if (end == std::string::npos) return {};
-    return cells.substr(begin, end - begin);
+    return std::string_view(cells).substr(begin, end - begin);
   }
   qlonglong Param(int row) const { return m_rows[static_cast<size_t>(row)].param; }
 
@@ -129,7 +122,6 @@ class ListModel : public QAbstractTableModel {
   void RemoveAllRows() {
     beginResetModel();
     m_rows.clear();
-    m_store.Clear();
     m_shown = 0;
     endResetModel();
   }
@@ -140,8 +132,7 @@ class ListModel : public QAbstractTableModel {
     m_formats.insert(m_formats.begin() + col, format);
     for (Row& r : m_rows)
       if (StoredCells(r) > col) {
-        const size_t at = Offset(r, col);
-        Own(r).insert(at, 1, '\0');
+        r.cells.insert(Offset(r, col), 1, '\0');
         ++r.stored;
       }
     endInsertColumns();
@@ -154,8 +145,7 @@ class ListModel : public QAbstractTableModel {
     for (Row& r : m_rows)
       if (StoredCells(r) > col) {
         const size_t begin = Offset(r, col);
-        std::string& cells = Own(r);
-        cells.erase(begin, cells.find('\0', begin) + 1 - begin);
+        r.cells.erase(begin, r.cells.find('\0', begin) + 1 - begin);
         --r.stored;
       }
     endRemoveColumns();
@@ -165,28 +155,17 @@ class ListModel : public QAbstractTableModel {
     const std::string_view value = text ? text : "";
     const int stored = StoredCells(r);
     if (stored <= col) {
-      // Filling a row left to right, the common case, only appends.
-      const size_t gap = static_cast<size_t>(col - stored);
-      const size_t more = gap + value.size() + 1;
-      char* packed = r.own ? nullptr : m_store.Extend(r.packed, r.size, more);
-      if (packed != nullptr) {
-        char* out = packed + r.size;
-        std::memset(out, '\0', gap);
-        if (!value.empty()) std::memcpy(out + gap, value.data(), value.size());
-        out[gap + value.size()] = '\0';
-        r.packed = packed;
-        r.size += static_cast<std::uint32_t>(more);
-      } else {
-        std::string& cells = Own(r);
-        cells.append(gap, '\0');
-        cells.append(value);
-        cells.push_back('\0');
-      }
+      // Filling a row left to right, the common case, only appends: room for
+      // a row of short numbers comes in one allocation.
+      if (r.cells.capacity() < 16 * static_cast<size_t>(Columns()))
+        r.cells.reserve(16 * static_cast<size_t>(Columns()));
+      r.cells.append(static_cast<size_t>(col - stored), '\0');
+      r.cells.append(value);
+      r.cells.push_back('\0');
       r.stored = col + 1;
     } else {
       const size_t begin = Offset(r, col);
-      std::string& cells = Own(r);
-      cells.replace(begin, cells.find('\0', begin) - begin, value);
+      r.cells.replace(begin, r.cells.find('\0', begin) - begin, value);
     }
     if (row < m_shown) {
       const QModelIndex i = index(row, col);
@@ -201,64 +180,14 @@ class ListModel : public QAbstractTableModel {
  private:
   static size_t Col(int col) { return static_cast<size_t>(col); }
   static int StoredCells(const Row& r) { return r.stored; }
-  static std::string_view Cells(const Row& r) {
-    if (r.own) return *r.own;
-    return r.size ? std::string_view(r.packed, r.size) : std::string_view();
-  }
-  // The row's texts in a string of its own, to be changed at will.
-  static std::string& Own(Row& r) {
-    if (!r.own) {
-      r.own = std::make_unique<std::string>(Cells(r));
-      r.packed = nullptr;
-      r.size = 0;
-    }
-    return *r.own;
-  }
   // Where cell col (< StoredCells) begins.
   static size_t Offset(const Row& r, int col) {
-    const std::string_view cells = Cells(r);
     size_t begin = 0;
-    for (int c = 0; c < col; ++c) begin = cells.find('\0', begin) + 1;
+    for (int c = 0; c < col; ++c) begin = r.cells.find('\0', begin) + 1;
     return begin;
   }
 
-  // Rows' packed texts, in chunks that never move; only the texts at the end
-  // can grow. What rows leave behind (removed, or moved into strings of their
-  // own) is given back when all rows go.
-  class PackedStore {
-   public:
-    // Room for `more` bytes right after the `size` bytes at `begin`, when
-    // these end the storage (or are none): where those bytes now begin - in
-    // a new chunk when this one is full. Null when they do not end it.
-    char* Extend(const char* begin, size_t size, size_t more) {
-      if (size != 0 && begin + size != m_end) return nullptr;
-      if (size + more > static_cast<size_t>(m_limit - m_end) + size) {
-        const size_t room = std::max(kChunk, size + more);
-        m_chunks.emplace_back(new char[room]);
-        char* chunk = m_chunks.back().get();
-        if (size != 0) std::memcpy(chunk, begin, size);
-        m_end = chunk + size + more;
-        m_limit = chunk + room;
-        return chunk;
-      }
-      char* const start = m_end - size;
-      m_end += more;
-      return start;
-    }
-    void Clear() {
-      m_chunks.clear();
-      m_end = m_limit = nullptr;
-    }
-
-   private:
-    static constexpr size_t kChunk = size_t{1} << 20;
-    std::vector<std::unique_ptr<char[]>> m_chunks;
-    char* m_end = nullptr;  // of what is used of the last chunk
-    char* m_limit = nullptr;
-  };
-
   std::vector<Row> m_rows;
-  PackedStore m_store;
   int m_shown = 0;
   bool m_flushQueued = false;
   std::vector<QString> m_headers;
