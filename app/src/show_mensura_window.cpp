@@ -1,5 +1,4 @@
 #include <mensura/dialog/calibration_dlg.h>
-#include <mensura/dialog/numeric_locale.h>
 #include <mensura/mensura.h>
 
 #include <cstddef>
@@ -21,7 +20,6 @@ int RunDialog(CalibrationSet** ppSet, const CCalibrationDlg::Extensions& extensi
   // Windows need a Qt application; a host that has its own keeps it.
   if (!mensura::ui::EnsureApplication()) return 0;
   AFX_MANAGE_STATE(AfxGetStaticModuleState());
-  CNumericLocaleScope cLocale;
   CCalibrationDlg dialog(nullptr);
   dialog.m_pSet = *ppSet;
   dialog.m_extensions = extensions;

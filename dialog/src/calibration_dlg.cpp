@@ -3,7 +3,6 @@
 #include <mensura/calibration/calibration_set.h>
 #include <mensura/dialog/calibration_dlg.h>
 #include <mensura/dialog/calibration_ids.h>
-#include <mensura/dialog/numeric_locale.h>
 #include <mensura/korvocommon/graphics_doc.h>
 #include <mensura/korvocommon/graphics_view.h>
 #include <mensura/korvovis/image.h>
@@ -48,16 +47,7 @@ CCalibrationDlg::~CCalibrationDlg() {
   m_pDoc = nullptr;
 }
 
-LRESULT CCalibrationDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  // Handlers format and parse numbers ("%f", atof, the float data exchange):
-  // all of them see the C locale, not the environment's. The public
-  // operations that convert numbers switch too, for callers from outside.
-  CNumericLocaleScope cLocale;
-  return CDialogEx::WindowProc(message, wParam, lParam);
-}
-
 void CCalibrationDlg::DoDataExchange(CDataExchange* pDX) {
-  CNumericLocaleScope cLocale;
   CDialogEx::DoDataExchange(pDX);
   DDX_Control(pDX, IDC_RECORD_LIST, m_listRecords);
   DDX_Text(pDX, IDC_CALIBRATION_NAME, m_strName);

@@ -7,14 +7,11 @@
 #include <mensura/calibration.h>
 #include <mensura/dialog/calibration_dlg.h>
 #include <mensura/dialog/calibration_ids.h>
-#include <mensura/dialog/numeric_locale.h>
 #include <mensura/korvocommon.h>
 #include <mensura/korvovis/grid_detect.h>
+#include <mensura/platform/number_text.h>
 
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -26,26 +23,25 @@ constexpr int kMaxSide = 10000;
 
 std::string Number(double v) {
   char text[32];
-  std::snprintf(text, sizeof text, "%g", v);
+  mensura::core::WriteGeneral(text, sizeof text, v, 6);  // "%g"
   return text;
 }
 
 bool ParseWhole(const CString& text, int& out) {
-  errno = 0;
-  char* end = nullptr;
-  const long v = std::strtol(text.GetString(), &end, 10);
+  const char* end = nullptr;
+  const long v = mensura::core::ReadLong(text.GetString(), &end);  // beyond long: saturated, so too large
   while (end != nullptr && *end == ' ') ++end;
-  if (end == text.GetString() || *end != '\0' || errno == ERANGE || v < 2 || v > kMaxSide) return false;
+  if (end == text.GetString() || *end != '\0' || v < 2 || v > kMaxSide) return false;
   out = static_cast<int>(v);
   return true;
 }
 
 bool ParsePitch(const CString& text, double& out) {
-  errno = 0;
-  char* end = nullptr;
-  const double v = std::strtod(text.GetString(), &end);
+  const char* end = nullptr;
+  bool outOfRange = false;
+  const double v = mensura::core::ReadDouble(text.GetString(), &end, &outOfRange);
   while (end != nullptr && *end == ' ') ++end;
-  if (end == text.GetString() || *end != '\0' || errno == ERANGE || !std::isfinite(v) || !(v > 0)) return false;
+  if (end == text.GetString() || *end != '\0' || outOfRange || !std::isfinite(v) || !(v > 0)) return false;
   out = v;
   return true;
 }
@@ -62,7 +58,6 @@ class CGridDetectDlg : public CDialog {
  protected:
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();
-    CNumericLocaleScope cLocale;
     SetDlgItemText(IDC_GRID_COLUMNS, std::to_string(m_columns).c_str());
     SetDlgItemText(IDC_GRID_ROWS, std::to_string(m_rows).c_str());
     SetDlgItemText(IDC_GRID_PITCH_X, Number(m_pitchX).c_str());
@@ -71,7 +66,6 @@ class CGridDetectDlg : public CDialog {
   }
   // A value that is no grid keeps the dialog open, with a message.
   void OnOK() override {
-    CNumericLocaleScope cLocale;
     CString columns, rows, px, py;
     GetDlgItemText(IDC_GRID_COLUMNS, columns);
     GetDlgItemText(IDC_GRID_ROWS, rows);

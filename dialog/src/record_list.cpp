@@ -3,10 +3,8 @@
 #include <mensura/dialog/calibration_dlg.h>
 #include <mensura/dialog/calibration_ids.h>
 #include <mensura/dialog/cell_format.h>
-#include <mensura/dialog/numeric_locale.h>
+#include <mensura/platform/number_text.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -30,7 +28,6 @@ void CCalibrationDlg::InitListColumns() {
 }
 
 void CCalibrationDlg::RefreshList() {
-  CNumericLocaleScope cLocale;
   m_listRecords.DeleteAllItems();
   if (m_pSet == nullptr) return;
   const std::vector<CalibrationItem*>& items = m_pSet->m_vecCalibrationItems;
@@ -110,26 +107,26 @@ void CCalibrationDlg::CommitCellEdit(CListCtrl* pList, const CString& text, int 
   if (row >= count) return;
 
   CalibrationItem* item = m_pSet->m_vecCalibrationItems[static_cast<size_t>(row)];
-  CNumericLocaleScope cLocale;
+  using namespace mensura::core;
   // "%0.4f" of the largest doubles takes 315 characters: the cell gets the
   // whole text, as RefreshList gives it, never a number cut short.
   char shown[512] = "";
   switch (col) {
     case 1:
-      item->ptPixel.x = std::atoi(text);
-      std::snprintf(shown, sizeof shown, "%4d", item->ptPixel.x);
+      item->ptPixel.x = ReadInt(text);                    // atoi
+      WriteInt(shown, sizeof shown, item->ptPixel.x, 4);  // "%4d"
       break;
     case 2:
-      item->ptPixel.y = std::atoi(text);
-      std::snprintf(shown, sizeof shown, "%4d", item->ptPixel.y);
+      item->ptPixel.y = ReadInt(text);
+      WriteInt(shown, sizeof shown, item->ptPixel.y, 4);
       break;
     case 3:
-      item->dWorldX = std::atof(text);
-      std::snprintf(shown, sizeof shown, "%0.4f", item->dWorldX);
+      item->dWorldX = ReadDouble(text);                   // atof
+      WriteFixed(shown, sizeof shown, item->dWorldX, 4);  // "%0.4f"
       break;
     case 4:
-      item->dWorldY = std::atof(text);
-      std::snprintf(shown, sizeof shown, "%0.4f", item->dWorldY);
+      item->dWorldY = ReadDouble(text);
+      WriteFixed(shown, sizeof shown, item->dWorldY, 4);
       break;
     default:
       break;

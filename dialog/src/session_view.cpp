@@ -3,13 +3,13 @@
 // confirmation warning come from the session's estimate.
 #include <mensura/calibration/calibration_set.h>
 #include <mensura/dialog/calibration_dlg.h>
-#include <mensura/dialog/numeric_locale.h>
 #include <mensura/korvocommon/graphics_doc.h>
 #include <mensura/korvocommon/graphics_obj.h>
 #include <mensura/korvocommon/graphics_view.h>
+#include <mensura/platform/number_text.h>
 
 #include <cmath>
-#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -82,7 +82,6 @@ void CCalibrationDlg::ShowResiduals() {
 
 void CCalibrationDlg::FillResidualColumn() {
   if (!m_extensions.residuals || m_pSet == nullptr) return;
-  CNumericLocaleScope cLocale;
   const mensura::session::Estimate& e = m_shownEstimate;
   std::vector<int> pairOf(static_cast<size_t>(m_listRecords.GetItemCount()), -1);
   if (e.ok)
@@ -94,7 +93,8 @@ void CCalibrationDlg::FillResidualColumn() {
     if (pairOf[i] >= 0) {
       const size_t k = static_cast<size_t>(pairOf[i]);
       const double pixels = mensura::calibration::InPixels(e.fit.pixToWorld, e.residuals.world[k]).Length();
-      std::snprintf(text, sizeof text, "%.3f%s", pixels, e.verdict.IsOutlier(k) ? " 离群" : "");
+      const int n = mensura::core::WriteFixed(text, sizeof text, pixels, 3);  // "%.3f"
+      if (n >= 0 && e.verdict.IsOutlier(k)) std::strncat(text, " 离群", sizeof text - 1 - static_cast<size_t>(n));
     }
     m_listRecords.SetItemText(static_cast<int>(i), kResidualColumn, text);
   }
@@ -106,7 +106,6 @@ bool CCalibrationDlg::ConfirmDespiteWarnings() {
   const std::vector<int> outliers = e.OutlierRows();
   const bool tooLarge = m_extensions.maxRmsWorld > 0 && e.residuals.rmsWorld > m_extensions.maxRmsWorld;
   if (outliers.empty() && !tooLarge) return true;
-  CNumericLocaleScope cLocale;
   std::string text = "标定结果可能有误。\n";
   if (!outliers.empty()) {
     text += "记录 ";
@@ -118,10 +117,14 @@ bool CCalibrationDlg::ConfirmDespiteWarnings() {
     text += " 与其余记录不符（世界坐标输错或圆心找错）。\n";
   }
   if (tooLarge) {
-    char line[160];
-    std::snprintf(line, sizeof line, "残差均方根 %.4g 超过上限 %.4g（世界单位）。\n", e.residuals.rmsWorld,
-                  m_extensions.maxRmsWorld);
-    text += line;
+    char rms[32], limit[32];  // "%.4g"
+    mensura::core::WriteGeneral(rms, sizeof rms, e.residuals.rmsWorld, 4);
+    mensura::core::WriteGeneral(limit, sizeof limit, m_extensions.maxRmsWorld, 4);
+    text += "残差均方根 ";
+    text += rms;
+    text += " 超过上限 ";
+    text += limit;
+    text += "（世界单位）。\n";
   }
   text += "“确定”仍然标定，“取消”返回修改。";
   return AfxMessageBox(text.c_str(), MB_OKCANCEL | MB_ICONWARNING) == IDOK;

@@ -13,6 +13,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "decimal_comma_locale.h"
 
@@ -168,6 +169,52 @@ TEST(NumberText, WritesWhatPrintfWrites) {
     std::snprintf(expected, sizeof expected, "%lld", v);
     EXPECT_STREQ(got, expected);
   }
+}
+
+// Exact halves of the last digit, the bounds of the quick integer path and
+// every precision it takes, against printf.
+TEST(NumberText, WritesTiesAndEveryPrecisionAsPrintfDoes) {
+  std::vector<double> values = {1.0 / 128,
+                                3.0 / 128,
+                                -5.0 / 128,
+                                0.5,
+                                1.5,
+                                2.5,
+                                -2.5,
+                                0.125,
+                                0.375,
+                                -0.0625,
+                                1e-9,
+                                -1e-9,
+                                0x1p33,
+                                -0x1p33,
+                                0x1p33 - 0.5,
+                                0x1p33 - 1e-6,
+                                8589934591.9999995,
+                                0x1p-1074,
+                                -0x1p-1022,
+                                4.9999999999e-7,
+                                5e-7,
+                                999999.9999995,
+                                123456.0078125};
+  std::mt19937_64 random(20270104);
+  std::uniform_int_distribution<long long> numerator(-(1LL << 40), 1LL << 40);
+  std::uniform_int_distribution<int> shift(0, 60);
+  std::uniform_real_distribution<double> spread(-1e10, 1e10);
+  for (int i = 0; i < 20000; ++i) {
+    values.push_back(std::ldexp(static_cast<double>(numerator(random)), -shift(random)));  // dyadic: ties occur
+    values.push_back(spread(random));
+    values.push_back(std::nextafter(std::round(spread(random)) + 0.5, 0.0));
+  }
+  char got[400], expected[400];
+  for (double v : values)
+    for (int decimals = 0; decimals <= 10; ++decimals) {
+      SCOPED_TRACE(testing::Message() << v << " with " << decimals << " decimals");
+      const int n = WriteFixed(got, sizeof got, v, decimals);
+      std::snprintf(expected, sizeof expected, "%.*f", decimals, v);
+      ASSERT_STREQ(got, expected);
+      ASSERT_EQ(n, static_cast<int>(std::strlen(expected)));
+    }
 }
 
 TEST(NumberText, ABufferTooSmallGetsNothing) {

@@ -1,5 +1,9 @@
 // The record list: rows, in-place editing, adding and deleting records.
+#include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <random>
+#include <sstream>
 
 #include "dialog_test_support.h"
 
@@ -29,6 +33,55 @@ TEST_F(RecordListTest, RowsShowTheRecordsInTheirFormats) {
     EXPECT_EQ(Row(dlg, 2), (Cells{"2", "120", "220", "3.500000", "4.250000"}));
     Key(&dlg, Qt::Key_Escape);
   });
+}
+
+// A few thousand imported records, over the whole range of values a file
+// may hold, show in every cell what printf makes of them in the list's
+// formats, row by row, and a row changed afterwards shows its new text.
+TEST_F(RecordListTest, ImportedRowsShowEveryRecordInTheListsFormats) {
+  const double edges[] = {0.0, -0.0,  0.5,    -0.25, 1.0 / 128, 3.0 / 128, 1e-7, -5e-7,         0.1,
+                          1e9, -1e10, 0x1p33, 8e15,  1e300,     -4.9e-324, 2.5,  123456.7890125};
+  std::mt19937_64 random(20270103);
+  std::uniform_int_distribution<int> pixel(-100000, 100000);
+  std::uniform_real_distribution<double> world(-1e4, 1e4);
+  std::ostringstream file;
+  file.precision(17);
+  constexpr int kRecords = 3000;
+  for (int i = 0; i < kRecords; ++i) {
+    const double wx = i < static_cast<int>(std::size(edges)) ? edges[i] : world(random);
+    const double wy = i % 3 == 0 ? std::round(world(random) * 4) / 4 : world(random) * 1e-3;
+    file << pixel(random) << ' ' << pixel(random) << ' ' << wx << ' ' << wy << '\n';
+  }
+  const std::string records = TempPath("import_cells.txt");
+  WriteFile(records, file.str());
+  std::vector<Cells> shown;
+  Cells changed;
+  int editedX = 0;  // record 1500's pixel x before the edit
+  Run(&m_set, [&](CCalibrationDlg& dlg) {
+    test::AnswerNextFileDialog(records);
+    Click(dlg, IDC_IMPORT_RECORDS);
+    for (int r = 0; r < dlg.m_listRecords.GetItemCount(); ++r) shown.push_back(Row(dlg, r));
+    editedX = m_set.GetItems()[1500]->ptPixel.x;
+    dlg.CommitCellEdit(&dlg.m_listRecords, "77", 1500, 1);
+    changed = Row(dlg, 1500);
+    Key(&dlg, Qt::Key_Escape);
+  });
+  ASSERT_EQ(m_set.GetItemCount(), kRecords + 3);
+  ASSERT_EQ(shown.size(), static_cast<size_t>(kRecords + 3));
+  auto printed = [](const char* format, auto value) {
+    char text[512];
+    std::snprintf(text, sizeof text, format, value);
+    return std::string(text);
+  };
+  for (int r = 0; r < kRecords + 3; ++r) {
+    const CalibrationItem& item = *m_set.GetItems()[static_cast<size_t>(r)];
+    const Cells expected = {printed("%i", r), printed("%d", r == 1500 ? editedX : item.ptPixel.x),
+                            printed("%d", item.ptPixel.y), printed("%04f", item.dWorldX),
+                            printed("%04f", item.dWorldY)};
+    ASSERT_EQ(shown[static_cast<size_t>(r)], expected) << "row " << r;
+  }
+  EXPECT_EQ(changed[1], "  77");
+  EXPECT_EQ(changed[0], "1500");
 }
 
 // Typing into a cell and leaving it stores the value and shows the edited

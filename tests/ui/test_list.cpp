@@ -2,6 +2,7 @@
 #include <QHeaderView>
 #include <QTableView>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "ui_test_support.h"
@@ -297,6 +298,73 @@ TEST_F(ListTest, ManyAppendedRowsReadBackAndReachTheView) {
   EXPECT_EQ(list.GetItemText(kRows - 1, 0), "");
   list.DeleteColumn(0);
   EXPECT_EQ(list.GetItemText(kRows - 1, 1), "x");
+}
+
+// Rows inserted anywhere, filled in any order, changed, removed, and columns
+// added and taken away read back exactly as a plain table of strings holds
+// them; long texts and a list over several blocks of storage included.
+TEST_F(ListTest, TextsStayRightWhateverOrderTheyAreSetIn) {
+  list.DeleteAllItems();
+  std::vector<std::vector<std::string>> expected;  // rows of 5 cells
+  std::mt19937 random(20270103);
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  auto text = [&] {
+    const int length = pick(10) == 0 ? 300 + pick(3000) : pick(24);
+    std::string t(static_cast<size_t>(length), 'a');
+    for (char& c : t) c = static_cast<char>('!' + pick(90));
+    return t;
+  };
+  auto compare = [&] {
+    ASSERT_EQ(list.GetItemCount(), static_cast<int>(expected.size()));
+    for (size_t r = 0; r < expected.size(); ++r)
+      for (int c = 0; c < 5; ++c)
+        ASSERT_EQ(list.GetItemText(static_cast<int>(r), c).str(), expected[r][static_cast<size_t>(c)])
+            << "row " << r << ", column " << c;
+  };
+  for (int step = 0; step < 60000; ++step) {
+    const int rows = static_cast<int>(expected.size());
+    const int what = pick(20);
+    if (rows == 0 || what < 6) {  // a row, mostly at the end, filled left to right or not at all
+      const int at = what == 0 && rows > 0 ? pick(rows) : rows;
+      const std::string first = text();
+      ASSERT_EQ(list.InsertItem(at, first.c_str()), at);
+      expected.insert(expected.begin() + at, std::vector<std::string>{first, "", "", "", ""});
+      if (what % 2 == 1)
+        for (int c = 1; c < 5; c += 1 + pick(2)) {
+          expected[static_cast<size_t>(at)][static_cast<size_t>(c)] = text();
+          list.SetItemText(at, c, expected[static_cast<size_t>(at)][static_cast<size_t>(c)].c_str());
+        }
+    } else if (what < 17) {  // any cell of any row
+      const int r = pick(rows), c = pick(5);
+      expected[static_cast<size_t>(r)][static_cast<size_t>(c)] = text();
+      list.SetItemText(r, c, expected[static_cast<size_t>(r)][static_cast<size_t>(c)].c_str());
+    } else if (what < 19) {
+      const int r = pick(rows);
+      ASSERT_TRUE(list.DeleteItem(r));
+      expected.erase(expected.begin() + r);
+    } else if (step % 97 == 0) {  // a column in front, then gone again
+      list.InsertColumn(0, "new", LVCFMT_LEFT, 20);
+      if (rows > 0) {
+        ASSERT_EQ(list.GetItemText(pick(rows), 0), "");
+      }
+      list.DeleteColumn(0);
+    }
+    if (step % 5000 == 0) compare();
+  }
+  compare();
+  // A list grown past its first blocks of storage, a text longer than one.
+  list.DeleteAllItems();
+  expected.clear();
+  const std::string huge(3 << 20, 'h');
+  for (int r = 0; r < 150000; ++r) {
+    expected.push_back({std::to_string(r), r == 70000 ? huge : std::to_string(r * 7), "", "x", ""});
+    list.InsertItem(r, expected.back()[0].c_str());
+    list.SetItemText(r, 1, expected.back()[1].c_str());
+    list.SetItemText(r, 3, "x");
+  }
+  compare();
+  list.EnsureVisible(70000, FALSE);  // the view learns of the rows
+  EXPECT_EQ(Table()->model()->index(70000, 1).data().toString().size(), huge.size());
 }
 
 }  // namespace

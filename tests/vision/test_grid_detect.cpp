@@ -112,6 +112,9 @@ std::vector<PlateRow> PlateRows() {
                        l.radiusFraction = 0.25;  // radius 6 px
                        l.blur = 0.8;
                      })));
+  rows.push_back(Row("SmallDotsFarApart", With(L(1600, 1200, 9, 7, 140, 4), [](PlateLayout& l) {
+                       l.radiusFraction = 0.06;  // radius 8.4 px, a pitch of 17 radii
+                     })));
   rows.push_back(Row("LargeCircles", With(L(3400, 2600, 7, 5, 420, -6), [](PlateLayout& l) {
                        l.radiusFraction = 0.45;  // radius 189 px
                        l.noise = 4;

@@ -15,8 +15,8 @@ namespace {
 // the size across the plate slowly).
 constexpr double kMaxRadiusRatio = 1.3;
 // The basis is searched within this many radii of the seed: a pitch of up to
-// 12 radii (circles far apart) is found.
-constexpr double kBasisReach = 12.0;
+// 24 radii (small circles far apart) is found.
+constexpr double kBasisReach = 24.0;
 // The second basis vector makes an angle of at least 53 degrees with the
 // first (|cos| below 0.6): a sheared or tilted plate keeps its two directions
 // well apart.

@@ -1,5 +1,6 @@
 #include "mensura/platform/number_text.h"
 
+#include <bit>
 #include <cfloat>
 #include <charconv>
 #include <climits>
@@ -130,12 +131,114 @@ double mensura::core::ReadDouble(const char* text, const char** end, bool* range
 
 int mensura::core::WriteInt(char* out, std::size_t size, long long value, int width) {
   char text[24];
-  const auto r = std::to_chars(text, text + sizeof text, value);
-  return Place(out, size, text, static_cast<int>(r.ptr - text), width, 0, ' ');
+  // Written in place when it surely fits and needs no padding.
+  char* const to = size > sizeof text ? out : text;
+  const auto r = std::to_chars(to, to + sizeof text, value);
+  const int length = static_cast<int>(r.ptr - to);
+  if (to == out && length >= width) {
+    out[length] = '\0';
+    return length;
+  }
+  return Place(out, size, to, length, width, 0, ' ');
 }
+
+namespace {
+
+__extension__ typedef unsigned __int128 Uint128;
+
+// value (|value| < 2^33) with `decimals` (0 to 9) digits after the point,
+// rounded as printf rounds - to nearest, a tie to the even last digit - worked
+// out exactly in integers: value is m * 2^e with m an integer of at most 53
+// bits and e <= -20, so value * 10^decimals = m * 10^decimals / 2^-e, where
+// m * 10^decimals fits in 83 bits and the rounded result in 63. Several times
+// quicker than the general conversion, which a list of a million rows feels.
+// Returns the length written to text, which holds at least 64 characters.
+// One instance per count of decimals, so that dividing by 10^decimals is a
+// multiplication.
+template <int decimals>
+int FixedOfModerate(char* text, double value) {
+  constexpr unsigned long long kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000};
+  // The significand as an integer m and the power of 2 that scales it.
+  const auto bits = std::bit_cast<unsigned long long>(value);
+  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  unsigned long long m = bits & ((1ULL << 52) - 1);
+  if (biased != 0) m |= 1ULL << 52;
+  const int e = (biased != 0 ? biased : 1) - 1075;
+  const Uint128 scaled = static_cast<Uint128>(m) * kPow10[decimals];
+  unsigned long long units = 0;  // value * 10^decimals, rounded
+  if (m != 0 && -e < 127) {      // else below half a unit of the last digit: 0
+    const int k = -e;
+    const Uint128 one = 1;
+    const Uint128 rest = scaled & ((one << k) - 1);
+    const Uint128 half = one << (k - 1);
+    units = static_cast<unsigned long long>(scaled >> k);
+    if (rest > half || (rest == half && (units & 1) != 0)) ++units;
+  }
+  char* p = text;
+  if (std::signbit(value)) *p++ = '-';
+  const unsigned long long whole = units / kPow10[decimals];
+  p = std::to_chars(p, text + 64, whole).ptr;
+  if constexpr (decimals > 0) {
+    *p++ = '.';
+    // Two digits at a time, from the last.
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    auto digits = static_cast<unsigned>(units % kPow10[decimals]);
+    int i = decimals;
+    for (; i >= 2; i -= 2) {
+      const unsigned pair = digits % 100;
+      digits /= 100;
+      p[i - 2] = kPairs[2 * pair];
+      p[i - 1] = kPairs[2 * pair + 1];
+    }
+    if (i == 1) p[0] = static_cast<char>('0' + digits);
+    p += decimals;
+  }
+  return static_cast<int>(p - text);
+}
+
+int FixedOfModerate(char* text, double value, int decimals) {
+  switch (decimals) {
+    case 0:
+      return FixedOfModerate<0>(text, value);
+    case 1:
+      return FixedOfModerate<1>(text, value);
+    case 2:
+      return FixedOfModerate<2>(text, value);
+    case 3:
+      return FixedOfModerate<3>(text, value);
+    case 4:
+      return FixedOfModerate<4>(text, value);
+    case 5:
+      return FixedOfModerate<5>(text, value);
+    case 6:
+      return FixedOfModerate<6>(text, value);
+    case 7:
+      return FixedOfModerate<7>(text, value);
+    case 8:
+      return FixedOfModerate<8>(text, value);
+    default:
+      return FixedOfModerate<9>(text, value);
+  }
+}
+
+}  // namespace
 
 int mensura::core::WriteFixed(char* out, std::size_t size, double value, int decimals, int width) {
   if (size == 0) return -1;
+  if (decimals >= 0 && decimals <= 9 && std::fabs(value) < 0x1p33) {
+    // At most 21 characters: written in place when they surely fit.
+    char text[64];
+    char* const to = size >= sizeof text ? out : text;
+    const int length = FixedOfModerate(to, value, decimals);
+    if (to == out && length >= width) {
+      out[length] = '\0';
+      return length;
+    }
+    return Place(out, size, to, length, width, std::signbit(value) ? 1 : 0, '0');
+  }
   const auto r = std::to_chars(out, out + size - 1, value, std::chars_format::fixed, decimals);
   if (r.ec != std::errc()) {
     out[0] = '\0';

@@ -63,9 +63,6 @@ class CCalibrationDlg : public CDialogEx {
   // The estimate the extensions show: residuals, outliers.
   mensura::session::Estimate CurrentEstimate();
 
-  // Every message runs with C-locale number conversions (see the .cpp).
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-
   // Record list
   void InitListColumns();
   // Rebuilds every row from the set.
