@@ -6,8 +6,10 @@
 // its peer: QPainter drawing the same visible part of an image already
 // converted to 32 bits; differs_pct counts the pixels that differ from the
 // peer's. 200 marks drawn through the context against one QPainter drawing
-// the same rectangles. And the view's coordinate conversions, which must not
-// allocate.
+// the same rectangles. The view's coordinate conversions, which must not
+// allocate. And a rubber band's hit test of an ellipse, a round rectangle
+// and a turned rectangle 4096, 2^20 and 2^28 rows tall (the region made and
+// tested, as a mark's hit test does): its time must not grow with the rows.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -288,6 +290,28 @@ void LPtoDP(benchmark::State& state) { Conversion<true>(state); }
 void DPtoLP(benchmark::State& state) { Conversion<false>(state); }
 BENCHMARK(LPtoDP);
 BENCHMARK(DPtoLP);
+
+// Arguments: the shape (0 ellipse, 1 round rectangle, 2 turned rectangle)
+// and log2 of its rows; the band covers the left third of its box.
+void RubberBandOverTallShape(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0));
+  const int rows = 1 << state.range(1), columns = 40000;
+  const POINT turned[4] = {{columns / 2, 0}, {columns, rows / 2}, {columns / 2, rows}, {0, rows / 2}};
+  const CRect band(0, 0, columns / 3, rows);
+  int hits = 0;
+  for (auto _ : state) {
+    CRgn region;
+    if (kind == 0)
+      region.CreateEllipticRgn(0, 0, columns, rows);
+    else if (kind == 1)
+      region.CreateRoundRectRgn(0, 0, columns, rows, columns / 2, rows / 2);
+    else
+      region.CreatePolygonRgn(turned, 4, WINDING);
+    hits += region.RectInRegion(&band) ? 1 : 0;
+  }
+  benchmark::DoNotOptimize(hits);
+}
+BENCHMARK(RubberBandOverTallShape)->ArgsProduct({{0, 1, 2}, {12, 20, 28}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
