@@ -259,7 +259,7 @@ class ListBackend : public ControlBackend {
       case LVM_DELETECOLUMN:
       case LVM_SETCOLUMNWIDTH:
         // What was drawn over the old rows would now cover the new ones.
-        ClearOverlay(s);
+        if (s.overlayShown) ClearOverlay(s);
         break;
       default:
         break;
