@@ -16,11 +16,11 @@ void CCircleTool::OnLButtonDown(CGraphicsView* view, UINT nFlags, const CPoint& 
   auto* sector = new CDrawCircle(CRect(local, CSize(0, 0)), kRingWidth, 0.0, kEndAngle);
   WatchDocument(view->GetDocument());
   m_pNewShape = sector;
-  mensura::korvocommon::detail::StartShape(view, sector, m_downPoint, local);
+  mensura::korvocommon::detail::StartShape(view, sector, s_downPoint, local);
 }
 
 void CCircleTool::OnLButtonUp(CGraphicsView* view, UINT nFlags, const CPoint& point) {
-  mensura::korvocommon::detail::FinishShape(view, std::exchange(m_pNewShape, nullptr), m_downPoint, nFlags, point);
+  mensura::korvocommon::detail::FinishShape(view, std::exchange(m_pNewShape, nullptr), s_downPoint, nFlags, point);
 }
 
 void CCircleTool::OnObjectLeaving(CGraphicsObj* obj) {

@@ -25,8 +25,8 @@ CDrawTool* CDrawTool::FindTool(int kind) {
 
 void CDrawTool::OnLButtonDown(CGraphicsView* view, UINT /*nFlags*/, const CPoint& point) {
   view->SetCapture();
-  m_downPoint = point;
-  m_lastPoint = point;
+  s_downPoint = point;
+  s_lastPoint = point;
 }
 
 void CDrawTool::OnLButtonDblClk(CGraphicsView* /*view*/, UINT /*nFlags*/, const CPoint& /*point*/) {}
@@ -37,7 +37,7 @@ void CDrawTool::OnLButtonUp(CGraphicsView* /*view*/, UINT /*nFlags*/, const CPoi
 }
 
 void CDrawTool::OnMouseMove(CGraphicsView* view, UINT /*nFlags*/, const CPoint& point) {
-  m_lastPoint = point;
+  s_lastPoint = point;
   CGraphicsObjList& selection = view->GetDocument()->m_selection;
   POSITION pos = selection.GetHeadPosition();
   while (pos != nullptr) {

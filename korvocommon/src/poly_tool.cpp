@@ -40,7 +40,7 @@ void CPolyTool::OnLButtonDown(CGraphicsView* view, UINT nFlags, const CPoint& po
   }
   local.x += 1;
   m_pPolygon->AddPoint(local, view);
-  mensura::korvocommon::detail::SelectionTool().BeginResize(m_pPolygon->GetHandleCount(), m_downPoint, local);
+  mensura::korvocommon::detail::SelectionTool().BeginResize(m_pPolygon->GetHandleCount(), s_downPoint, local);
 }
 
 void CPolyTool::OnLButtonDblClk(CGraphicsView* view, UINT /*nFlags*/, const CPoint& /*point*/) {

@@ -78,11 +78,11 @@ void CRectTool::OnLButtonDown(CGraphicsView* view, UINT nFlags, const CPoint& po
   shape->SetType(TypeForKind(m_kind));
   WatchDocument(view->GetDocument());
   m_pNewShape = shape;
-  mensura::korvocommon::detail::StartShape(view, shape, m_downPoint, local);
+  mensura::korvocommon::detail::StartShape(view, shape, s_downPoint, local);
 }
 
 void CRectTool::OnLButtonUp(CGraphicsView* view, UINT nFlags, const CPoint& point) {
-  mensura::korvocommon::detail::FinishShape(view, std::exchange(m_pNewShape, nullptr), m_downPoint, nFlags, point);
+  mensura::korvocommon::detail::FinishShape(view, std::exchange(m_pNewShape, nullptr), s_downPoint, nFlags, point);
 }
 
 void CRectTool::OnMouseMove(CGraphicsView* view, UINT nFlags, const CPoint& point) {

@@ -16,29 +16,29 @@ void CSelectTool::OnLButtonDown(CGraphicsView* view, UINT nFlags, const CPoint& 
   CGraphicsDoc* doc = view->GetDocument();
   CPoint local = point;
   view->DeviceToLogical(local);
-  m_selectMode = none;
+  s_selectMode = none;
 
   // Handles are grabbed only when exactly one object is selected.
   if (doc->m_selection.GetCount() == 1) {
     CGraphicsObj* obj = doc->m_selection.GetHead();
-    m_dragHandle = obj->HitTest(local, view, TRUE);
-    if (IsGrabbedHandle(m_dragHandle)) m_selectMode = size;
+    s_dragHandle = obj->HitTest(local, view, TRUE);
+    if (IsGrabbedHandle(s_dragHandle)) s_selectMode = size;
   }
 
-  if (m_selectMode == none) {
+  if (s_selectMode == none) {
     if (CGraphicsObj* obj = doc->ObjectAt(local)) {
-      m_selectMode = move;
+      s_selectMode = move;
       if (!view->IsSelected(obj)) view->SelectGraphic(obj, (nFlags & MK_SHIFT) != 0);
     }
   }
 
-  if (m_selectMode == none) {
+  if (s_selectMode == none) {
     if ((nFlags & MK_SHIFT) == 0) view->SelectGraphic(nullptr, FALSE);
-    m_selectMode = netSelect;
+    s_selectMode = netSelect;
     DrawBand(view, BandRect(point, point));
   }
 
-  m_lastLogical = local;
+  s_lastLogical = local;
   CDrawTool::OnLButtonDown(view, nFlags, point);
 }
 
@@ -50,8 +50,8 @@ void CSelectTool::OnLButtonDblClk(CGraphicsView* view, UINT nFlags, const CPoint
 }
 
 void CSelectTool::OnLButtonUp(CGraphicsView* view, UINT nFlags, const CPoint& point) {
-  if (IsCapturing(view) && m_selectMode == netSelect) {
-    const CRect band = BandRect(m_downPoint, m_lastPoint);
+  if (IsCapturing(view) && s_selectMode == netSelect) {
+    const CRect band = BandRect(s_downPoint, s_lastPoint);
     DrawBand(view, band);
     view->SelectGraphicsInRect(band, TRUE);
   }
@@ -63,11 +63,11 @@ void CSelectTool::OnMouseMove(CGraphicsView* view, UINT nFlags, const CPoint& po
 }
 
 void CSelectTool::BeginResize(int handle, const CPoint& press, const CPoint& logical) {
-  m_downPoint = press;
-  m_lastPoint = press;
-  m_selectMode = size;
-  m_dragHandle = handle;
-  m_lastLogical = logical;
+  s_downPoint = press;
+  s_lastPoint = press;
+  s_selectMode = size;
+  s_dragHandle = handle;
+  s_lastLogical = logical;
 }
 
 void mensura::korvocommon::detail::SelectionMouseMove(CGraphicsView* view, UINT nFlags, const CPoint& point,
@@ -92,49 +92,49 @@ void mensura::korvocommon::detail::SelectionMouseMove(CGraphicsView* view, UINT 
     return;
   }
 
-  if (select.m_selectMode == CDrawTool::netSelect) {
-    DrawBand(view, BandRect(select.m_downPoint, select.m_lastPoint));
-    DrawBand(view, BandRect(select.m_downPoint, point));
+  if (CDrawTool::s_selectMode == CDrawTool::netSelect) {
+    DrawBand(view, BandRect(CDrawTool::s_downPoint, CDrawTool::s_lastPoint));
+    DrawBand(view, BandRect(CDrawTool::s_downPoint, point));
     select.CDrawTool::OnMouseMove(view, nFlags, point);
     return;
   }
 
   CPoint local = point;
   view->DeviceToLogical(local);
-  const CSize delta = local - select.m_lastLogical;
+  const CSize delta = local - CDrawTool::s_lastLogical;
 
-  if (select.m_selectMode == CDrawTool::move || select.m_selectMode == CDrawTool::size) {
+  if (CDrawTool::s_selectMode == CDrawTool::move || CDrawTool::s_selectMode == CDrawTool::size) {
     POSITION pos = selection.GetHeadPosition();
     while (pos != nullptr) {
       CGraphicsObj* obj = selection.GetNext(pos);
-      if (select.m_selectMode == CDrawTool::move) {
+      if (CDrawTool::s_selectMode == CDrawTool::move) {
         CRect position = obj->m_position;
         position.OffsetRect(delta);
         obj->MoveTo(position, view);
-      } else if (IsGrabbedHandle(select.m_dragHandle)) {
-        const int handle = select.m_dragHandle;
+      } else if (IsGrabbedHandle(CDrawTool::s_dragHandle)) {
+        const int handle = CDrawTool::s_dragHandle;
         const bool turns = rule == RotationRule::selection ? (handle == kHandleTurn || handle == kHandleSecond)
                                                            : handle == CDrawCircle::startAngleHandle;
         if (turns) {
           // The press point goes in logical coordinates, like the pointer,
           // so that the object compares it with its centre in one space.
-          CPoint downLogical = select.m_downPoint;
+          CPoint downLogical = CDrawTool::s_downPoint;
           view->DeviceToLogical(downLogical);
-          obj->RotateByHandle(local, downLogical, rule == RotationRule::selection ? select.m_dragHandle : 0);
+          obj->RotateByHandle(local, downLogical, rule == RotationRule::selection ? CDrawTool::s_dragHandle : 0);
           view->InvalidateGraphic(obj);
         } else {
-          obj->MoveHandleTo(select.m_dragHandle, local, view);
+          obj->MoveHandleTo(CDrawTool::s_dragHandle, local, view);
         }
       }
     }
   }
-  select.m_lastLogical = local;
-  select.m_lastPoint = point;
+  CDrawTool::s_lastLogical = local;
+  CDrawTool::s_lastPoint = point;
 
-  if (select.m_selectMode == CDrawTool::size && CDrawTool::s_currentKind == CDrawTool::selectionKind &&
+  if (CDrawTool::s_selectMode == CDrawTool::size && CDrawTool::s_currentKind == CDrawTool::selectionKind &&
       !selection.IsEmpty()) {
-    SetCursor(selection.GetHead()->GetHandleCursor(select.m_dragHandle));
-    SendHandle(view, select.m_dragHandle);
+    SetCursor(selection.GetHead()->GetHandleCursor(CDrawTool::s_dragHandle));
+    SendHandle(view, CDrawTool::s_dragHandle);
   } else if (CDrawTool::s_currentKind == CDrawTool::selectionKind) {
     select.CDrawTool::OnMouseMove(view, nFlags, point);
   }

@@ -12,6 +12,11 @@
 
 CTypedPtrList<CPtrList, CDrawTool*> CDrawTool::s_toolList(10);
 int CDrawTool::s_currentKind = CDrawTool::selectionKind;
+CPoint CDrawTool::s_downPoint;
+CPoint CDrawTool::s_lastPoint;
+int CDrawTool::s_selectMode = CDrawTool::none;
+int CDrawTool::s_dragHandle = 0;
+CPoint CDrawTool::s_lastLogical;
 
 namespace {
 

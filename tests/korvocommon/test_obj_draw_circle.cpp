@@ -232,7 +232,7 @@ TEST(DrawCircleRotate, TheSelectionToolComparesThePressPointInLogicalCoordinates
   host.view->SelectGraphic(sector, FALSE);
   ASSERT_EQ(sector->GetHandle(9), CPoint(199, 29));
   host.Press(CPoint(100, 15));
-  ASSERT_EQ(SelectTool().m_dragHandle, 9);
+  ASSERT_EQ(CDrawTool::s_dragHandle, 9);
   host.Move(CPoint(150, 100), Qt::LeftButton);  // logical (300, 200): straight right of the centre
   host.Release(CPoint(150, 100));
   EXPECT_NEAR(sector->m_dStartAngle, 0.0, 1e-12);

@@ -38,12 +38,12 @@ TEST_F(SelectToolDrag, PressOnAnObjectSelectsAndMovesIt) {
   EXPECT_EQ(Selection(host.doc), (std::vector<CGraphicsObj*>{a}));
   EXPECT_EQ(a->m_position, CRect(120, 110, 220, 170));
   EXPECT_EQ(b->m_position, CRect(300, 100, 360, 200));
-  EXPECT_EQ(SelectTool().m_selectMode, CDrawTool::move);
+  EXPECT_EQ(CDrawTool::s_selectMode, CDrawTool::move);
 
   // Pressing the body of the only selected object (hit 100) moves it again.
   host.Drag(CPoint(130, 120), CPoint(120, 125));
   EXPECT_EQ(a->m_position, CRect(110, 115, 210, 175));
-  EXPECT_EQ(SelectTool().m_selectMode, CDrawTool::move);
+  EXPECT_EQ(CDrawTool::s_selectMode, CDrawTool::move);
 }
 
 TEST_F(SelectToolDrag, MovingFollowsTheCursorAtAnyZoomAndPan) {
@@ -63,8 +63,8 @@ TEST_F(SelectToolDrag, PressOnAHandleResizesEvenOutsideTheObject) {
   host.view->SelectGraphic(a, FALSE);
   // Handle 5 (bottom-right corner, 200/160) senses 4 client pixels around it.
   host.Press(CPoint(203, 163));
-  EXPECT_EQ(SelectTool().m_selectMode, CDrawTool::size);
-  EXPECT_EQ(SelectTool().m_dragHandle, 5);
+  EXPECT_EQ(CDrawTool::s_selectMode, CDrawTool::size);
+  EXPECT_EQ(CDrawTool::s_dragHandle, 5);
   host.Move(CPoint(250, 200), Qt::LeftButton);
   host.Move(CPoint(260, 210), Qt::LeftButton);
   host.Release(CPoint(260, 210));
@@ -79,7 +79,7 @@ TEST_F(SelectToolDrag, HandlesAreGrabbedOnlyWithASingleSelection) {
   host.view->SelectGraphic(a, FALSE);
   host.view->SelectGraphic(b, TRUE);
   host.Press(CPoint(203, 163));  // handle 5 of a, outside both objects
-  EXPECT_EQ(SelectTool().m_selectMode, CDrawTool::netSelect);
+  EXPECT_EQ(CDrawTool::s_selectMode, CDrawTool::netSelect);
   host.Release(CPoint(203, 163));
   EXPECT_TRUE(Selection(host.doc).empty()) << "a press on empty space clears the selection";
   EXPECT_EQ(a->m_position, CRect(100, 100, 200, 160));
@@ -130,7 +130,7 @@ TEST_F(SelectToolDrag, TheRotationHandleTurnsTheObject) {
   CDrawRect* rot = host.AddRect(CRect(400, 300, 500, 360), GO_ROTRECT);  // centre (450, 330), handle 9 at (450, 285)
   host.view->SelectGraphic(rot, FALSE);
   host.Press(CPoint(452, 286));
-  ASSERT_EQ(SelectTool().m_dragHandle, 9);
+  ASSERT_EQ(CDrawTool::s_dragHandle, 9);
   host.Move(CPoint(600, 330), Qt::LeftButton);  // straight to the right of the centre
   EXPECT_NEAR(rot->GetAngle(), 1.5707963, 1e-9);
   host.Move(CPoint(450 - 100, 330 + 100), Qt::LeftButton);  // down and to the left
@@ -146,8 +146,8 @@ TEST_F(SelectToolDrag, HandlesOfARotatedObjectAreWhereTheyAreDrawn) {
   a->SetAngle(1.5707963267948966);
   host.view->SelectGraphic(a, FALSE);
   host.Press(CPoint(180, 80));
-  EXPECT_EQ(SelectTool().m_selectMode, CDrawTool::size);
-  EXPECT_EQ(SelectTool().m_dragHandle, 1);
+  EXPECT_EQ(CDrawTool::s_selectMode, CDrawTool::size);
+  EXPECT_EQ(CDrawTool::s_dragHandle, 1);
   host.Move(CPoint(190, 70), Qt::LeftButton);  // (90, 90) in the object's frame
   host.Release(CPoint(190, 70));
   EXPECT_NEAR(a->m_position.left, 90, 1);
@@ -157,7 +157,7 @@ TEST_F(SelectToolDrag, HandlesOfARotatedObjectAreWhereTheyAreDrawn) {
   // Where the unrotated corner would be, there is nothing of a now.
   host.view->SelectGraphic(a, FALSE);
   host.Press(CPoint(100, 100));
-  EXPECT_EQ(SelectTool().m_selectMode, CDrawTool::netSelect);
+  EXPECT_EQ(CDrawTool::s_selectMode, CDrawTool::netSelect);
   host.Release(CPoint(100, 100));
 }
 

@@ -189,9 +189,9 @@ TEST_P(ShapeTools, RingSectorCreationAndItsHandles) {
   for (int handle : {10, 9}) {
     SCOPED_TRACE(handle);
     host.view->SetCapture();
-    SelectTool().m_selectMode = CDrawTool::size;
-    SelectTool().m_dragHandle = handle;
-    SelectTool().m_downPoint = CPoint(300, 300);
+    CDrawTool::s_selectMode = CDrawTool::size;
+    CDrawTool::s_dragHandle = handle;
+    CDrawTool::s_downPoint = CPoint(300, 300);
     tool->OnMouseMove(host.view, MK_LBUTTON, CPoint(100, 250));
     ReleaseCapture();
     EXPECT_EQ(sector->m_dStartAngle, 0.0);
@@ -200,7 +200,7 @@ TEST_P(ShapeTools, RingSectorCreationAndItsHandles) {
   }
   // The selection tool turns the end angle by handle 10.
   CDrawTool::s_currentKind = 0;
-  SelectTool().m_dragHandle = 10;
+  CDrawTool::s_dragHandle = 10;
   host.view->SetCapture();
   CDrawTool::FindTool(0)->OnMouseMove(host.view, MK_LBUTTON, CPoint(100, 250));
   ReleaseCapture();

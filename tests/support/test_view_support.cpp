@@ -74,7 +74,7 @@ ViewHost::ViewHost(CSize clientSize, bool caption) {
   EnsureGuiEnvironment();
   // Stale drag state of an earlier test must not leak into this one.
   CDrawTool::s_currentKind = 0;
-  SelectTool().m_selectMode = CDrawTool::none;
+  CDrawTool::s_selectMode = CDrawTool::none;
 
   LPCTSTR ownerClass = AfxRegisterWndClass(0, AfxGetApp()->LoadStandardCursor(IDC_ARROW));
   EXPECT_TRUE(owner.CreateEx(0, ownerClass, "view host", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, 0, 0,

@@ -266,7 +266,7 @@ std::vector<std::string> ViewStorm::Violations() const {
   const long bound = m_baseObjects + (Events() - m_eventsAtBase);
   if (m_doc->m_objects.GetCount() > bound)
     out.push_back(std::to_string(m_doc->m_objects.GetCount()) + " objects, more than " + std::to_string(bound));
-  const int mode = SelectTool().m_selectMode;
+  const int mode = CDrawTool::s_selectMode;
   if (mode < CDrawTool::none || mode > CDrawTool::size) out.push_back("select mode " + std::to_string(mode));
   return out;
 }

@@ -3,9 +3,11 @@
 //
 // One instance of every tool lives for the whole life of the module,
 // registered at load. The view sends each mouse and key event to
-// FindTool(s_currentKind). Points are client coordinates. Each tool keeps its
-// own state; the drag a shape tool starts is carried out, and kept, by the
-// selection tool (CSelectTool::BeginResize).
+// FindTool(s_currentKind). Points are client coordinates. The gesture in
+// progress is class-wide state; what else a tool needs (the shape it is
+// drawing) it keeps itself, and the document tells it when an object goes.
+// The drag a shape tool starts is carried out by the selection tool
+// (CSelectTool::BeginResize).
 #pragma once
 
 #include <mensura/platform.h>
@@ -40,7 +42,7 @@ class CDrawTool {
     ringSectorKind,  // 12
   };
 
-  // Drag modes of the selection machinery (CSelectTool::m_selectMode).
+  // Drag modes of the selection machinery (s_selectMode).
   enum SelectMode { none = 0, netSelect = 1, move = 2, size = 3 };
 
   // Stores the kind and appends the tool to the registry.
@@ -50,7 +52,7 @@ class CDrawTool {
   CDrawTool(const CDrawTool&) = delete;
   CDrawTool& operator=(const CDrawTool&) = delete;
 
-  // Captures the mouse for the view; m_downPoint = m_lastPoint = point.
+  // Captures the mouse for the view; s_downPoint = s_lastPoint = point.
   virtual void OnLButtonDown(CGraphicsView* view, UINT nFlags, const CPoint& point);
   // Also called on a right-button release. The base does nothing.
   virtual void OnLButtonDblClk(CGraphicsView* view, UINT nFlags, const CPoint& point);
@@ -68,12 +70,19 @@ class CDrawTool {
   static CDrawTool* FindTool(int kind);
 
   const int m_kind;
-  CPoint m_downPoint;  // where this tool's last button press happened
-  CPoint m_lastPoint;  // the last mouse position this tool saw
 
+  // The registry: every tool, in the order the tools were made.
+  static CTypedPtrList<CPtrList, CDrawTool*> s_toolList;
   // The kind of the tool the view sends its events to; a host sets it to
   // draw a shape, and every gesture ends by setting it back to 0.
   static int s_currentKind;
+  // Class-wide state of the gesture in progress, shared by the tools so that
+  // the selection tool carries on the drag a shape tool's press starts.
+  static CPoint s_downPoint;    // where the last button press happened (client)
+  static CPoint s_lastPoint;    // the last mouse position a tool saw (client)
+  static int s_selectMode;      // the drag mode of the selection machinery (SelectMode)
+  static int s_dragHandle;      // the handle a resize drags (1.., kHandleBody, 0)
+  static CPoint s_lastLogical;  // the last drag position, logical, for move deltas
 
  protected:
   // Called with every object that is about to leave the document this tool
@@ -85,7 +94,6 @@ class CDrawTool {
   void WatchDocument(CGraphicsDoc* doc) { m_watch.Watch(doc); }
 
  private:
-  static CTypedPtrList<CPtrList, CDrawTool*> s_toolList;
   mensura::korvocommon::RemovalWatch m_watch{[this](CGraphicsObj* obj) { OnObjectLeaving(obj); }};
 };
 

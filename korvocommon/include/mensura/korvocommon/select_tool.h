@@ -1,7 +1,7 @@
 // CSelectTool (kind 0): selects, moves, resizes and rotates the document's
 // objects with the mouse, deletes the selection with the Delete key and
 // nudges it with the arrow keys. It also carries out the drags that the
-// shape tools start, and keeps the state of the drag in progress.
+// shape tools start.
 #pragma once
 
 #include "draw_tool.h"
@@ -24,11 +24,8 @@ class CSelectTool : public CDrawTool {
 
   // Takes over the drag a shape tool's press starts: a resize by the handle,
   // pressed at the client point press, from the logical point logical.
+  // The drag in progress is the class-wide state of CDrawTool; it is only
+  // consulted while the view holds the capture, so a stale value after a
+  // release has no effect.
   void BeginResize(int handle, const CPoint& press, const CPoint& logical);
-
-  // The drag in progress. It is only consulted while the view holds the
-  // capture, so a stale value after a release has no effect.
-  int m_selectMode = none;
-  int m_dragHandle = 0;  // the handle a resize drags (1.., kHandleBody, 0)
-  CPoint m_lastLogical;  // the last drag position, logical, for move deltas
 };
