@@ -9,6 +9,7 @@
 #include <string>
 
 #include "export_test.h"
+#include "unused_display.h"
 
 using mensura::test::ExportTest;
 
@@ -21,12 +22,6 @@ struct DisplayCase : mensura::test::NamedRow {
 
 class ExportWithoutDisplay : public ExportTest, public ::testing::WithParamInterface<DisplayCase> {};
 
-// A display number no X server listens on.
-std::string UnusedDisplay() {
-  for (int n = 611;; ++n)
-    if (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) != 0) return ":" + std::to_string(n);
-}
-
 TEST_P(ExportWithoutDisplay, ReturnsZeroAtOnceAndSaysWhy) {
   // The process's application is made once; a run of several tests in one
   // process has it already.
@@ -34,7 +29,8 @@ TEST_P(ExportWithoutDisplay, ReturnsZeroAtOnceAndSaysWhy) {
   const DisplayCase& c = GetParam();
   unsetenv("QT_QPA_PLATFORM");
   unsetenv("WAYLAND_DISPLAY");
-  const std::string display = c.display ? (std::string(c.display) == "UNUSED" ? UnusedDisplay() : c.display) : "";
+  const std::string display =
+      c.display ? (std::string(c.display) == "UNUSED" ? mensura::test::UnusedDisplay() : c.display) : "";
   if (c.display)
     setenv("DISPLAY", display.c_str(), 1);
   else

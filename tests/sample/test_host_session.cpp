@@ -18,6 +18,7 @@
 #include "run_command.h"
 #include "sample_target.h"
 #include "set_file.h"
+#include "unused_display.h"
 
 namespace {
 
@@ -179,9 +180,7 @@ TEST_F(HostSession, CleanSessionLeavesStderrEmpty) {
 // A DISPLAY with no X server behind it is said and fails, where Qt would
 // abort the process; nothing is written.
 TEST_F(HostSession, StaleDisplayIsSaid) {
-  std::string display;
-  for (int n = 617; display.empty(); ++n)
-    if (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) != 0) display = ":" + std::to_string(n);
+  const std::string display = mensura::test::UnusedDisplay();
   const std::string out = File("stale.set");
   const Result r = RunCommand(kTimeout + "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=" + display + " " +
                               Quote(MENSURA_CALIBHOST) + " " + Quote(File("target.set")) + " -o " + Quote(out));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bmp_writer.h"
+#include "unused_display.h"
 
 #ifdef MENSURA_VIEWHOST
 
@@ -28,10 +29,13 @@ std::string Temp(const std::string& name) {
   return ::testing::TempDir() + "viewhost_" + std::to_string(getpid()) + "_" + name;
 }
 
-// A display number no X server listens on.
-std::string UnusedDisplay() {
-  for (int n = 613;; ++n)
-    if (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) != 0) return ":" + std::to_string(n);
+// 'text', quoted for the shell. Built by appending: GCC 12 at -O3 warns
+// falsely (-Wrestrict) about a literal joined to a temporary string.
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  quoted += text;
+  quoted += '\'';
+  return quoted;
 }
 
 class ViewhostStart : public ::testing::TestWithParam<ViewhostCase> {};
@@ -57,16 +61,16 @@ std::vector<ViewhostCase> Cases() {
   std::ofstream(image, std::ios::binary) << mensura::test::GreyBmp(40, 30, std::vector<std::uint8_t>(40 * 30, 90));
   std::ofstream(Temp("text.bmp")) << "not a picture";
   const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM";
-  const std::string stale = UnusedDisplay();
+  const std::string stale = mensura::test::UnusedDisplay();
   return {
       // A DISPLAY with no X server behind it is said, not an abort of Qt's.
-      {"StaleDisplay", "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=" + stale, "'" + image + "'", 1,
+      {"StaleDisplay", "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=" + stale, Quoted(image), 1,
        "viewhost: cannot connect to display " + stale, false},
       {"UnknownOption", noDisplay, "--bogus", 2, "viewhost: unknown option '--bogus'", false},
-      {"NoDisplayNoGrab", noDisplay, "'" + image + "'", 1, "no display", false},
-      {"OffscreenNoGrab", "env QT_QPA_PLATFORM=offscreen", "'" + image + "'", 1, "no display", false},
-      {"GrabWithoutDisplay", noDisplay, "--grab 'PICTURE' '" + image + "'", 0, "", true},
-      {"GrabUnreadable", noDisplay, "--grab 'PICTURE' '" + Temp("text.bmp") + "'", 1, "is not an image", false},
+      {"NoDisplayNoGrab", noDisplay, Quoted(image), 1, "no display", false},
+      {"OffscreenNoGrab", "env QT_QPA_PLATFORM=offscreen", Quoted(image), 1, "no display", false},
+      {"GrabWithoutDisplay", noDisplay, "--grab 'PICTURE' " + Quoted(image), 0, "", true},
+      {"GrabUnreadable", noDisplay, "--grab 'PICTURE' " + Quoted(Temp("text.bmp")), 1, "is not an image", false},
       {"GrabMissing", noDisplay, "--grab 'PICTURE' /nonexistent/image.bmp", 1, "is not an image", false},
   };
 }
@@ -93,7 +97,7 @@ TEST(ViewhostGrab, IsQuietWithoutARuntimeDirectory) {
 
 TEST(ViewhostHelp, GoesToStdoutWithStatusZero) {
   const std::string out = Temp("help.txt");
-  const int raw = std::system(("'" + std::string(MENSURA_VIEWHOST) + "' --help >'" + out + "' 2>/dev/null").c_str());
+  const int raw = std::system((Quoted(MENSURA_VIEWHOST) + " --help >" + Quoted(out) + " 2>/dev/null").c_str());
   ASSERT_TRUE(WIFEXITED(raw));
   EXPECT_EQ(WEXITSTATUS(raw), 0);
   std::ifstream in(out);
