@@ -8,13 +8,15 @@
 
 namespace mensura::test {
 
-// The bytes of a bottom-up 8-bit .bmp file with a grey palette whose pixel
-// (x, y) is grey[y * width + x] (top row first).
-inline std::string GreyBmp(int width, int height, const std::vector<std::uint8_t>& grey) {
-  const int stride = (width + 3) & ~3;
-  const std::uint32_t bitsOffset = 14 + 40 + 256 * 4;
-  const std::uint32_t size = bitsOffset + static_cast<std::uint32_t>(stride * height);
+namespace detail {
+
+// The file and info headers of a bottom-up uncompressed bitmap of bitCount
+// bits a pixel whose rows are stride bytes, followed by paletteEntries colours.
+inline std::string BmpHeaders(int width, int height, int bitCount, int stride, std::uint32_t paletteEntries) {
+  const std::uint32_t bitsOffset = 14 + 40 + paletteEntries * 4;
+  const std::uint32_t bits = static_cast<std::uint32_t>(stride) * static_cast<std::uint32_t>(height);
   std::string out;
+  out.reserve(bitsOffset + bits);
   auto u16 = [&](std::uint32_t v) {
     out += static_cast<char>(v & 0xFF);
     out += static_cast<char>((v >> 8) & 0xFF);
@@ -24,20 +26,30 @@ inline std::string GreyBmp(int width, int height, const std::vector<std::uint8_t
     u16(v >> 16);
   };
   out += "BM";
-  u32(size);
+  u32(bitsOffset + bits);
   u32(0);
   u32(bitsOffset);
   u32(40);  // BITMAPINFOHEADER
   u32(static_cast<std::uint32_t>(width));
   u32(static_cast<std::uint32_t>(height));
   u16(1);
-  u16(8);
+  u16(static_cast<std::uint32_t>(bitCount));
   u32(0);  // no compression
-  u32(static_cast<std::uint32_t>(stride * height));
+  u32(bits);
   u32(2835);
   u32(2835);
-  u32(256);
+  u32(paletteEntries);
   u32(0);
+  return out;
+}
+
+}  // namespace detail
+
+// The bytes of a bottom-up 8-bit .bmp file with a grey palette whose pixel
+// (x, y) is grey[y * width + x] (top row first).
+inline std::string GreyBmp(int width, int height, const std::vector<std::uint8_t>& grey) {
+  const int stride = (width + 3) & ~3;
+  std::string out = detail::BmpHeaders(width, height, 8, stride, 256);
   for (int i = 0; i < 256; ++i) {
     const char g = static_cast<char>(i);
     out += g;
@@ -56,33 +68,7 @@ inline std::string GreyBmp(int width, int height, const std::vector<std::uint8_t
 // pixel (x, y) has the grey level grey[y * width + x] in all three channels.
 inline std::string Grey24Bmp(int width, int height, const std::vector<std::uint8_t>& grey) {
   const int stride = (3 * width + 3) & ~3;
-  const std::uint32_t bitsOffset = 14 + 40;
-  const std::uint32_t size = bitsOffset + static_cast<std::uint32_t>(stride) * static_cast<std::uint32_t>(height);
-  std::string out;
-  out.reserve(size);
-  auto u16 = [&](std::uint32_t v) {
-    out += static_cast<char>(v & 0xFF);
-    out += static_cast<char>((v >> 8) & 0xFF);
-  };
-  auto u32 = [&](std::uint32_t v) {
-    u16(v & 0xFFFF);
-    u16(v >> 16);
-  };
-  out += "BM";
-  u32(size);
-  u32(0);
-  u32(bitsOffset);
-  u32(40);
-  u32(static_cast<std::uint32_t>(width));
-  u32(static_cast<std::uint32_t>(height));
-  u16(1);
-  u16(24);
-  u32(0);
-  u32(static_cast<std::uint32_t>(stride) * static_cast<std::uint32_t>(height));
-  u32(2835);
-  u32(2835);
-  u32(0);
-  u32(0);
+  std::string out = detail::BmpHeaders(width, height, 24, stride, 0);
   std::string row(static_cast<size_t>(stride), '\0');
   for (int y = height - 1; y >= 0; --y) {
     const std::uint8_t* src = grey.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
