@@ -155,6 +155,8 @@ py::tuple MapArray(const CalibrationSet& set, const py::object& x, const py::obj
     py_[i] = fy;
     pa[i] = fa;
   }
+  // Scalars the float overload did not take (integers, NumPy scalars) give floats too.
+  if (in[0].ndim() == 0) return py::make_tuple(px[0], py_[0], pa[0]);
   return py::make_tuple(ox, oy, oa);
 }
 
@@ -184,6 +186,7 @@ py::tuple MapToPixelArray(const CalibrationSet& set, const py::object& x, const 
     px[i] = fx;
     py_[i] = fy;
   }
+  if (in[0].ndim() == 0) return py::make_tuple(px[0], py_[0]);
   return py::make_tuple(ox, oy);
 }
 

@@ -73,6 +73,11 @@ def test_points_map_as_the_tool_maps_them_on_scalars_and_arrays(calibrated, run)
         assert tuple(a[index] for a in mapped) == calibration.map(xs[index], 395.0, angle)
     back = calibration.map_to_pixel(mapped[0], mapped[1])
     assert back[0][0, 1] == calibration.map_to_pixel(*calibration.map(599.0, 395.0)[:2])[0]
+    # Integers and NumPy scalars are scalars too: floats come back, the same values.
+    for scalar in (599, np.int64(599), np.float32(599)):
+        assert calibration.map(scalar, 395) == calibration.map(599.0, 395.0)
+        assert all(type(v) is float for v in calibration.map(scalar, 395))
+        assert calibration.map_to_pixel(scalar, 20) == calibration.map_to_pixel(599.0, 20.0)
 
 
 @pytest.mark.parametrize("case", ["missing", "directory", "corrupt", "truncated"])
