@@ -63,21 +63,21 @@ bool gQuick = false;
 // ---------------------------------------------------------------------------
 // Plates
 
-struct PlateSpec {
+struct PlateCase {
   const char* name;
   int width, height, columns, rows;
 };
 
-const PlateSpec kPlates[] = {
+const PlateCase kPlates[] = {
     {"1.3MP_7x5", 1280, 1024, 7, 5},    {"1.3MP_11x8", 1280, 1024, 11, 8},  {"5MP_7x5", 2592, 1944, 7, 5},
     {"5MP_15x11", 2592, 1944, 15, 11},  {"5MP_30x20", 2592, 1944, 30, 20},  {"20MP_7x5", 5184, 3888, 7, 5},
     {"20MP_30x20", 5184, 3888, 30, 20}, {"20MP_50x40", 5184, 3888, 50, 40}, {"50MP_7x5", 8192, 6144, 7, 5},
     {"50MP_30x20", 8192, 6144, 30, 20}, {"50MP_50x40", 8192, 6144, 50, 40},
 };
 
-bool Quick(const PlateSpec& p) { return static_cast<double>(p.width) * p.height <= 5.1e6; }
+bool Quick(const PlateCase& p) { return static_cast<double>(p.width) * p.height <= 5.1e6; }
 
-PlateLayout Layout(const PlateSpec& p) {
+PlateLayout Layout(const PlateCase& p) {
   PlateLayout l;
   l.width = p.width;
   l.height = p.height;
@@ -95,7 +95,7 @@ PlateLayout Layout(const PlateSpec& p) {
 }
 
 struct Plate {
-  PlateSpec spec;
+  PlateCase plate;
   PlateTruth truth;
   std::vector<std::uint8_t> grey;
   VisImage image;
@@ -116,9 +116,9 @@ Plate& GetPlate(int k) {
   auto it = cache.find(k);
   if (it == cache.end()) {
     auto p = std::make_unique<Plate>();
-    p->spec = kPlates[k];
-    p->grey = mensura::test::RenderGridPlate(Layout(p->spec), p->truth);
-    p->image.SetGrayData(p->grey.data(), p->spec.height, p->spec.width);
+    p->plate = kPlates[k];
+    p->grey = mensura::test::RenderGridPlate(Layout(p->plate), p->truth);
+    p->image.SetGrayData(p->grey.data(), p->plate.height, p->plate.width);
     it = cache.emplace(k, std::move(p)).first;
   }
   return *it->second;
@@ -127,8 +127,8 @@ Plate& GetPlate(int k) {
 const std::string& PlateFile(int k) {
   Plate& p = GetPlate(k);
   if (p.file.empty()) {
-    p.file = TempDir() + "/" + p.spec.name + ".bmp";
-    std::ofstream(p.file, std::ios::binary) << mensura::test::Grey24Bmp(p.spec.width, p.spec.height, p.grey);
+    p.file = TempDir() + "/" + p.plate.name + ".bmp";
+    std::ofstream(p.file, std::ios::binary) << mensura::test::Grey24Bmp(p.plate.width, p.plate.height, p.grey);
   }
   return p.file;
 }
@@ -151,19 +151,19 @@ void BM_Ours(benchmark::State& state, int k) {
   const Plate& p = GetPlate(k);
   mensura::vision::GridResult r;
   for (auto _ : state) {
-    r = mensura::vision::FindCircleGrid(p.image, {p.spec.columns, p.spec.rows, 1.0, 1.0});
+    r = mensura::vision::FindCircleGrid(p.image, {p.plate.columns, p.plate.rows, 1.0, 1.0});
     benchmark::DoNotOptimize(r);
   }
-  gOutcome[std::string("ours/") + p.spec.name] = OursRight(p, r) ? "ok" : "FAIL";
+  gOutcome[std::string("ours/") + p.plate.name] = OursRight(p, r) ? "ok" : "FAIL";
 }
 
 #ifdef MENSURA_HAVE_CALIB3D
 bool CvFind(const Plate& p, std::vector<cv::Point2f>& centres) {
-  const cv::Mat m(p.spec.height, p.spec.width, CV_8UC1, const_cast<std::uint8_t*>(p.grey.data()));
+  const cv::Mat m(p.plate.height, p.plate.width, CV_8UC1, const_cast<std::uint8_t*>(p.grey.data()));
   cv::SimpleBlobDetector::Params params;
   params.blobColor = 0;
   params.maxArea = 1e9f;
-  return cv::findCirclesGrid(m, cv::Size(p.spec.columns, p.spec.rows), centres, cv::CALIB_CB_SYMMETRIC_GRID,
+  return cv::findCirclesGrid(m, cv::Size(p.plate.columns, p.plate.rows), centres, cv::CALIB_CB_SYMMETRIC_GRID,
                              cv::SimpleBlobDetector::create(params));
 }
 
@@ -187,7 +187,7 @@ void BM_OpenCv(benchmark::State& state, int k) {
     found = CvFind(p, centres);
     benchmark::DoNotOptimize(centres.data());
   }
-  gOutcome[std::string("cv/") + p.spec.name] = CvRight(p, found, centres) ? "ok" : found ? "off" : "FAIL";
+  gOutcome[std::string("cv/") + p.plate.name] = CvRight(p, found, centres) ? "ok" : found ? "off" : "FAIL";
 }
 #endif
 
@@ -217,10 +217,10 @@ const int kProcessPlates[] = {0, 2, 5, 6};
 void BM_ProcessMensura(benchmark::State& state, int k) {
   const std::string& file = PlateFile(k);
   const Plate& p = GetPlate(k);
-  const std::string grid = std::to_string(p.spec.columns) + "x" + std::to_string(p.spec.rows);
+  const std::string grid = std::to_string(p.plate.columns) + "x" + std::to_string(p.plate.rows);
   int status = 0;
   for (auto _ : state) status = Spawn({MENSURA_CLI_PATH, "detect", file, "--grid", grid, "--pitch", "1"});
-  gOutcome[std::string("mensura/") + p.spec.name] = status == 0 ? "ok" : "FAIL";
+  gOutcome[std::string("mensura/") + p.plate.name] = status == 0 ? "ok" : "FAIL";
 }
 #endif
 
@@ -230,8 +230,8 @@ void BM_ProcessPeer(benchmark::State& state, int k) {
   const Plate& p = GetPlate(k);
   int status = 0;
   for (auto _ : state)
-    status = Spawn({MENSURA_DETECT_PEER, file, std::to_string(p.spec.columns), std::to_string(p.spec.rows)});
-  gOutcome[std::string("peer/") + p.spec.name] = status == 0 ? "ok" : "FAIL";
+    status = Spawn({MENSURA_DETECT_PEER, file, std::to_string(p.plate.columns), std::to_string(p.plate.rows)});
+  gOutcome[std::string("peer/") + p.plate.name] = status == 0 ? "ok" : "FAIL";
 }
 #endif
 
@@ -303,7 +303,7 @@ std::vector<std::uint8_t> Render(const std::string& kind, int w, int h, mensura:
 }
 
 const char* kHostileKinds[] = {"flat", "noise", "blobs", "two_plates", "plate_larger", "one_row"};
-const PlateSpec kHostileSizes[] = {{"5MP", 2592, 1944, 0, 0}, {"20MP", 5184, 3888, 0, 0}, {"50MP", 8192, 6144, 0, 0}};
+const PlateCase kHostileSizes[] = {{"5MP", 2592, 1944, 0, 0}, {"20MP", 5184, 3888, 0, 0}, {"50MP", 8192, 6144, 0, 0}};
 
 Hostile& GetHostile(int kind, int size) {
   static std::map<int, std::unique_ptr<Hostile>> cache;
@@ -434,7 +434,7 @@ void PrintTables(const TableReporter& rep) {
   };
   std::vector<Point> points;
   double worstSpeedUp = INFINITY;
-  for (const PlateSpec& p : kPlates) {
+  for (const PlateCase& p : kPlates) {
     if (gQuick && !Quick(p)) continue;
     const std::string ours = std::string("Ours/") + p.name, cv = std::string("OpenCv/") + p.name;
     const double a = MedianOf(rep, ours), b = MedianOf(rep, cv);
@@ -483,7 +483,7 @@ void PrintTables(const TableReporter& rep) {
   std::printf("%-12s | %9s %5s | %9s %5s | %8s\n", "plate", "mensura", "", "peer", "", "speed-up");
   double worstProcess = INFINITY;
   for (int k : kProcessPlates) {
-    const PlateSpec& p = kPlates[k];
+    const PlateCase& p = kPlates[k];
     if (gQuick && !Quick(p)) continue;
     const std::string a = std::string("ProcessMensura/") + p.name, b = std::string("ProcessPeer/") + p.name;
     const double pair = PairRatio(rep, a, b);

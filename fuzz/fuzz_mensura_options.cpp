@@ -52,7 +52,7 @@ const bool kOffscreen = [] {
 constexpr int kConfirm = 1003;  // "确定"
 
 struct Plate {
-  mensura::tools::TargetSpec spec;
+  mensura::tools::TargetSpec target;
   std::string path;
 };
 
@@ -60,20 +60,20 @@ struct Plate {
 const Plate& ThePlate() {
   static const Plate plate = [] {
     Plate p;
-    p.spec.width = 160;
-    p.spec.height = 120;
-    p.spec.columns = 5;
-    p.spec.rows = 4;
-    p.spec.regionSize = 20;
-    p.spec.transform.angle = 0.03;
-    p.spec.transform.scaleX = 10.0 / 24;
-    p.spec.transform.scaleY = -10.0 / 24;
-    p.spec.transform.translationX = -20 * p.spec.transform.scaleX;
-    p.spec.transform.translationY = -100 * p.spec.transform.scaleY;
+    p.target.width = 160;
+    p.target.height = 120;
+    p.target.columns = 5;
+    p.target.rows = 4;
+    p.target.regionSize = 20;
+    p.target.transform.angle = 0.03;
+    p.target.transform.scaleX = 10.0 / 24;
+    p.target.transform.scaleY = -10.0 / 24;
+    p.target.transform.translationX = -20 * p.target.transform.scaleX;
+    p.target.transform.translationY = -100 * p.target.transform.scaleY;
     const auto dir = std::filesystem::temp_directory_path() / ("fuzz_mensura_options_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     p.path = (dir / "plate.bmp").string();
-    if (!mensura::tools::WriteBmp24(p.path, p.spec.width, p.spec.height, mensura::tools::RenderTarget(p.spec)))
+    if (!mensura::tools::WriteBmp24(p.path, p.target.width, p.target.height, mensura::tools::RenderTarget(p.target)))
       std::abort();
     return p;
   }();
@@ -168,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const Plate& plate = ThePlate();
   CalibrationSet set;
-  mensura::tools::FillSampleSet(plate.spec, plate.path, set);
+  mensura::tools::FillSampleSet(plate.target, plate.path, set);
   const int records = set.GetItemCount();
   seams::MessageBoxSink boxes(action & 4 ? IDCANCEL : IDOK);
   CalibrationSet* pointer = &set;

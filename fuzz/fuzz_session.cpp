@@ -84,17 +84,17 @@ void WriteSeed(const std::string& path, char flags, const std::string& text) {
 
 void WriteSeeds(const std::string& dir) {
   using mensura::tools::TargetSpec;
-  std::vector<TargetSpec> specs(4, TargetSpec::Default());
-  specs[1].columns = 3;  // three points, the fewest an estimate takes
-  specs[1].rows = 1;
-  specs[2].columns = 2;
-  specs[2].rows = 2;
-  specs[3].transform.angle = 2.5;
-  specs[3].transform.scaleX = 1e-3;
+  std::vector<TargetSpec> targets(4, TargetSpec::Default());
+  targets[1].columns = 3;  // three points, the fewest an estimate takes
+  targets[1].rows = 1;
+  targets[2].columns = 2;
+  targets[2].rows = 2;
+  targets[3].transform.angle = 2.5;
+  targets[3].transform.scaleX = 1e-3;
   int n = 0;
-  for (const TargetSpec& spec : specs)
+  for (const TargetSpec& target : targets)
     for (char flags : {'\0', '\1'})
-      WriteSeed(dir + "/seed" + std::to_string(n++), flags, mensura::tools::RecordFileText(spec));
+      WriteSeed(dir + "/seed" + std::to_string(n++), flags, mensura::tools::RecordFileText(target));
 }
 
 }  // namespace

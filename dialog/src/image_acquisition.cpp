@@ -40,7 +40,7 @@ void CCalibrationDlg::ShowImage() {
 
   VisImage* image = nullptr;
   if (!CGraphicsView::LoadImageFile(&image, m_strImagePath)) {
-    // The specified dialog stays silent; the extended one says which file.
+    // The plain dialog stays silent; the extended one says which file.
     if (m_extensions.reportImageErrors) {
       CString text(kUnreadableImage);
       text += m_strImagePath;

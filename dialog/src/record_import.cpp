@@ -12,7 +12,7 @@ void CCalibrationDlg::OnImportRecords() {
                      TRUE);
   if (dialog.DoModal() != IDOK) return;
   if (m_pSet != nullptr) {
-    // The set reads the file as specified; the session gets a row for each
+    // The set reads the file as it always has; the session gets a row for each
     // record appended.
     SyncSession();
     std::ifstream in(dialog.GetPathName().GetString());

@@ -1,4 +1,4 @@
-// An image the dialog cannot read: the specified dialog stays silent, the
+// An image the dialog cannot read: the plain dialog stays silent, the
 // extended one names the file when the host asks for it.
 #include <algorithm>
 #include <cstddef>
@@ -21,7 +21,7 @@ class ExportImageError : public mensura::test::ExportTest {
     AddRecord(m_set, 0, 0, 0, 0, CRect(10, 10, 60, 60));
   }
   // Opens the dialog with options (null: the plain export) and cancels it;
-  // true when a message box named the image (the specified boxes, such as
+  // true when a message box named the image (the dialog's usual boxes, such as
   // the one about too few records, may come as well).
   bool NamesTheImage(const MensuraOptions* options) {
     test::MessageBoxSink boxes;

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "disc_fit_parts.h"
-#include "disc_special.h"
+#include "disc_functions.h"
 
 namespace mensura::vision::detail {
 namespace {

@@ -42,7 +42,7 @@ struct MensuraOptions {
   double maxRmsWorld;  // world units; 0: no RMS limit
   // Non-zero: an image the dialog cannot read (the set's image when the
   // dialog opens, or the file chosen with "加载图片") is named in a message
-  // box, "无法读取图像文件：PATH", where the specified dialog stays silent.
+  // box, "无法读取图像文件：PATH", where the plain dialog stays silent.
   int32_t reportImageErrors;
   // Non-zero: a button "自动识别" below "导入记录" finds the whole grid of
   // circles of the target in the image (columns, rows and pitch asked for in

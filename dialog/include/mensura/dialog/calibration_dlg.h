@@ -42,7 +42,7 @@ class CCalibrationDlg : public CDialogEx {
   float m_fNumericValue = 0.0f;
 
   // What the extended export (Show_MensuraWindowEx) turns on; all off, the
-  // dialog is the specified one.
+  // dialog is the plain export's.
   struct Extensions {
     bool subPixel = false;           // "确定" estimates both parameter sets from the sub-pixel centres
     bool residuals = false;          // residual vectors over the image, a residual column in the list

@@ -1,4 +1,4 @@
-// Special functions of the edge model in float, written so that loops over
+// The edge model's functions in float, written so that loops over
 // samples vectorise: exp of a non-positive argument and the normal
 // distribution's Phi and phi.
 #pragma once
