@@ -11,18 +11,15 @@
 #include <vector>
 
 #include "bmp_writer.h"
-#include "run_command.h"
+#include "mensura_tool.h"
 #include "synthetic_circle.h"
 
 namespace {
 
 using Result = mensura::test::CommandResult;
-
-// Runs the tool with a shell-quoted argument string; stderr is captured with
-// stdout unless told to drop it.
-Result RunTool(const std::string& args, bool withStderr = true) {
-  return mensura::test::RunCommand(std::string("'") + MENSURA_CLI + "' " + args, withStderr);
-}
+using mensura::test::Contains;
+using mensura::test::ReadFile;
+using mensura::test::RunTool;
 
 // ctest runs every case as its own process, in parallel: each process keeps
 // its files apart so that one process rewriting them cannot disturb another.
@@ -31,15 +28,6 @@ std::string Temp(const std::string& name) {
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // The names in a folder.
 std::vector<std::string> Entries(const std::string& dir) {
