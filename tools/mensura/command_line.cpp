@@ -157,8 +157,8 @@ int RunMap(const Console& console, const std::vector<std::string>& args) {
   float* values[] = {&request.x, &request.y, &request.angle};
   for (size_t i = 1; i < positional.size(); ++i) {
     if (!ParseFloat(positional[i].c_str(), *values[i - 1]))
-      return UsageError(console, std::string(names[i - 1]) + NumberProblem(positional[i].c_str()) + ": '" +
-                                     positional[i] + "'");
+      return UsageError(console,
+                        std::string(names[i - 1]) + NumberProblem(positional[i].c_str()) + ": '" + positional[i] + "'");
   }
   request.hasAngle = positional.size() == 4;
   return Map(console, request);
