@@ -208,6 +208,9 @@ std::vector<FailureCase> FailureCases() {
        "pixel point (0, 0)"},
       {"mapFewRecords", "map '" + Temp("few.set") + "' 1 2", 1, "at least three"},
       {"mapBadNumber", "map '" + Temp("few.set") + "' 1 abc", 2, "not a number"},
+      {"mapNumberTooLarge", "map '" + Temp("few.set") + "' 1e400 2", 2, "X is out of range: '1e400'"},
+      {"mapAngleBeyondFloat", "map '" + Temp("few.set") + "' 1 2 -1e39", 2, "ANGLE is out of range: '-1e39'"},
+      {"mapNotANumber", "map '" + Temp("few.set") + "' 1 nan", 2, "Y is not a number: 'nan'"},
       {"mapToPixelAngle", "map '" + Temp("few.set") + "' 1 2 0.5 --to-pixel", 2, "no ANGLE"},
       {"mapTwoModes", "map '" + Temp("few.set") + "' 1 2 --matrix --numeric", 2, "exclude each other"},
 #ifdef MENSURA_HAVE_CENTRES
