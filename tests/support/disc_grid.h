@@ -33,8 +33,7 @@ struct DiscGrid {
   std::vector<int> left, top;          // per disc: its tile's top-left pixel
 
   // The grid seen by camera, its noise drawn from seed.
-  DiscGrid(const GridCamera& camera, std::uint64_t seed)
-      : cam(camera), grey(static_cast<size_t>(width * height), 214) {
+  DiscGrid(const GridCamera& camera, std::uint64_t seed) : cam(camera), grey(static_cast<size_t>(width * height), 214) {
     const synthetic::DiscProfile profile(7.0, 1.0);
     std::mt19937_64 rng(seed);
     for (int j = 0; j < kRows; ++j)

@@ -2,6 +2,9 @@
 // and wrote, for the tests of its commands.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -14,6 +17,13 @@ namespace mensura::test {
 // stdout unless told to drop it.
 inline CommandResult RunTool(const std::string& args, bool withStderr = true) {
   return RunCommand(std::string("'") + MENSURA_CLI + "' " + args, withStderr);
+}
+
+// A file of this process's own in the tests' scratch folder, its name
+// starting with prefix: ctest runs every case as its own process, in
+// parallel, so that one process rewriting its files cannot disturb another.
+inline std::string ScratchFile(const std::string& prefix, const std::string& name) {
+  return ::testing::TempDir() + prefix + std::to_string(getpid()) + "_" + name;
 }
 
 inline std::string ReadFile(const std::string& path) {

@@ -16,16 +16,10 @@
 
 namespace {
 
-using Result = mensura::test::CommandResult;
-using mensura::test::Contains;
-using mensura::test::ReadFile;
-using mensura::test::RunTool;
+using namespace mensura::test;  // RunTool, ReadFile, Contains
+using Result = CommandResult;
 
-// ctest runs every case as its own process, in parallel: each process keeps
-// its files apart so that one process rewriting them cannot disturb another.
-std::string Temp(const std::string& name) {
-  return ::testing::TempDir() + "mensura_cli_" + std::to_string(getpid()) + "_" + name;
-}
+std::string Temp(const std::string& name) { return ScratchFile("mensura_cli_", name); }
 
 void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 

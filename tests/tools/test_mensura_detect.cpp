@@ -21,14 +21,10 @@
 
 namespace {
 
-using Result = mensura::test::CommandResult;
-using mensura::test::Contains;
-using mensura::test::ReadFile;
-using mensura::test::RunTool;
+using namespace mensura::test;  // RunTool, ReadFile, Contains
+using Result = CommandResult;
 
-std::string Temp(const std::string& name) {
-  return ::testing::TempDir() + "mensura_detect_" + std::to_string(getpid()) + "_" + name;
-}
+std::string Temp(const std::string& name) { return ScratchFile("mensura_detect_", name); }
 
 // A 7 x 5 plate turned by 20 degrees, written as a grey bitmap.
 struct Plate {
