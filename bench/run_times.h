@@ -58,7 +58,8 @@ inline double MedianPairRatio(const RunTimes& times, const std::string& a, const
   const auto ia = times.find(a), ib = times.find(b);
   if (ia == times.end() || ib == times.end()) return NAN;
   std::vector<double> r;
-  for (size_t i = 0; i < std::min(ia->second.size(), ib->second.size()); ++i) r.push_back(ia->second[i] / ib->second[i]);
+  for (size_t i = 0; i < std::min(ia->second.size(), ib->second.size()); ++i)
+    r.push_back(ia->second[i] / ib->second[i]);
   return Median(r);
 }
 
