@@ -56,11 +56,8 @@ extern char** environ;
 
 namespace {
 
-using mensura::test::MedianOf;
-using mensura::test::MedianPairRatio;
 using mensura::test::PlateLayout;
 using mensura::test::PlateTruth;
-using mensura::test::TimesReporter;
 
 int gReps = 5;
 bool gQuick = false;
@@ -388,7 +385,7 @@ std::string Outcome(const std::string& key) {
   return it == gOutcome.end() ? "-" : it->second;
 }
 
-void PrintTables(const TimesReporter& rep) {
+void PrintTables(const mensura::test::TimesReporter& rep) {
   std::printf("\nIn process, median of %d repetitions (ms); speed-up = OpenCV / ours, median of the pairs\n", gReps);
   std::printf("%-12s %7s %8s | %9s %5s | %10s %5s | %8s %8s\n", "plate", "MP", "circles", "ours", "", "findCirc", "",
               "speed-up", "of meds");
@@ -401,16 +398,16 @@ void PrintTables(const TimesReporter& rep) {
   for (const PlateCase& p : kPlates) {
     if (gQuick && !Quick(p)) continue;
     const std::string ours = std::string("Ours/") + p.name, cv = std::string("OpenCv/") + p.name;
-    const double a = MedianOf(rep.real, ours), b = MedianOf(rep.real, cv);
+    const double a = mensura::test::MedianOf(rep.real, ours), b = mensura::test::MedianOf(rep.real, cv);
     const double mp = static_cast<double>(p.width) * p.height / 1e6, n = static_cast<double>(p.columns) * p.rows;
-    const double pair = MedianPairRatio(rep.real, cv, ours);
+    const double pair = mensura::test::MedianPairRatio(rep.real, cv, ours);
     if (std::isfinite(pair)) worstSpeedUp = std::min(worstSpeedUp, pair);
     std::printf("%-12s %7.1f %8.0f | %9.2f %5s | %10.1f %5s | %8.1f %8.1f\n", p.name, mp, n, 1e3 * a,
                 Outcome(std::string("ours/") + p.name).c_str(), 1e3 * b, Outcome(std::string("cv/") + p.name).c_str(),
                 pair, b / a);
     // Ours runs on one thread: its CPU time is what a change of the machine's
     // load leaves alone, and the linear model is fitted to it.
-    points.push_back({mp, n, MedianOf(rep.cpu, ours), p.name});
+    points.push_back({mp, n, mensura::test::MedianOf(rep.cpu, ours), p.name});
   }
   std::printf(
       "(ok: every circle found within 1 px of its own (ours: with its index); off: found, some centre more "
@@ -452,10 +449,10 @@ void PrintTables(const TimesReporter& rep) {
     const PlateCase& p = kPlates[k];
     if (gQuick && !Quick(p)) continue;
     const std::string a = std::string("ProcessMensura/") + p.name, b = std::string("ProcessPeer/") + p.name;
-    const double pair = MedianPairRatio(rep.real, b, a);
+    const double pair = mensura::test::MedianPairRatio(rep.real, b, a);
     if (std::isfinite(pair)) worstProcess = std::min(worstProcess, pair);
-    std::printf("%-12s | %9.1f %5s | %9.1f %5s | %8.1f\n", p.name, 1e3 * MedianOf(rep.real, a),
-                Outcome(std::string("mensura/") + p.name).c_str(), 1e3 * MedianOf(rep.real, b),
+    std::printf("%-12s | %9.1f %5s | %9.1f %5s | %8.1f\n", p.name, 1e3 * mensura::test::MedianOf(rep.real, a),
+                Outcome(std::string("mensura/") + p.name).c_str(), 1e3 * mensura::test::MedianOf(rep.real, b),
                 Outcome(std::string("peer/") + p.name).c_str(), pair);
   }
   if (std::isfinite(worstProcess))
@@ -467,7 +464,7 @@ void PrintTables(const TimesReporter& rep) {
     if (gQuick && size == 2) continue;
     for (int kind = 0; kind < static_cast<int>(std::size(kHostileKinds)); ++kind) {
       const std::string name = std::string(kHostileKinds[kind]) + "/" + kHostileSizes[size].name;
-      const double t = MedianOf(rep.real, "Hostile/" + name);
+      const double t = mensura::test::MedianOf(rep.real, "Hostile/" + name);
       if (!std::isfinite(t)) continue;
       const Hostile& h = GetHostile(kind, size);
       worstHostile = std::max(worstHostile, t);
@@ -493,7 +490,7 @@ bool TakeOption(const char* arg) {
 int main(int argc, char** argv) {
   mensura::test::TakeOwnOptions(argc, argv, TakeOption);
   RegisterBenchmarks();
-  return mensura::test::RunAndPrint(argc, argv, [](const TimesReporter& reporter) {
+  return mensura::test::RunAndPrint(argc, argv, [](const mensura::test::TimesReporter& reporter) {
     PrintTables(reporter);
     std::error_code ec;
     std::filesystem::remove_all(TempDir(), ec);
