@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "calibration_view.h"
+
 namespace {
 
 // Drawing arguments of a region rectangle: purple outline, not filled.
@@ -71,7 +73,7 @@ BOOL CCalibrationDlg::OnInitDialog() {
     std::erase(m_residualMarks, obj);
   };
   m_pDoc = doc;
-  m_pView = new CGraphicsView(this);
+  m_pView = new mensura::dialog::detail::CalibrationView(this, [this] { OnRegionsMoved(); });
   if (!CreateGraphicsView()) {
     // The view object deletes itself when its window fails in creation;
     // either way the dialog carries on without one.
@@ -190,8 +192,8 @@ void CCalibrationDlg::OnNumericCheck() {
 }
 
 LRESULT CCalibrationDlg::OnViewLButtonUp(WPARAM, LPARAM) {
-  // A region dragged or sized: its row follows (the record only at the next search).
-  SyncSession();
+  // A drag or a size ends here.
+  OnRegionsMoved();
   return 0;
 }
 

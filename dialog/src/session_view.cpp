@@ -48,6 +48,11 @@ void CCalibrationDlg::SyncSession() {
   }
 }
 
+void CCalibrationDlg::OnRegionsMoved() {
+  SyncSession();
+  ShowResiduals();
+}
+
 mensura::session::Estimate CCalibrationDlg::CurrentEstimate() {
   SyncSession();
   return m_session.EstimateCalibration(m_extensions.subPixel ? mensura::session::Precision::kSubPixel
