@@ -60,7 +60,7 @@ void Nudges(benchmark::State& state, bool residuals) {
     for (auto _ : state) {
       dlg.m_pView->SendMessage(WM_KEYDOWN, key, 1);
       key = key == VK_RIGHT ? VK_LEFT : VK_RIGHT;  // back and forth, so that it stays in view
-      QCoreApplication::processEvents();            // the repaint
+      QCoreApplication::processEvents();           // the repaint
     }
     dlg.EndDialog(IDCANCEL);
   });

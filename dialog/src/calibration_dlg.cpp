@@ -69,6 +69,7 @@ BOOL CCalibrationDlg::OnInitDialog() {
   auto* doc = new CGraphicsDoc;
   doc->m_bAutoDelete = FALSE;
   doc->m_onRemoving = [this](CGraphicsObj* obj) {
+    if (m_droppingResidualMarks) return;
     ForgetRegion(obj);
     std::erase(m_residualMarks, obj);
   };

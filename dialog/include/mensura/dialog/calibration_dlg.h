@@ -127,5 +127,7 @@ class CCalibrationDlg : public CDialogEx {
   // Extensions: the list's residual column from the estimate shown.
   void FillResidualColumn();
   std::vector<CGraphicsObj*> m_residualMarks;
+  // While ShowResiduals removes its old marks.
+  bool m_droppingResidualMarks = false;
   mensura::session::Estimate m_shownEstimate;
 };
