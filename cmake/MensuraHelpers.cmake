@@ -43,7 +43,9 @@ endfunction()
 # CMake package (LIBDIR/pkgconfig), for hosts built without CMake: the
 # include folder, C++20 and the library, with the package's libraries it
 # links publicly as Requires. The prefix is found from the file's place, so
-# an installed tree can move.
+# an installed tree can move. Libs carries the library folder as a run path
+# too: a host linked with these flags starts without LD_LIBRARY_PATH or
+# ldconfig, wherever the package was installed.
 function(mensura_pkg_config target export_name)
   mensura_pkg_config_name(${export_name} pc_name)
   get_target_property(output ${target} OUTPUT_NAME)
@@ -68,7 +70,7 @@ function(mensura_pkg_config target export_name)
     string(APPEND text "Requires: ${requires}\n")
   endif()
   string(APPEND text "Cflags: -I\${includedir} -std=c++20\n")
-  string(APPEND text "Libs: -L\${libdir} -l${output}\n")
+  string(APPEND text "Libs: -L\${libdir} -Wl,-rpath,\${libdir} -l${output}\n")
   file(WRITE ${CMAKE_BINARY_DIR}/pkgconfig/${pc_name}.pc "${text}")
   install(FILES ${CMAKE_BINARY_DIR}/pkgconfig/${pc_name}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endfunction()

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "calibration_view.h"
+
 namespace {
 
 // Drawing arguments of a region rectangle: purple outline, not filled.
@@ -67,11 +69,12 @@ BOOL CCalibrationDlg::OnInitDialog() {
   auto* doc = new CGraphicsDoc;
   doc->m_bAutoDelete = FALSE;
   doc->m_onRemoving = [this](CGraphicsObj* obj) {
+    if (m_droppingResidualMarks) return;
     ForgetRegion(obj);
     std::erase(m_residualMarks, obj);
   };
   m_pDoc = doc;
-  m_pView = new CGraphicsView(this);
+  m_pView = new mensura::dialog::detail::CalibrationView(this, [this] { OnRegionsMoved(); });
   if (!CreateGraphicsView()) {
     // The view object deletes itself when its window fails in creation;
     // either way the dialog carries on without one.
@@ -190,8 +193,8 @@ void CCalibrationDlg::OnNumericCheck() {
 }
 
 LRESULT CCalibrationDlg::OnViewLButtonUp(WPARAM, LPARAM) {
-  // A region dragged or sized: its row follows (the record only at the next search).
-  SyncSession();
+  // A drag or a size ends here.
+  OnRegionsMoved();
   return 0;
 }
 

@@ -115,6 +115,34 @@ TEST_F(GraphicsDoc, RemoveDeletesFromTheMainOrTheBinaryPointListOnly) {
   EXPECT_FALSE(doc.ContainsOverlay(b));
 }
 
+TEST_F(GraphicsDoc, RemoveObjectsIsRemoveForEachInTheListsOrder) {
+  ProbeObj* a = Add(doc.m_objects, CRect(0, 0, 10, 10), "a");
+  ProbeObj* b = Add(doc.m_objects, CRect(0, 0, 10, 10), "b");
+  ProbeObj* c = Add(doc.m_objects, CRect(0, 0, 10, 10), "c");
+  ProbeObj* bin = Add(doc.m_binPoints, CRect(0, 0, 10, 10), "bin");
+  ProbeObj* overlay = Add(doc.m_overlays, CRect(0, 0, 10, 10), "overlay");
+  doc.m_selection.AddTail(c);
+  doc.m_selection.AddTail(b);
+  doc.m_selection.AddTail(a);
+  std::vector<std::string> told;
+  doc.m_onRemoving = [&](CGraphicsObj* obj) {
+    // Told while it is still alive and selected, before anything is deleted.
+    told.push_back(obj == a ? "a" : obj == c ? "c" : obj == bin ? "bin" : "?");
+    EXPECT_TRUE(log.empty());
+  };
+
+  doc.RemoveObjects({bin, c, nullptr, overlay, a, c});
+  EXPECT_EQ(told, (std::vector<std::string>{"a", "c", "bin"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"~a", "~c", "~bin"}));
+  ASSERT_EQ(doc.m_objects.GetCount(), 1);
+  EXPECT_EQ(doc.m_objects.GetHead(), b);
+  ASSERT_EQ(doc.m_selection.GetCount(), 1);
+  EXPECT_EQ(doc.m_selection.GetHead(), b);
+  EXPECT_TRUE(doc.m_binPoints.IsEmpty());
+  EXPECT_TRUE(doc.ContainsOverlay(overlay)) << "overlays are not removed";
+  doc.m_onRemoving = nullptr;
+}
+
 TEST_F(GraphicsDoc, DrawsTheListsInOrderWithTrackersOfSelectedObjects) {
   Add(doc.m_objects, CRect(0, 0, 10, 10), "obj1");
   ProbeObj* obj2 = Add(doc.m_objects, CRect(0, 0, 10, 10), "obj2");
