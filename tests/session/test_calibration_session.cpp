@@ -267,7 +267,7 @@ TEST(CalibrationSession, LoadsTheRowsOfASet) {
 // of world points. Clean sets drawn from those errors raise a false warning
 // in fewer than 1 % of calibrations.
 TEST(CalibrationSession, CentresAsFoundRarelyRaiseAFalseWarning) {
-  constexpr int kDiscs = 600, kTile = 40, kCalibrations = 4000;
+  constexpr int kDiscs = 600, kTile = 40, kCalibrations = 20000;
   const mensura::test::synthetic::DiscProfile profile(7.0, 1.0);
   std::mt19937_64 rng(11);
   std::uniform_real_distribution<double> phase(-0.5, 0.5);

@@ -97,7 +97,21 @@ Residual InPixels(const Parameters& pixToWorld, const Residual& world);
 //
 // A verdict needs at least kMinPairsForVerdict pairs; with fewer, or when the
 // fit is degenerate, `judged` is false and nothing is flagged.
-inline constexpr double kFalseAlarmRate = 0.005;
+//
+// The rate is 0.6 %, with room below the 1 % a clean calibration may warn
+// in: centres as the circle search finds them err a little more often than
+// Gaussian noise does, and clean sets of them warn in 0.73 % of calibrations
+// at this rate (Gaussian noise: 0.6 %). Sharing the rate among the pairs
+// (Bonferroni) is all but exact at such rates (on simulated clean grids of 9
+// to 35 pairs the largest F_i passes the level in the nominal share of sets),
+// so an exact level for the maximum would gain nothing. What the verdict
+// cannot recover is the noise it does not know: with 9 pairs s_i rests on 11
+// degrees of freedom, and a test told the true noise finds a 5-sigma mistype
+// more than twice as often (tests/calibration's OutlierGoals holds the
+// verdict to a share of that ideal). A known noise level is not used: real
+// residuals also hold the model's misfit (lens distortion), which such a
+// test would report as outliers.
+inline constexpr double kFalseAlarmRate = 0.006;
 inline constexpr double kOutlierFloorPixels = 1e-3;  // below this a misfit is rounding, not a mistake
 inline constexpr std::size_t kMinPairsForVerdict = 5;
 
