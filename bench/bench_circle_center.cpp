@@ -209,6 +209,11 @@ constexpr double kNoises[] = {0, 2, 5, 10};
 int kCellCircles = 480;
 std::uint64_t kTableSeed = 1;
 int kTableThreads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+// --table_blurs=0.5,0.7 and --table_bands=R4-8,R8-16 measure only those
+// cells of the table (empty: all); a cell's circles and noise are the same
+// as in the whole table, so that a subset reproduces its rows.
+std::vector<double> kTableBlurs;
+std::vector<std::string> kTableBands;
 
 struct Cell {
   double blur = 0;
@@ -307,6 +312,15 @@ std::vector<Cell> AllCells() {
     }
   }
   return cells;
+}
+
+// Whether the cell is in the subset the command line asks for.
+bool Selected(const Cell& cell) {
+  const bool blur = kTableBlurs.empty() || std::any_of(kTableBlurs.begin(), kTableBlurs.end(),
+                                                       [&](double b) { return std::abs(b - cell.blur) < 1e-9; });
+  const bool band = kTableBands.empty() ||
+                    std::find(kTableBands.begin(), kTableBands.end(), kBands[cell.band].name) != kTableBands.end();
+  return blur && band;
 }
 
 // ---------------------------------------------------------------------------
@@ -650,7 +664,9 @@ void PrintCellTable() {
   const int threads = std::clamp(kTableThreads, 1, groups);
   for (int t = 0; t < threads; ++t) {
     workers.emplace_back([&] {
-      for (int g = next++; g < groups; g = next++) MeasureGroup(g, rows, lensRows);
+      for (int g = next++; g < groups; g = next++) {
+        if (Selected(AllCells()[static_cast<std::size_t>(g) * std::size(kNoises)])) MeasureGroup(g, rows, lensRows);
+      }
     });
   }
   for (std::thread& w : workers) w.join();
@@ -664,6 +680,7 @@ void PrintCellTable() {
   int cellsMet = 0, cellCount = 0;
   double worstNoiseFree = 0, worstRatio = 0;
   for (const CellRow& row : rows) {
+    if (row.outcomes.empty()) continue;  // not in the subset measured
     const Cell& cell = row.cell;
     const Accuracy& ours = row.ours;
     char ratio[16] = "-";
@@ -702,7 +719,7 @@ void PrintCellTable() {
       "cvBlobDt: SimpleBlobDetector (multi-threshold), its largest blob.\n",
       kNoiseFreeGoal, kBoundGoal, cellsMet, cellCount, worstNoiseFree, worstRatio);
   PrintSummaries(rows);
-  std::erase_if(lensRows, [](const LensRow& r) { return r.cell.blur == 0; });
+  std::erase_if(lensRows, [](const LensRow& r) { return r.cell.blur == 0; });  // also the cells not measured
   PrintLensTable(lensRows);
 }
 
@@ -751,10 +768,23 @@ void PrintTimes(const mensura::test::TimesReporter& rep) {
       "(on a loaded machine the CPU time leaves out the waits for a processor).\n");
 }
 
+// The comma-separated items of a list.
+std::vector<std::string> SplitList(const std::string& list) {
+  std::vector<std::string> items;
+  for (std::size_t start = 0; start <= list.size();) {
+    const std::size_t end = std::min(list.find(',', start), list.size());
+    if (end > start) items.push_back(list.substr(start, end - start));
+    start = end + 1;
+  }
+  return items;
+}
+
 // Takes an option of this program's own (the benchmark library gets the
-// rest): --table_circles=N, --table_seed=S, --table_threads=N and
-// --cv_threads=N, the threads OpenCV may use (default: its own choice; 1
-// runs it on the calling thread alone, as ours runs).
+// rest): --table_circles=N, --table_seed=S, --table_threads=N,
+// --table_blurs=B,B,.. and --table_bands=NAME,.. (a subset of the table's
+// cells; --benchmark_filter=^$ leaves out the timing) and --cv_threads=N,
+// the threads OpenCV may use (default: its own choice; 1 runs it on the
+// calling thread alone, as ours runs).
 bool TakeOption(const char* arg) {
   using mensura::test::OptionValue;
   if (const char* v = OptionValue(arg, "--table_circles")) {
@@ -763,6 +793,27 @@ bool TakeOption(const char* arg) {
     kTableSeed = std::strtoull(v2, nullptr, 10);
   } else if (const char* v4 = OptionValue(arg, "--table_threads")) {
     kTableThreads = std::max(1, std::atoi(v4));
+  } else if (const char* v5 = OptionValue(arg, "--table_blurs")) {
+    for (const std::string& b : SplitList(v5)) {
+      char* end = nullptr;
+      const double blur = std::strtod(b.c_str(), &end);
+      if (*end != '\0' ||
+          std::none_of(std::begin(kBlurs), std::end(kBlurs), [&](double k) { return std::abs(k - blur) < 1e-9; })) {
+        std::fprintf(stderr, "bench_circle_center: '%s' is not one of the table's blurs (0 0.3 0.5 0.7 1 1.5 2.5)\n",
+                     b.c_str());
+        std::exit(2);
+      }
+      kTableBlurs.push_back(blur);
+    }
+  } else if (const char* v6 = OptionValue(arg, "--table_bands")) {
+    for (const std::string& b : SplitList(v6)) {
+      if (std::none_of(std::begin(kBands), std::end(kBands), [&](const Band& k) { return b == k.name; })) {
+        std::fprintf(stderr, "bench_circle_center: '%s' is not one of the table's bands (R4-8 R8-16 R16-32 R32-60)\n",
+                     b.c_str());
+        std::exit(2);
+      }
+      kTableBands.push_back(b);
+    }
   } else if (const char* v3 = OptionValue(arg, "--cv_threads")) {
 #ifdef MENSURA_HAVE_OPENCV
     cv::setNumThreads(std::atoi(v3));

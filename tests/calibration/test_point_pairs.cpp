@@ -172,26 +172,49 @@ class KnownNoiseTest {
     residualMaker_ = Eigen::MatrixXd::Identity(2 * n_, 2 * n_) -
                      design * (design.transpose() * design).inverse() * design.transpose();
     level_ = -2.0 * std::log(mensura::calibration::kFalseAlarmRate / n_);
+    // The normal's upper quantile for the rate, by bisection on its tail.
+    double lo = 0, hi = 10;
+    for (int k = 0; k < 100; ++k) {
+      const double mid = 0.5 * (lo + hi);
+      (0.5 * std::erfc(mid / std::sqrt(2.0)) > mensura::calibration::kFalseAlarmRate ? lo : hi) = mid;
+    }
+    oneSidedLevel_ = lo;
   }
 
   // The pairs it flags, by index.
   std::vector<bool> Flags(const std::vector<PointPair>& pairs) const {
-    Eigen::VectorXd misfit(2 * n_);
+    const Eigen::VectorXd r = Residuals(pairs);
+    std::vector<bool> flags(n_);
     for (int i = 0; i < n_; ++i) {
-      const double c = std::cos(cam_.angle), s = std::sin(cam_.angle);
+      const Eigen::Vector2d ri = r.segment<2>(2 * i);
+      flags[i] = ri.dot(Block(i).inverse() * ri) / (sigma_ * sigma_) > level_;
+    }
+    return flags;
+  }
+
+  // Whether the most powerful test for one given error (world units) of pair
+  // i finds it: told the noise, the pair, the error's direction and sense, it
+  // takes pair i's residual along that direction, N(0, 1) on a clean set, at
+  // the rate allowed per calibration.
+  bool FindsKnownError(const std::vector<PointPair>& pairs, int i, const Eigen::Vector2d& error) const {
+    const Eigen::Vector2d d = toPixel_ * error;
+    const double z = d.dot(Residuals(pairs).segment<2>(2 * i)) / (sigma_ * std::sqrt(d.dot(Block(i) * d)));
+    return z > oneSidedLevel_;
+  }
+
+ private:
+  // The pairs' least-squares residuals in pixels.
+  Eigen::VectorXd Residuals(const std::vector<PointPair>& pairs) const {
+    Eigen::VectorXd misfit(2 * n_);
+    const double c = std::cos(cam_.angle), s = std::sin(cam_.angle);
+    for (int i = 0; i < n_; ++i) {
       const double wx = c * cam_.sx * pairs[i].px - s * cam_.sy * pairs[i].py + cam_.tx;
       const double wy = s * cam_.sx * pairs[i].px + c * cam_.sy * pairs[i].py + cam_.ty;
       misfit.segment<2>(2 * i) = toPixel_ * Eigen::Vector2d(pairs[i].wx - wx, pairs[i].wy - wy);
     }
-    const Eigen::VectorXd r = residualMaker_ * misfit;
-    std::vector<bool> flags(n_);
-    for (int i = 0; i < n_; ++i) {
-      const Eigen::Matrix2d a = residualMaker_.block<2, 2>(2 * i, 2 * i);  // I - H_ii
-      const Eigen::Vector2d ri = r.segment<2>(2 * i);
-      flags[i] = ri.dot(a.inverse() * ri) / (sigma_ * sigma_) > level_;
-    }
-    return flags;
+    return residualMaker_ * misfit;
   }
+  Eigen::Matrix2d Block(int i) const { return residualMaker_.block<2, 2>(2 * i, 2 * i); }  // I - H_ii
 
  private:
   Camera cam_;
@@ -199,7 +222,8 @@ class KnownNoiseTest {
   int n_;
   Eigen::Matrix2d toPixel_;
   Eigen::MatrixXd residualMaker_;  // I - H
-  double level_;
+  double level_;                   // chi2(2), the rate shared among the pairs
+  double oneSidedLevel_;           // N(0, 1), the whole rate
 };
 
 // The goals, on sets of centres with Gaussian noise of sigma per coordinate,
@@ -207,12 +231,15 @@ class KnownNoiseTest {
 // raise a false warning in fewer than 1 % of calibrations, and a mistype of
 // `always` sigmas is flagged every time, alone.
 //
-// No test can flag a 5-sigma mistype every time: the ideal above misses a
-// quarter to a third of them (and told which record is wrong as well, still 4
-// to 13 %), so at 5 sigma the verdict is held to a share of what the ideal
-// finds on the same sets. Its shortfall is the price of estimating the noise
-// from the 2n - 7 degrees of freedom the pairs leave: with 9 records it finds
-// 24 % against the ideal's 69 %, with 20 57 % against 77 %, with 35 66 %
+// No test can flag a 5-sigma mistype every time: the most powerful test for
+// the very error made (told the noise, the record, the coordinate and the
+// sense) misses 1 to 5 % of them at this rate, and even one told the
+// transform as well misses 0.64 % (the normal's tail beyond 5 - 2.51). The
+// ideal above, which knows only the noise, misses a quarter to a third, so
+// at 5 sigma the verdict is held to a share of what the ideal finds on the
+// same sets. Its shortfall is the price of estimating the noise from the
+// 2n - 7 degrees of freedom the pairs leave: with 9 records it finds 24 %
+// against the ideal's 69 %, with 20 57 % against 77 %, with 35 66 %
 // against 77 %. It finds a mistype every time from 16 sigma (9 records), 11
 // (20) and 10 (35), where the ideal does from 11, 9 and 9.
 struct GoalRow : mensura::test::NamedRow {
@@ -228,7 +255,7 @@ class OutlierGoals : public ::testing::TestWithParam<GoalRow> {
   // sigma (either coordinate, either sense) and counts the sets where the
   // verdict and the ideal flag it, and where the verdict flags another too.
   struct Found {
-    int verdict = 0, ideal = 0, besides = 0;
+    int verdict = 0, ideal = 0, bound = 0, besides = 0;
   };
   Found Mistyped(double mistype, int trials, std::mt19937_64& rng) const {
     const GoalRow& row = GetParam();
@@ -244,11 +271,13 @@ class OutlierGoals : public ::testing::TestWithParam<GoalRow> {
       const int w = which(rng);
       const double error = (w & 1 ? -1 : 1) * mistype * row.sigma / cam_.PixelsPerWorld();
       (w & 2 ? pairs[bad].wy : pairs[bad].wx) += error;
+      const Eigen::Vector2d errorVector = w & 2 ? Eigen::Vector2d(0, error) : Eigen::Vector2d(error, 0);
       Fit fit;
       EXPECT_TRUE(EstimateFit(pairs, fit));
       const auto verdict = JudgeOutliers(pairs, fit);
       found.verdict += verdict.IsOutlier(bad);
       found.ideal += ideal.Flags(pairs)[bad];
+      found.bound += ideal.FindsKnownError(pairs, static_cast<int>(bad), errorVector);
       found.besides += verdict.outliers.size() > (verdict.IsOutlier(bad) ? 1u : 0u);
     }
     return found;
@@ -285,6 +314,7 @@ TEST_P(OutlierGoals, CleanSetsRarelyWarnAndAMistypedValueIsAlwaysFound) {
 
   const Found five = Mistyped(5, kPowerTrials, rng);
   EXPECT_LT(five.ideal, kPowerTrials) << "the ideal finds every 5-sigma mistype";
+  EXPECT_LT(five.bound, kPowerTrials) << "the most powerful test finds every 5-sigma mistype";
   EXPECT_GE(five.verdict, row.shareOfIdeal * five.ideal)
       << "at 5 sigma the verdict found " << five.verdict << " of " << kPowerTrials << ", the ideal " << five.ideal;
 }
