@@ -35,7 +35,9 @@
 #include <vector>
 
 #include "area_disc.h"
+#include "bench_options.h"
 #include "circle_search.h"
+#include "run_times.h"
 #include "synthetic_circle.h"
 
 #ifdef MENSURA_HAVE_OPENCV
@@ -445,46 +447,6 @@ void RegisterBenchmarks() {
   }
 }
 
-// Collects the real and the CPU time per iteration of every run of every
-// benchmark. On a shared machine the real time also counts the time the
-// process waited for a processor, which the CPU time leaves out.
-class TableReporter : public benchmark::ConsoleReporter {
- public:
-  // Colour codes only on a terminal (the flag --benchmark_color does not
-  // reach a reporter of one's own).
-  TableReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
-      real[r.run_name.function_name].push_back(r.GetAdjustedRealTime());  // ns
-      cpu[r.run_name.function_name].push_back(r.GetAdjustedCPUTime());
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, std::vector<double>> real, cpu;
-};
-
-double Median(std::vector<double> t) {
-  if (t.empty()) return NAN;
-  std::nth_element(t.begin(), t.begin() + static_cast<long>(t.size() / 2), t.end());
-  return t[t.size() / 2];
-}
-
-double MedianUs(const std::map<std::string, std::vector<double>>& times, const std::string& name) {
-  const auto it = times.find(name);
-  return it == times.end() ? NAN : Median(it->second) / 1000.0;
-}
-
-// Median over the repetitions of ours / theirs, each pair run back to back.
-double MedianPairRatio(const std::map<std::string, std::vector<double>>& times, const std::string& ours,
-                       const std::string& theirs) {
-  const auto a = times.find(ours), b = times.find(theirs);
-  if (a == times.end() || b == times.end()) return NAN;
-  std::vector<double> r;
-  for (size_t i = 0; i < std::min(a->second.size(), b->second.size()); ++i) r.push_back(a->second[i] / b->second[i]);
-  return Median(r);
-}
-
 // ---------------------------------------------------------------------------
 // Tables
 
@@ -784,15 +746,17 @@ void PrintConditionTable() {
   }
 }
 
-void PrintTimes(const TableReporter& rep) {
+void PrintTimes(const mensura::test::TimesReporter& rep) {
+  using mensura::test::MedianOf;
+  using mensura::test::MedianPairRatio;
   std::printf("\nTime per region, median of %d repetitions, regions mixed over every cell of the band\n", kRepetitions);
   std::printf("%-7s %9s %9s %7s %7s | %9s %9s %7s %7s\n", "band", "us ours", "us cv", "ratio", "pairs", "cpu ours",
               "cpu cv", "ratio", "pairs");
   for (const Band& b : kBands) {
     const std::string ours = "BM_CircleCenterExtrt/" + std::string(b.name);
     const std::string cv = "BM_OpenCvThresholdContourEllipse/" + std::string(b.name);
-    const double oursReal = MedianUs(rep.real, ours), cvReal = MedianUs(rep.real, cv);
-    const double oursCpu = MedianUs(rep.cpu, ours), cvCpu = MedianUs(rep.cpu, cv);
+    const double oursReal = 1e6 * MedianOf(rep.real, ours), cvReal = 1e6 * MedianOf(rep.real, cv);
+    const double oursCpu = 1e6 * MedianOf(rep.cpu, ours), cvCpu = 1e6 * MedianOf(rep.cpu, cv);
     std::printf("%-7s %9.2f %9.2f %7.2f %7.2f | %9.2f %9.2f %7.2f %7.2f\n", b.name, oursReal, cvReal, oursReal / cvReal,
                 MedianPairRatio(rep.real, ours, cv), oursCpu, cvCpu, oursCpu / cvCpu,
                 MedianPairRatio(rep.cpu, ours, cv));
@@ -815,72 +779,61 @@ std::vector<std::string> SplitList(const std::string& list) {
   return items;
 }
 
-// Takes the options of this program's own from argv, leaving the rest to
-// the benchmark library: --table_circles=N, --table_seed=S,
-// --table_threads=N, --table_blurs=B,B,.. and --table_bands=NAME,.. (a
-// subset of the table's cells; --benchmark_filter=^$ leaves out the timing)
-// and --cv_threads=N, the threads OpenCV may use (default: its own choice; 1
-// runs it on the calling thread alone, as ours runs).
-void TakeOwnOptions(int& argc, char** argv) {
-  int kept = 1;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&](const char* name) -> const char* {
-      const std::string prefix = std::string(name) + "=";
-      return arg.rfind(prefix, 0) == 0 ? argv[i] + prefix.size() : nullptr;
-    };
-    if (const char* v = value("--table_circles")) {
-      kCellCircles = std::max(1, std::atoi(v));
-    } else if (const char* v2 = value("--table_seed")) {
-      kTableSeed = std::strtoull(v2, nullptr, 10);
-    } else if (const char* v4 = value("--table_threads")) {
-      kTableThreads = std::max(1, std::atoi(v4));
-    } else if (const char* v5 = value("--table_blurs")) {
-      for (const std::string& b : SplitList(v5)) {
-        char* end = nullptr;
-        const double blur = std::strtod(b.c_str(), &end);
-        if (*end != '\0' ||
-            std::none_of(std::begin(kBlurs), std::end(kBlurs), [&](double k) { return std::abs(k - blur) < 1e-9; })) {
-          std::fprintf(stderr, "bench_circle_center: '%s' is not one of the table's blurs (0 0.3 0.5 0.7 1 1.5 2.5)\n",
-                       b.c_str());
-          std::exit(2);
-        }
-        kTableBlurs.push_back(blur);
+// Takes an option of this program's own (the benchmark library gets the
+// rest): --table_circles=N, --table_seed=S, --table_threads=N,
+// --table_blurs=B,B,.. and --table_bands=NAME,.. (a subset of the table's
+// cells; --benchmark_filter=^$ leaves out the timing) and --cv_threads=N,
+// the threads OpenCV may use (default: its own choice; 1 runs it on the
+// calling thread alone, as ours runs).
+bool TakeOption(const char* arg) {
+  using mensura::test::OptionValue;
+  if (const char* v = OptionValue(arg, "--table_circles")) {
+    kCellCircles = std::max(1, std::atoi(v));
+  } else if (const char* v2 = OptionValue(arg, "--table_seed")) {
+    kTableSeed = std::strtoull(v2, nullptr, 10);
+  } else if (const char* v4 = OptionValue(arg, "--table_threads")) {
+    kTableThreads = std::max(1, std::atoi(v4));
+  } else if (const char* v5 = OptionValue(arg, "--table_blurs")) {
+    for (const std::string& b : SplitList(v5)) {
+      char* end = nullptr;
+      const double blur = std::strtod(b.c_str(), &end);
+      if (*end != '\0' ||
+          std::none_of(std::begin(kBlurs), std::end(kBlurs), [&](double k) { return std::abs(k - blur) < 1e-9; })) {
+        std::fprintf(stderr, "bench_circle_center: '%s' is not one of the table's blurs (0 0.3 0.5 0.7 1 1.5 2.5)\n",
+                     b.c_str());
+        std::exit(2);
       }
-    } else if (const char* v6 = value("--table_bands")) {
-      for (const std::string& b : SplitList(v6)) {
-        if (std::none_of(std::begin(kBands), std::end(kBands), [&](const Band& k) { return b == k.name; })) {
-          std::fprintf(stderr, "bench_circle_center: '%s' is not one of the table's bands (R4-8 R8-16 R16-32 R32-60)\n",
-                       b.c_str());
-          std::exit(2);
-        }
-        kTableBands.push_back(b);
-      }
-    } else if (const char* v3 = value("--cv_threads")) {
-#ifdef MENSURA_HAVE_OPENCV
-      cv::setNumThreads(std::atoi(v3));
-#else
-      (void)v3;
-#endif
-    } else {
-      argv[kept++] = argv[i];
+      kTableBlurs.push_back(blur);
     }
+  } else if (const char* v6 = OptionValue(arg, "--table_bands")) {
+    for (const std::string& b : SplitList(v6)) {
+      if (std::none_of(std::begin(kBands), std::end(kBands), [&](const Band& k) { return b == k.name; })) {
+        std::fprintf(stderr, "bench_circle_center: '%s' is not one of the table's bands (R4-8 R8-16 R16-32 R32-60)\n",
+                     b.c_str());
+        std::exit(2);
+      }
+      kTableBands.push_back(b);
+    }
+  } else if (const char* v3 = OptionValue(arg, "--cv_threads")) {
+#ifdef MENSURA_HAVE_OPENCV
+    cv::setNumThreads(std::atoi(v3));
+#else
+    (void)v3;
+#endif
+  } else {
+    return false;
   }
-  argc = kept;
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  TakeOwnOptions(argc, argv);
+  mensura::test::TakeOwnOptions(argc, argv, TakeOption);
   RegisterBenchmarks();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  TableReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintTimes(reporter);
-  PrintCellTable();
-  PrintConditionTable();
-  benchmark::Shutdown();
-  return 0;
+  return mensura::test::RunAndPrint(argc, argv, [](const mensura::test::TimesReporter& reporter) {
+    PrintTimes(reporter);
+    PrintCellTable();
+    PrintConditionTable();
+  });
 }

@@ -38,9 +38,9 @@
 #include <string>
 #include <vector>
 
+#include "archive_bytes.h"
 #include "fuzz_seeds.h"
 #include "sample_target.h"
-#include "set_round_trip.h"
 
 namespace {
 
@@ -193,7 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(result == 0 || result == 1, "the export returns 0 or 1");
   Require(set.GetItemCount() == records, "the records stay in the set");
   CalibrationSet loaded;
-  mensura::test::LoadSet(mensura::test::StoredSet(set), loaded);
+  mensura::test::LoadBytes(loaded, mensura::test::StoreBytes(set));
   Require(loaded.GetItemCount() == records, "the set archives and loads back whole");
   return 0;
 }

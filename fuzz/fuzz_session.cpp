@@ -27,9 +27,9 @@
 #include <string>
 #include <vector>
 
+#include "archive_bytes.h"
 #include "fuzz_seeds.h"
 #include "sample_target.h"
-#include "set_round_trip.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ void RoundTrip(const CalibrationSession& session, Precision precision) {
   CalibrationSet set;
   session.Commit(set, precision);
   CalibrationSet loaded;
-  mensura::test::LoadSet(mensura::test::StoredSet(set), loaded);  // what the set stored must load
+  mensura::test::LoadBytes(loaded, mensura::test::StoreBytes(set));  // what the set stored must load
   CalibrationSession again;
   again.LoadFromSet(loaded);
   Require(again.RowCount() == set.GetItemCount(), "a loaded set gives one row per record");

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "archive_bytes.h"
 #include "fuzz_seeds.h"
-#include "set_round_trip.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ void WriteSeeds(const std::string& dir) {
     set.AddItem(item);
   }
   set.EstimateParameters();
-  const std::vector<BYTE> bytes = mensura::test::StoredSet(set);
+  const std::vector<BYTE> bytes = mensura::test::StoreBytes(set);
   std::ofstream(dir + "/grid.set", std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
@@ -55,6 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   set.MapPoint(10, 20, 0.5f, &x, &y, &a);
   CalibrationSet again;
   // A stored set must load: anything raised here is a fault.
-  mensura::test::LoadSet(mensura::test::StoredSet(set), again);
+  mensura::test::LoadBytes(again, mensura::test::StoreBytes(set));
   return 0;
 }

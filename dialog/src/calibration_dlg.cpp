@@ -32,6 +32,7 @@ ON_EN_CHANGE(IDC_CELL_EDIT, &CCalibrationDlg::OnChangeCellEdit)
 ON_EN_KILLFOCUS(IDC_CELL_EDIT, &CCalibrationDlg::OnKillFocusCellEdit)
 ON_BN_CLICKED(IDC_ADD_RECORD, &CCalibrationDlg::OnAddRecord)
 ON_MESSAGE(WM_VIEW_LBUTTONUP, &CCalibrationDlg::OnViewLButtonUp)
+ON_MESSAGE(WM_VIEW_ZOOMED, &CCalibrationDlg::OnViewZoomed)
 ON_BN_CLICKED(IDC_NUMERIC_CHECK, &CCalibrationDlg::OnNumericCheck)
 ON_BN_CLICKED(IDC_IMPORT_RECORDS, &CCalibrationDlg::OnImportRecords)
 ON_BN_CLICKED(IDC_DELETE_RECORD, &CCalibrationDlg::OnDeleteRecord)
@@ -195,6 +196,13 @@ void CCalibrationDlg::OnNumericCheck() {
 LRESULT CCalibrationDlg::OnViewLButtonUp(WPARAM, LPARAM) {
   // A drag or a size ends here.
   OnRegionsMoved();
+  return 0;
+}
+
+LRESULT CCalibrationDlg::OnViewZoomed(WPARAM, LPARAM) {
+  // The marks are drawn in image pixels, so a zoom step would scale their
+  // magnification with it; the plain dialog does nothing here.
+  ShowResiduals();
   return 0;
 }
 

@@ -67,9 +67,15 @@ void CCalibrationDlg::ShowResiduals() {
   // emptied here, so the document's callback has nothing to do for them.
   const std::vector<CGraphicsObj*> old = std::move(m_residualMarks);
   m_residualMarks.clear();
-  m_droppingResidualMarks = true;
-  m_pDoc->RemoveObjects(old);
-  m_droppingResidualMarks = false;
+  {
+    // Cleared however the removal ends, so that no later removal skips a region.
+    struct Dropping {
+      bool& flag;
+      explicit Dropping(bool& f) : flag(f) { flag = true; }
+      ~Dropping() { flag = false; }
+    } dropping(m_droppingResidualMarks);
+    m_pDoc->RemoveObjects(old);
+  }
   m_shownEstimate = CurrentEstimate();
   const mensura::session::Estimate& e = m_shownEstimate;
   if (e.ok) {

@@ -143,7 +143,7 @@ void CGraphicsDoc::RemoveObjects(const std::vector<CGraphicsObj*>& objs) {
     while (pos != nullptr && !doomed.empty()) {
       const POSITION at = pos;
       CGraphicsObj* obj = list->GetNext(pos);
-      // Erased when found: an object in both lists goes from the main one, as Remove takes it.
+      // Erased when found: each object goes once, however often it is listed.
       if (doomed.erase(obj) == 0) continue;
       NotifyRemoving(obj);
       list->RemoveAt(at);

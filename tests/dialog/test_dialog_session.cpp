@@ -1,5 +1,6 @@
 // The dialog as a view over its calibration session: row i stands for record
 // i, regions follow their rectangles, centres keep their fractions.
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -23,6 +24,15 @@ class DialogSessionTest : public DialogTest {
       AddRecord(m_set, 0, 0, 10.0 * k, 0, CRect(x - 22, y - 22, x + 22, y + 22));
     }
   }
+  // World points off one line, so that the three records calibrate, and
+  // off the discs' own layout, so that their residuals show.
+  void GiveCalibratingWorldPoints() {
+    const double world[3][2] = {{8, -7}, {20, -7.6}, {14, -17.2}};
+    for (size_t k = 0; k < 3; ++k) {
+      m_set.GetItems()[k]->dWorldX = world[k][0];
+      m_set.GetItems()[k]->dWorldY = world[k][1];
+    }
+  }
   std::vector<Disc> m_discs;
   std::string m_path;
   CalibrationSet m_set;
@@ -38,19 +48,27 @@ std::vector<std::vector<std::string>> ListText(CCalibrationDlg& dlg, int columns
   return rows;
 }
 
-// Where the residual marks over the image start (green lines, magenta for
-// an outlier), sorted.
-std::vector<std::pair<int, int>> ResidualMarkStarts(CCalibrationDlg& dlg) {
-  std::vector<std::pair<int, int>> starts;
+// The residual marks over the image (green lines, magenta for an outlier),
+// each from its start to its end in image pixels, sorted by their starts.
+std::vector<std::pair<CPoint, CPoint>> ResidualMarks(CCalibrationDlg& dlg) {
+  std::vector<std::pair<CPoint, CPoint>> marks;
   POSITION pos = dlg.m_pDoc->m_objects.GetHeadPosition();
   while (pos != nullptr) {
     const CGraphicsObj* obj = dlg.m_pDoc->m_objects.GetNext(pos);
     const COLORREF color = obj->m_pen.lopnColor;
     if (obj->GetType() != GO_LINE || (color != 0x00C000 && color != 0xFF00FF)) continue;
     const CRect r = obj->GetImageRect();
-    starts.emplace_back(r.left, r.top);
+    marks.emplace_back(r.TopLeft(), r.BottomRight());
   }
-  std::sort(starts.begin(), starts.end());
+  std::sort(marks.begin(), marks.end(), [](const auto& a, const auto& b) {
+    return std::make_pair(a.first.x, a.first.y) < std::make_pair(b.first.x, b.first.y);
+  });
+  return marks;
+}
+
+std::vector<std::pair<int, int>> ResidualMarkStarts(CCalibrationDlg& dlg) {
+  std::vector<std::pair<int, int>> starts;
+  for (const auto& [start, end] : ResidualMarks(dlg)) starts.emplace_back(start.x, start.y);
   return starts;
 }
 
@@ -138,12 +156,7 @@ TEST_F(DialogSessionTest, ANudgedRegionMovesItsRowAtOnceAndNothingElse) {
 }
 
 TEST_F(DialogSessionTest, WithResidualsShownANudgeRedrawsTheMarksFromTheCentres) {
-  // World points off one line, so that the three records calibrate.
-  const double world[3][2] = {{8, -7}, {20, -7.6}, {14, -17.2}};
-  for (int k = 0; k < 3; ++k) {
-    m_set.GetItems()[k]->dWorldX = world[k][0];
-    m_set.GetItems()[k]->dWorldY = world[k][1];
-  }
+  GiveCalibratingWorldPoints();
   CCalibrationDlg::Extensions extensions;
   extensions.residuals = true;
   mensura::test::test::MessageBoxSink boxes;
@@ -176,6 +189,36 @@ TEST_F(DialogSessionTest, WithResidualsShownANudgeRedrawsTheMarksFromTheCentres)
     Key(&dlg, Qt::Key_Escape);
   });
   EXPECT_TRUE(boxes.Calls().empty());
+}
+
+TEST_F(DialogSessionTest, WithResidualsShownAZoomStepKeepsTheMarksMagnification) {
+  GiveCalibratingWorldPoints();
+  CCalibrationDlg::Extensions extensions;
+  extensions.residuals = true;
+  Run(&m_set, extensions, [&](CCalibrationDlg& dlg) {
+    const auto before = ResidualMarks(dlg);
+    ASSERT_EQ(before.size(), 3u);
+    const double zoom = dlg.m_pDoc->m_zoom;
+    QWidget* view = mensura::ui::WidgetOf(dlg.m_pView);
+    const QPointF at = mensura::ui::ClientToWidget(dlg.m_pView, ImageToClient(dlg, CPoint(150, 120)));
+    QWheelEvent wheel(at, view->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view, &wheel);
+    ASSERT_DOUBLE_EQ(dlg.m_pDoc->m_zoom, zoom * 1.1);
+    // On the screen each mark stays as long as it was: in image pixels it
+    // is shorter by the zoom step (up to the rounding of its ends).
+    const auto after = ResidualMarks(dlg);
+    ASSERT_EQ(after.size(), before.size());
+    const auto length = [](const std::pair<CPoint, CPoint>& m) {
+      return std::hypot(m.second.x - m.first.x, m.second.y - m.first.y);
+    };
+    for (size_t k = 0; k < after.size(); ++k) {
+      EXPECT_EQ(after[k].first, before[k].first) << k;
+      ASSERT_GT(length(before[k]), 20) << k;
+      EXPECT_NEAR(length(after[k]), length(before[k]) / 1.1, 1.5) << k;
+    }
+    Key(&dlg, Qt::Key_Escape);
+  });
 }
 
 }  // namespace

@@ -88,6 +88,8 @@ class CCalibrationDlg : public CDialogEx {
   afx_msg void OnKillFocusCellEdit();
   afx_msg void OnAddRecord();
   afx_msg LRESULT OnViewLButtonUp(WPARAM wParam, LPARAM lParam);
+  // Extensions: the residuals drawn again at the new zoom's magnification.
+  afx_msg LRESULT OnViewZoomed(WPARAM wParam, LPARAM lParam);
   afx_msg void OnNumericCheck();
   afx_msg void OnImportRecords();
   afx_msg void OnDeleteRecord();
