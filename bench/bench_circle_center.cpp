@@ -81,15 +81,16 @@ bool Ours(const Region& r, double& x, double& y) {
   return true;
 }
 
-// The same search, also telling whether its lighting test fitted the
-// slopes; the centre rounded to float as circle_center_extrt returns it.
-bool OursLit(const Region& r, double& x, double& y, bool& lit) {
+// The same search, also telling the lighting test's weight of the fit with
+// the slopes free (0: the evenly lit fit, 1: the lit one); the centre
+// rounded to float as circle_center_extrt returns it.
+bool OursLit(const Region& r, double& x, double& y, double& lit) {
   const int filter = mensura::vision::kCircleFilterRadius;
   mensura::vision::detail::CircleFit fit;
   if (!mensura::vision::detail::FindCircle(r.image.get(), 0, 0, r.width, r.height, &filter, fit)) return false;
   x = static_cast<float>(fit.cx);
   y = static_cast<float>(fit.cy);
-  lit = fit.lit;
+  lit = fit.lighting;
   return true;
 }
 
@@ -520,7 +521,8 @@ struct Outcome {
   bool cut = false;  // the region's border lies within 3 blur sigma of the sharp edge
   double noise = 0;
   double bound2 = 0;  // square bound at this noise
-  bool found = false, lit = false;
+  bool found = false;
+  double lit = 0;  // the lighting test's weight of the lit fit
   double err2 = 0;
   bool cvFound[4] = {};
   double cvErr2[4] = {};
@@ -655,24 +657,33 @@ void PrintSummaries(const std::vector<CellRow>& rows) {
   std::printf("bound: each circle's own, even lighting known as even, uneven with the two slopes unknown.\n");
 
   std::printf(
-      "\nLighting test: evenly lit circles whose slopes were fitted (false alarms), unevenly lit ones whose\n"
-      "were not (misses on a 10 %% fall-off), of the circles found\n");
-  std::printf("%5s %18s %18s\n", "noise", "false alarms", "misses");
+      "\nLighting test: of the circles found, evenly lit ones whose centre took the lit fit (false alarms) wholly\n"
+      "or in part, and unevenly lit ones (a 10 %% fall-off) whose centre took the evenly lit fit (misses) wholly or\n"
+      "in part; mean: the mean weight of the lit fit\n");
+  std::printf("%5s %8s | %8s %8s %8s | %8s %8s %8s %8s\n", "noise", "even", "alarms", "in part", "mean", "uneven",
+              "misses", "in part", "mean");
   for (double noise : kNoises) {
-    int even = 0, alarms = 0, uneven = 0, misses = 0;
+    int even = 0, alarms = 0, evenPart = 0, uneven = 0, misses = 0, unevenPart = 0;
+    double evenWeight = 0, unevenWeight = 0;
     for (const CellRow& row : rows) {
       for (const Outcome& o : row.outcomes) {
         if (o.noise != noise || !o.found) continue;
+        const bool part = o.lit > 0 && o.lit < 1;
         if (o.uneven) {
           ++uneven;
-          misses += !o.lit;
+          misses += o.lit == 0;
+          unevenPart += part;
+          unevenWeight += o.lit;
         } else {
           ++even;
-          alarms += o.lit;
+          alarms += o.lit == 1;
+          evenPart += part;
+          evenWeight += o.lit;
         }
       }
     }
-    std::printf("%5.0f %8d of %6d %8d of %6d\n", noise, alarms, even, misses, uneven);
+    std::printf("%5.0f %8d | %8d %8d %8.4f | %8d %8d %8d %8.4f\n", noise, even, alarms, evenPart,
+                even ? evenWeight / even : NAN, uneven, misses, unevenPart, uneven ? unevenWeight / uneven : NAN);
   }
 }
 
@@ -744,6 +755,43 @@ void PrintCellTable() {
   PrintLensTable(lensRows);
 }
 
+// Regions of noise alone, drawn as the table's regions are (every blur,
+// radius band and lighting, noise 2, 5 and 10) with the disc's level that
+// of the ground: a circle found in one is a false circle.
+// --noise_regions=N sets how many (default 120 000).
+int kNoiseRegions = 120000;
+
+void PrintNoiseAlone() {
+  constexpr int kGroups = static_cast<int>(std::size(kBlurs) * std::size(kBands) * std::size(kLightings));
+  constexpr double kRegionNoises[] = {2, 5, 10};
+  constexpr int kKinds = kGroups * static_cast<int>(std::size(kRegionNoises));
+  std::atomic<int> next{0}, found{0};
+  std::vector<std::thread> workers;
+  for (int t = 0; t < std::clamp(kTableThreads, 1, kKinds); ++t) {
+    workers.emplace_back([&] {
+      for (int k = next++; k < kKinds; k = next++) {
+        const int group = k % kGroups;
+        const double noise = kRegionNoises[k / kGroups];
+        const int count = kNoiseRegions / kKinds + (k < kNoiseRegions % kKinds ? 1 : 0);
+        const double blur = kBlurs[group / (std::size(kBands) * std::size(kLightings))];
+        const int band = (group / static_cast<int>(std::size(kLightings))) % static_cast<int>(std::size(kBands));
+        const bool uneven = kLightings[group % std::size(kLightings)];
+        auto scenes = DrawScenes(blur, band, uneven, count, 900000 + static_cast<std::uint64_t>(k));
+        for (auto& sc : scenes) sc.disc = sc.ground;
+        for (const Region& r : RenderScenes(std::move(scenes), noise, 950000 + static_cast<std::uint64_t>(k))) {
+          double x, y;
+          found += Ours(r, x, y);
+        }
+      }
+    });
+  }
+  for (std::thread& w : workers) w.join();
+  std::printf(
+      "\nNoise alone: %d regions drawn as the table's (every blur, band and lighting; noise 2, 5, 10) with no disc: "
+      "%d false circles\n",
+      kNoiseRegions, found.load());
+}
+
 void PrintConditionTable() {
   std::printf("\nBlurred-disc renderer: %d regions of %d x %d per condition, 2-D RMS centre error in px\n", kCircles,
               kSide, kSide);
@@ -789,8 +837,9 @@ void PrintTimes(const TableReporter& rep) {
 
 // Takes the options of this program's own from argv, leaving the rest to
 // the benchmark library: --table_circles=N, --table_seed=S,
-// --table_threads=N and --cv_threads=N, the threads OpenCV may use (default: its own choice; 1
-// runs it on the calling thread alone, as ours runs).
+// --table_threads=N, --noise_regions=N and --cv_threads=N, the threads
+// OpenCV may use (default: its own choice; 1 runs it on the calling thread
+// alone, as ours runs).
 void TakeOwnOptions(int& argc, char** argv) {
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
@@ -803,6 +852,8 @@ void TakeOwnOptions(int& argc, char** argv) {
       kCellCircles = std::max(1, std::atoi(v));
     } else if (const char* v2 = value("--table_seed")) {
       kTableSeed = std::strtoull(v2, nullptr, 10);
+    } else if (const char* v5 = value("--noise_regions")) {
+      kNoiseRegions = std::max(0, std::atoi(v5));
     } else if (const char* v4 = value("--table_threads")) {
       kTableThreads = std::max(1, std::atoi(v4));
     } else if (const char* v3 = value("--cv_threads")) {
@@ -829,6 +880,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintTimes(reporter);
   PrintCellTable();
+  PrintNoiseAlone();
   PrintConditionTable();
   benchmark::Shutdown();
   return 0;
