@@ -36,6 +36,7 @@
 
 #include "area_disc.h"
 #include "circle_search.h"
+#include "run_times.h"
 #include "synthetic_circle.h"
 
 #ifdef MENSURA_HAVE_OPENCV
@@ -208,6 +209,11 @@ constexpr double kNoises[] = {0, 2, 5, 10};
 int kCellCircles = 480;
 std::uint64_t kTableSeed = 1;
 int kTableThreads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+// --table_blurs=0.5,0.7 and --table_bands=R4-8,R8-16 measure only those
+// cells of the table (empty: all); a cell's circles and noise are the same
+// as in the whole table, so that a subset reproduces its rows.
+std::vector<double> kTableBlurs;
+std::vector<std::string> kTableBands;
 
 struct Cell {
   double blur = 0;
@@ -306,6 +312,15 @@ std::vector<Cell> AllCells() {
     }
   }
   return cells;
+}
+
+// Whether the cell is in the subset the command line asks for.
+bool Selected(const Cell& cell) {
+  const bool blur = kTableBlurs.empty() || std::any_of(kTableBlurs.begin(), kTableBlurs.end(),
+                                                       [&](double b) { return std::abs(b - cell.blur) < 1e-9; });
+  const bool band = kTableBands.empty() ||
+                    std::find(kTableBands.begin(), kTableBands.end(), kBands[cell.band].name) != kTableBands.end();
+  return blur && band;
 }
 
 // ---------------------------------------------------------------------------
@@ -430,46 +445,6 @@ void RegisterBenchmarks() {
 #endif
     }
   }
-}
-
-// Collects the real and the CPU time per iteration of every run of every
-// benchmark. On a shared machine the real time also counts the time the
-// process waited for a processor, which the CPU time leaves out.
-class TableReporter : public benchmark::ConsoleReporter {
- public:
-  // Colour codes only on a terminal (the flag --benchmark_color does not
-  // reach a reporter of one's own).
-  TableReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
-      real[r.run_name.function_name].push_back(r.GetAdjustedRealTime());  // ns
-      cpu[r.run_name.function_name].push_back(r.GetAdjustedCPUTime());
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, std::vector<double>> real, cpu;
-};
-
-double Median(std::vector<double> t) {
-  if (t.empty()) return NAN;
-  std::nth_element(t.begin(), t.begin() + static_cast<long>(t.size() / 2), t.end());
-  return t[t.size() / 2];
-}
-
-double MedianUs(const std::map<std::string, std::vector<double>>& times, const std::string& name) {
-  const auto it = times.find(name);
-  return it == times.end() ? NAN : Median(it->second) / 1000.0;
-}
-
-// Median over the repetitions of ours / theirs, each pair run back to back.
-double MedianPairRatio(const std::map<std::string, std::vector<double>>& times, const std::string& ours,
-                       const std::string& theirs) {
-  const auto a = times.find(ours), b = times.find(theirs);
-  if (a == times.end() || b == times.end()) return NAN;
-  std::vector<double> r;
-  for (size_t i = 0; i < std::min(a->second.size(), b->second.size()); ++i) r.push_back(a->second[i] / b->second[i]);
-  return Median(r);
 }
 
 // ---------------------------------------------------------------------------
@@ -699,7 +674,9 @@ void PrintCellTable() {
   const int threads = std::clamp(kTableThreads, 1, groups);
   for (int t = 0; t < threads; ++t) {
     workers.emplace_back([&] {
-      for (int g = next++; g < groups; g = next++) MeasureGroup(g, rows, lensRows);
+      for (int g = next++; g < groups; g = next++) {
+        if (Selected(AllCells()[static_cast<std::size_t>(g) * std::size(kNoises)])) MeasureGroup(g, rows, lensRows);
+      }
     });
   }
   for (std::thread& w : workers) w.join();
@@ -713,6 +690,7 @@ void PrintCellTable() {
   int cellsMet = 0, cellCount = 0;
   double worstNoiseFree = 0, worstRatio = 0;
   for (const CellRow& row : rows) {
+    if (row.outcomes.empty()) continue;  // not in the subset measured
     const Cell& cell = row.cell;
     const Accuracy& ours = row.ours;
     char ratio[16] = "-";
@@ -751,7 +729,7 @@ void PrintCellTable() {
       "cvBlobDt: SimpleBlobDetector (multi-threshold), its largest blob.\n",
       kNoiseFreeGoal, kBoundGoal, cellsMet, cellCount, worstNoiseFree, worstRatio);
   PrintSummaries(rows);
-  std::erase_if(lensRows, [](const LensRow& r) { return r.cell.blur == 0; });
+  std::erase_if(lensRows, [](const LensRow& r) { return r.cell.blur == 0; });  // also the cells not measured
   PrintLensTable(lensRows);
 }
 
@@ -762,6 +740,7 @@ void PrintCellTable() {
 int kNoiseRegions = 120000;
 
 void PrintNoiseAlone() {
+  if (kNoiseRegions == 0) return;
   constexpr int kGroups = static_cast<int>(std::size(kBlurs) * std::size(kBands) * std::size(kLightings));
   constexpr double kRegionNoises[] = {2, 5, 10};
   constexpr int kKinds = kGroups * static_cast<int>(std::size(kRegionNoises));
@@ -815,15 +794,17 @@ void PrintConditionTable() {
   }
 }
 
-void PrintTimes(const TableReporter& rep) {
+void PrintTimes(const mensura::test::TimesReporter& rep) {
+  using mensura::test::MedianOf;
+  using mensura::test::MedianPairRatio;
   std::printf("\nTime per region, median of %d repetitions, regions mixed over every cell of the band\n", kRepetitions);
   std::printf("%-7s %9s %9s %7s %7s | %9s %9s %7s %7s\n", "band", "us ours", "us cv", "ratio", "pairs", "cpu ours",
               "cpu cv", "ratio", "pairs");
   for (const Band& b : kBands) {
     const std::string ours = "BM_CircleCenterExtrt/" + std::string(b.name);
     const std::string cv = "BM_OpenCvThresholdContourEllipse/" + std::string(b.name);
-    const double oursReal = MedianUs(rep.real, ours), cvReal = MedianUs(rep.real, cv);
-    const double oursCpu = MedianUs(rep.cpu, ours), cvCpu = MedianUs(rep.cpu, cv);
+    const double oursReal = 1e6 * MedianOf(rep.real, ours), cvReal = 1e6 * MedianOf(rep.real, cv);
+    const double oursCpu = 1e6 * MedianOf(rep.cpu, ours), cvCpu = 1e6 * MedianOf(rep.cpu, cv);
     std::printf("%-7s %9.2f %9.2f %7.2f %7.2f | %9.2f %9.2f %7.2f %7.2f\n", b.name, oursReal, cvReal, oursReal / cvReal,
                 MedianPairRatio(rep.real, ours, cv), oursCpu, cvCpu, oursCpu / cvCpu,
                 MedianPairRatio(rep.cpu, ours, cv));
@@ -835,53 +816,77 @@ void PrintTimes(const TableReporter& rep) {
       "(on a loaded machine the CPU time leaves out the waits for a processor).\n");
 }
 
-// Takes the options of this program's own from argv, leaving the rest to
-// the benchmark library: --table_circles=N, --table_seed=S,
-// --table_threads=N, --noise_regions=N and --cv_threads=N, the threads
-// OpenCV may use (default: its own choice; 1 runs it on the calling thread
-// alone, as ours runs).
-void TakeOwnOptions(int& argc, char** argv) {
-  int kept = 1;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&](const char* name) -> const char* {
-      const std::string prefix = std::string(name) + "=";
-      return arg.rfind(prefix, 0) == 0 ? argv[i] + prefix.size() : nullptr;
-    };
-    if (const char* v = value("--table_circles")) {
-      kCellCircles = std::max(1, std::atoi(v));
-    } else if (const char* v2 = value("--table_seed")) {
-      kTableSeed = std::strtoull(v2, nullptr, 10);
-    } else if (const char* v5 = value("--noise_regions")) {
-      kNoiseRegions = std::max(0, std::atoi(v5));
-    } else if (const char* v4 = value("--table_threads")) {
-      kTableThreads = std::max(1, std::atoi(v4));
-    } else if (const char* v3 = value("--cv_threads")) {
-#ifdef MENSURA_HAVE_OPENCV
-      cv::setNumThreads(std::atoi(v3));
-#else
-      (void)v3;
-#endif
-    } else {
-      argv[kept++] = argv[i];
-    }
+// The comma-separated items of a list.
+std::vector<std::string> SplitList(const std::string& list) {
+  std::vector<std::string> items;
+  for (std::size_t start = 0; start <= list.size();) {
+    const std::size_t end = std::min(list.find(',', start), list.size());
+    if (end > start) items.push_back(list.substr(start, end - start));
+    start = end + 1;
   }
-  argc = kept;
+  return items;
+}
+
+// Takes an option of this program's own (the benchmark library gets the
+// rest): --table_circles=N, --table_seed=S, --table_threads=N,
+// --table_blurs=B,B,.. and --table_bands=NAME,.. (a subset of the table's
+// cells; --benchmark_filter=^$ leaves out the timing), --noise_regions=N
+// (0 leaves out the regions of noise alone) and --cv_threads=N,
+// the threads OpenCV may use (default: its own choice; 1 runs it on the
+// calling thread alone, as ours runs).
+bool TakeOption(const char* arg) {
+  using mensura::test::OptionValue;
+  if (const char* v = OptionValue(arg, "--table_circles")) {
+    kCellCircles = std::max(1, std::atoi(v));
+  } else if (const char* v2 = OptionValue(arg, "--table_seed")) {
+    kTableSeed = std::strtoull(v2, nullptr, 10);
+  } else if (const char* v7 = OptionValue(arg, "--noise_regions")) {
+    kNoiseRegions = std::max(0, std::atoi(v7));
+  } else if (const char* v4 = OptionValue(arg, "--table_threads")) {
+    kTableThreads = std::max(1, std::atoi(v4));
+  } else if (const char* v5 = OptionValue(arg, "--table_blurs")) {
+    for (const std::string& b : SplitList(v5)) {
+      char* end = nullptr;
+      const double blur = std::strtod(b.c_str(), &end);
+      if (*end != '\0' ||
+          std::none_of(std::begin(kBlurs), std::end(kBlurs), [&](double k) { return std::abs(k - blur) < 1e-9; })) {
+        std::fprintf(stderr, "bench_circle_center: '%s' is not one of the table's blurs (0 0.3 0.5 0.7 1 1.5 2.5)\n",
+                     b.c_str());
+        std::exit(2);
+      }
+      kTableBlurs.push_back(blur);
+    }
+  } else if (const char* v6 = OptionValue(arg, "--table_bands")) {
+    for (const std::string& b : SplitList(v6)) {
+      if (std::none_of(std::begin(kBands), std::end(kBands), [&](const Band& k) { return b == k.name; })) {
+        std::fprintf(stderr, "bench_circle_center: '%s' is not one of the table's bands (R4-8 R8-16 R16-32 R32-60)\n",
+                     b.c_str());
+        std::exit(2);
+      }
+      kTableBands.push_back(b);
+    }
+  } else if (const char* v3 = OptionValue(arg, "--cv_threads")) {
+#ifdef MENSURA_HAVE_OPENCV
+    cv::setNumThreads(std::atoi(v3));
+#else
+    (void)v3;
+#endif
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// What the program prints after the library's report.
+void PrintAll(const mensura::test::TimesReporter& reporter) {
+  PrintTimes(reporter);
+  PrintCellTable();
+  PrintNoiseAlone();
+  PrintConditionTable();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  TakeOwnOptions(argc, argv);
-  RegisterBenchmarks();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  TableReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintTimes(reporter);
-  PrintCellTable();
-  PrintNoiseAlone();
-  PrintConditionTable();
-  benchmark::Shutdown();
-  return 0;
+  return mensura::test::TablesMain(argc, argv, TakeOption, RegisterBenchmarks, PrintAll);
 }

@@ -41,6 +41,7 @@
 
 #include "bmp_writer.h"
 #include "grid_plate.h"
+#include "run_times.h"
 
 #ifdef MENSURA_HAVE_CALIB3D
 #pragma GCC diagnostic push
@@ -378,53 +379,12 @@ void RegisterBenchmarks() {
   }
 }
 
-class TableReporter : public benchmark::ConsoleReporter {
- public:
-  TableReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      if (r.run_type != Run::RT_Iteration || r.iterations == 0) continue;
-      real[r.run_name.function_name].push_back(r.GetAdjustedRealTime() / 1e3);  // ms to s (unit ms)
-      cpu[r.run_name.function_name].push_back(r.GetAdjustedCPUTime() / 1e3);
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  // Seconds. Ours runs on one thread: its CPU time is what a change of the
-  // machine's load leaves alone, and the linear model is fitted to it.
-  std::map<std::string, std::vector<double>> real, cpu;
-};
-
-double Median(std::vector<double> t) {
-  if (t.empty()) return NAN;
-  std::nth_element(t.begin(), t.begin() + static_cast<long>(t.size() / 2), t.end());
-  return t[t.size() / 2];
-}
-
-double MedianOf(const TableReporter& rep, const std::string& name) {
-  const auto it = rep.real.find(name);
-  return it == rep.real.end() ? NAN : Median(it->second);
-}
-
-double MedianCpu(const TableReporter& rep, const std::string& name) {
-  const auto it = rep.cpu.find(name);
-  return it == rep.cpu.end() ? NAN : Median(it->second);
-}
-
-// Median over the repetitions of theirs / ours, each pair run back to back.
-double PairRatio(const TableReporter& rep, const std::string& ours, const std::string& theirs) {
-  const auto a = rep.real.find(ours), b = rep.real.find(theirs);
-  if (a == rep.real.end() || b == rep.real.end()) return NAN;
-  std::vector<double> r;
-  for (size_t i = 0; i < std::min(a->second.size(), b->second.size()); ++i) r.push_back(b->second[i] / a->second[i]);
-  return Median(r);
-}
-
 std::string Outcome(const std::string& key) {
   const auto it = gOutcome.find(key);
   return it == gOutcome.end() ? "-" : it->second;
 }
 
-void PrintTables(const TableReporter& rep) {
+void PrintTables(const mensura::test::TimesReporter& rep) {
   std::printf("\nIn process, median of %d repetitions (ms); speed-up = OpenCV / ours, median of the pairs\n", gReps);
   std::printf("%-12s %7s %8s | %9s %5s | %10s %5s | %8s %8s\n", "plate", "MP", "circles", "ours", "", "findCirc", "",
               "speed-up", "of meds");
@@ -437,14 +397,16 @@ void PrintTables(const TableReporter& rep) {
   for (const PlateCase& p : kPlates) {
     if (gQuick && !Quick(p)) continue;
     const std::string ours = std::string("Ours/") + p.name, cv = std::string("OpenCv/") + p.name;
-    const double a = MedianOf(rep, ours), b = MedianOf(rep, cv);
+    const double a = mensura::test::MedianOf(rep.real, ours), b = mensura::test::MedianOf(rep.real, cv);
     const double mp = static_cast<double>(p.width) * p.height / 1e6, n = static_cast<double>(p.columns) * p.rows;
-    const double pair = PairRatio(rep, ours, cv);
+    const double pair = mensura::test::MedianPairRatio(rep.real, cv, ours);
     if (std::isfinite(pair)) worstSpeedUp = std::min(worstSpeedUp, pair);
     std::printf("%-12s %7.1f %8.0f | %9.2f %5s | %10.1f %5s | %8.1f %8.1f\n", p.name, mp, n, 1e3 * a,
                 Outcome(std::string("ours/") + p.name).c_str(), 1e3 * b, Outcome(std::string("cv/") + p.name).c_str(),
                 pair, b / a);
-    points.push_back({mp, n, MedianCpu(rep, ours), p.name});
+    // Ours runs on one thread: its CPU time is what a change of the machine's
+    // load leaves alone, and the linear model is fitted to it.
+    points.push_back({mp, n, mensura::test::MedianOf(rep.cpu, ours), p.name});
   }
   std::printf(
       "(ok: every circle found within 1 px of its own (ours: with its index); off: found, some centre more "
@@ -486,10 +448,10 @@ void PrintTables(const TableReporter& rep) {
     const PlateCase& p = kPlates[k];
     if (gQuick && !Quick(p)) continue;
     const std::string a = std::string("ProcessMensura/") + p.name, b = std::string("ProcessPeer/") + p.name;
-    const double pair = PairRatio(rep, a, b);
+    const double pair = mensura::test::MedianPairRatio(rep.real, b, a);
     if (std::isfinite(pair)) worstProcess = std::min(worstProcess, pair);
-    std::printf("%-12s | %9.1f %5s | %9.1f %5s | %8.1f\n", p.name, 1e3 * MedianOf(rep, a),
-                Outcome(std::string("mensura/") + p.name).c_str(), 1e3 * MedianOf(rep, b),
+    std::printf("%-12s | %9.1f %5s | %9.1f %5s | %8.1f\n", p.name, 1e3 * mensura::test::MedianOf(rep.real, a),
+                Outcome(std::string("mensura/") + p.name).c_str(), 1e3 * mensura::test::MedianOf(rep.real, b),
                 Outcome(std::string("peer/") + p.name).c_str(), pair);
   }
   if (std::isfinite(worstProcess))
@@ -501,7 +463,7 @@ void PrintTables(const TableReporter& rep) {
     if (gQuick && size == 2) continue;
     for (int kind = 0; kind < static_cast<int>(std::size(kHostileKinds)); ++kind) {
       const std::string name = std::string(kHostileKinds[kind]) + "/" + kHostileSizes[size].name;
-      const double t = MedianOf(rep, "Hostile/" + name);
+      const double t = mensura::test::MedianOf(rep.real, "Hostile/" + name);
       if (!std::isfinite(t)) continue;
       const Hostile& h = GetHostile(kind, size);
       worstHostile = std::max(worstHostile, t);
@@ -511,32 +473,26 @@ void PrintTables(const TableReporter& rep) {
   std::printf("slowest %.0f ms: %s\n", 1e3 * worstHostile, worstHostile < 1 ? "met" : "MISSED");
 }
 
-void TakeOwnOptions(int& argc, char** argv) {
-  int kept = 1;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "--detect_reps=", 14) == 0) {
-      gReps = std::max(1, std::atoi(argv[i] + 14));
-    } else if (std::strcmp(argv[i], "--detect_quick") == 0) {
-      gQuick = true;
-    } else {
-      argv[kept++] = argv[i];
-    }
+bool TakeOption(const char* arg) {
+  if (const char* v = mensura::test::OptionValue(arg, "--detect_reps")) {
+    gReps = std::max(1, std::atoi(v));
+  } else if (std::strcmp(arg, "--detect_quick") == 0) {
+    gQuick = true;
+  } else {
+    return false;
   }
-  argc = kept;
+  return true;
+}
+
+// The tables after the library's report; then the plates' files go.
+void PrintTablesAndRemoveFiles(const mensura::test::TimesReporter& reporter) {
+  PrintTables(reporter);
+  std::error_code ec;
+  std::filesystem::remove_all(TempDir(), ec);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  TakeOwnOptions(argc, argv);
-  RegisterBenchmarks();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  TableReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintTables(reporter);
-  std::error_code ec;
-  std::filesystem::remove_all(TempDir(), ec);
-  benchmark::Shutdown();
-  return 0;
+  return mensura::test::TablesMain(argc, argv, TakeOption, RegisterBenchmarks, PrintTablesAndRemoveFiles);
 }

@@ -16,7 +16,6 @@ script works (the test suite does that); its figures mean nothing.
 """
 
 import argparse
-import math
 import pathlib
 import statistics
 import subprocess
@@ -62,17 +61,6 @@ def opencv_centres(cv2, grey, regions):
     return out
 
 
-def true_centres(folder, worlds):
-    known = {}
-    for line in (folder / "target_transform.txt").read_text().splitlines():
-        if line and not line.startswith("#"):
-            key, value = line.split()
-            known[key] = float(value)
-    a, sx, sy = known["angle"], known["scale_x"], known["scale_y"]
-    m = np.array([[math.cos(a) * sx, -math.sin(a) * sy], [math.sin(a) * sx, math.cos(a) * sy]])
-    return np.linalg.solve(m, (worlds - (known["translation_x"], known["translation_y"])).T).T
-
-
 def rms(found, truth):
     return float(np.sqrt(np.mean(np.sum((found - truth) ** 2, axis=1))))
 
@@ -88,7 +76,10 @@ def main():
     args = parse()
     build = pathlib.Path(args.build).resolve()
     sys.path.insert(0, str(build / "python"))
+    # The sample's known transform, as the module's tests read it.
+    sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "python" / "tests"))
     import mensura
+    from sample_target import Sample
 
     try:
         import cv2
@@ -106,7 +97,7 @@ def main():
         plate = mensura.CalibrationSet.load(str(folder / "target.set"))
         regions, worlds = plate.regions, plate.worlds
         grey = np.ascontiguousarray(image[..., 1])
-        truth = true_centres(folder, worlds)
+        truth = Sample(folder).true_pixels(worlds)
 
         print(f"Sample target {image.shape[1]} x {image.shape[0]}, {len(regions)} circles; {rounds} rounds, medians")
         print(f"  {'':<44} {'mensura':>13} {'OpenCV':>13}")

@@ -7,6 +7,20 @@ function(mensura_target_options target)
   endif()
 endfunction()
 
+# mensura_needs(<target> <target needed> <libraries>...): a benchmark or fuzz
+# target of a layer that may not be built (the GUI's) links the libraries when
+# the target needed is built, and is left out of the build when it is not.
+function(mensura_needs name needed)
+  if(NOT TARGET ${name})
+    return()
+  endif()
+  if(TARGET ${needed})
+    target_link_libraries(${name} PRIVATE ${ARGN})
+  else()
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
+endfunction()
+
 if(MENSURA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
@@ -43,7 +57,9 @@ endfunction()
 # CMake package (LIBDIR/pkgconfig), for hosts built without CMake: the
 # include folder, C++20 and the library, with the package's libraries it
 # links publicly as Requires. The prefix is found from the file's place, so
-# an installed tree can move.
+# an installed tree can move. Libs carries the library folder as a run path
+# too: a host linked with these flags starts without LD_LIBRARY_PATH or
+# ldconfig, wherever the package was installed.
 function(mensura_pkg_config target export_name)
   mensura_pkg_config_name(${export_name} pc_name)
   get_target_property(output ${target} OUTPUT_NAME)
@@ -68,7 +84,7 @@ function(mensura_pkg_config target export_name)
     string(APPEND text "Requires: ${requires}\n")
   endif()
   string(APPEND text "Cflags: -I\${includedir} -std=c++20\n")
-  string(APPEND text "Libs: -L\${libdir} -l${output}\n")
+  string(APPEND text "Libs: -L\${libdir} -Wl,-rpath,\${libdir} -l${output}\n")
   file(WRITE ${CMAKE_BINARY_DIR}/pkgconfig/${pc_name}.pc "${text}")
   install(FILES ${CMAKE_BINARY_DIR}/pkgconfig/${pc_name}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endfunction()

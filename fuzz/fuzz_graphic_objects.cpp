@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_seeds.h"
+
 namespace {
 
 const bool kOffscreen = [] {
@@ -99,10 +101,7 @@ void WriteSeeds(const std::string& dir) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (const char* dir = std::getenv("MENSURA_FUZZ_SEEDS")) {
-    WriteSeeds(dir);
-    std::exit(0);
-  }
+  mensura::test::WriteSeedsWhenAsked(WriteSeeds);
   return 0;
 }
 

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_seeds.h"
 #include "sample_target.h"
 
 namespace {
@@ -242,10 +243,7 @@ void WriteSeeds(const std::string& dir) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (const char* dir = std::getenv("MENSURA_FUZZ_SEEDS")) {
-    WriteSeeds(dir);
-    std::exit(0);
-  }
+  mensura::test::WriteSeedsWhenAsked(WriteSeeds);
   return 0;
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bmp_writer.h"
+#include "fuzz_seeds.h"
 
 namespace {
 
@@ -34,15 +35,17 @@ const std::string& Path(std::size_t size) {
   return p;
 }
 
+void WriteSeeds(const std::string& dir) {
+  std::vector<std::uint8_t> grey(13 * 7);
+  for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<std::uint8_t>(i * 37);
+  std::ofstream(dir + "/grey.bmp", std::ios::binary) << mensura::test::GreyBmp(13, 7, grey);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* dir = std::getenv("MENSURA_FUZZ_SEEDS");
-  if (dir == nullptr) return 0;
-  std::vector<std::uint8_t> grey(13 * 7);
-  for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<std::uint8_t>(i * 37);
-  std::ofstream(std::string(dir) + "/grey.bmp", std::ios::binary) << mensura::test::GreyBmp(13, 7, grey);
-  std::exit(0);
+  mensura::test::WriteSeedsWhenAsked(WriteSeeds);
+  return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

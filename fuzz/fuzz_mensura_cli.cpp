@@ -23,6 +23,8 @@
 #include <vector>
 
 #include "command_line.h"
+#include "command_promise.h"
+#include "fuzz_seeds.h"
 #include "set_file.h"
 
 namespace {
@@ -173,21 +175,14 @@ const char* const kPoints[][3] = {
 
 // A broken promise is a finding: said on stderr, then the process aborts.
 void Check(bool holds, const char* promise, const std::vector<std::string>& args) {
-  if (holds) return;
-  std::fprintf(stderr, "fuzz_mensura_cli: %s:", promise);
-  for (const std::string& a : args) std::fprintf(stderr, " %s", a.c_str());
-  std::fprintf(stderr, "\n");
-  std::abort();
+  mensura::test::CheckCommand("fuzz_mensura_cli", holds, promise, args);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   OpenTarget();
-  if (const char* dir = std::getenv("MENSURA_FUZZ_SEEDS")) {
-    WriteSeeds(dir);
-    std::exit(0);
-  }
+  mensura::test::WriteSeedsWhenAsked(WriteSeeds);
   return 0;
 }
 

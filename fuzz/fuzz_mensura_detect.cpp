@@ -25,6 +25,8 @@
 #include <vector>
 
 #include "command_line.h"
+#include "command_promise.h"
+#include "fuzz_seeds.h"
 #include "sample_target.h"
 #include "set_file.h"
 
@@ -141,11 +143,7 @@ std::string LastValue(const std::vector<std::string>& words, const char* option)
 }
 
 void Check(bool holds, const char* promise, const std::vector<std::string>& args) {
-  if (holds) return;
-  std::fprintf(stderr, "fuzz_mensura_detect: %s:", promise);
-  for (const std::string& a : args) std::fprintf(stderr, " %s", a.c_str());
-  std::fprintf(stderr, "\n");
-  std::abort();
+  mensura::test::CheckCommand("fuzz_mensura_detect", holds, promise, args);
 }
 
 void WriteSeeds(const std::string& dir) {
@@ -172,10 +170,7 @@ void WriteSeeds(const std::string& dir) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (const char* dir = std::getenv("MENSURA_FUZZ_SEEDS")) {
-    WriteSeeds(dir);
-    std::exit(0);
-  }
+  mensura::test::WriteSeedsWhenAsked(WriteSeeds);
   OpenTarget();
   return 0;
 }

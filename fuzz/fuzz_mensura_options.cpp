@@ -38,6 +38,8 @@
 #include <string>
 #include <vector>
 
+#include "archive_bytes.h"
+#include "fuzz_seeds.h"
 #include "sample_target.h"
 
 namespace {
@@ -133,10 +135,7 @@ extern "C" const char* __lsan_default_suppressions();
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (const char* dir = std::getenv("MENSURA_FUZZ_SEEDS")) {
-    WriteSeeds(dir);
-    std::exit(0);
-  }
+  mensura::test::WriteSeedsWhenAsked(WriteSeeds);
   seams::SetModalTimeout(20000);
   ThePlate();
   // Registered after the plate, so that it runs before the plate is destroyed.
@@ -193,17 +192,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   seams::WithdrawModalActions();
   Require(result == 0 || result == 1, "the export returns 0 or 1");
   Require(set.GetItemCount() == records, "the records stay in the set");
-  CMemFile file;
-  {
-    CArchive ar(&file, CArchive::store);
-    set.Serialize(ar);
-    ar.Close();
-  }
-  const std::vector<BYTE>& stored = file.GetData();
-  CMemFile in(stored.data(), static_cast<UINT>(stored.size()));
-  CArchive ar(&in, CArchive::load);
   CalibrationSet loaded;
-  loaded.Serialize(ar);
+  mensura::test::LoadBytes(loaded, mensura::test::StoreBytes(set));
   Require(loaded.GetItemCount() == records, "the set archives and loads back whole");
   return 0;
 }

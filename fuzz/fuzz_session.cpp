@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "archive_bytes.h"
+#include "fuzz_seeds.h"
 #include "sample_target.h"
 
 namespace {
@@ -61,17 +63,8 @@ void CheckEstimate(const CalibrationSession& session, Precision precision) {
 void RoundTrip(const CalibrationSession& session, Precision precision) {
   CalibrationSet set;
   session.Commit(set, precision);
-  CMemFile file;
-  {
-    CArchive ar(&file, CArchive::store);
-    set.Serialize(ar);
-    ar.Close();
-  }
-  const std::vector<BYTE>& bytes = file.GetData();
-  CMemFile in(bytes.data(), static_cast<UINT>(bytes.size()));
-  CArchive ar(&in, CArchive::load);
   CalibrationSet loaded;
-  loaded.Serialize(ar);  // what the set stored must load
+  mensura::test::LoadBytes(loaded, mensura::test::StoreBytes(set));  // what the set stored must load
   CalibrationSession again;
   again.LoadFromSet(loaded);
   Require(again.RowCount() == set.GetItemCount(), "a loaded set gives one row per record");
@@ -100,10 +93,7 @@ void WriteSeeds(const std::string& dir) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (const char* dir = std::getenv("MENSURA_FUZZ_SEEDS")) {
-    WriteSeeds(dir);
-    std::exit(0);
-  }
+  mensura::test::WriteSeedsWhenAsked(WriteSeeds);
   return 0;
 }
 

@@ -11,9 +11,13 @@
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* dir = std::getenv("MENSURA_FUZZ_SEEDS");
-  if (dir == nullptr) return 0;
+#include "archive_bytes.h"
+#include "fuzz_seeds.h"
+
+namespace {
+
+// A set of a 5 x 4 grid, estimated and stored by its own Serialize.
+void WriteSeeds(const std::string& dir) {
   CalibrationSet set;
   for (int i = 0; i < 20; ++i) {
     CalibrationItem item;
@@ -24,15 +28,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     set.AddItem(item);
   }
   set.EstimateParameters();
-  CMemFile file;
-  {
-    CArchive ar(&file, CArchive::store);
-    set.Serialize(ar);
-    ar.Close();
-  }
-  std::ofstream(std::string(dir) + "/grid.set", std::ios::binary)
-      .write(reinterpret_cast<const char*>(file.GetData().data()), static_cast<std::streamsize>(file.GetData().size()));
-  std::exit(0);
+  const std::vector<BYTE> bytes = mensura::test::StoreBytes(set);
+  std::ofstream(dir + "/grid.set", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  mensura::test::WriteSeedsWhenAsked(WriteSeeds);
+  return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -48,16 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   set.BuildMatrices();
   float x = 0, y = 0, a = 0;
   set.MapPoint(10, 20, 0.5f, &x, &y, &a);
-  CMemFile out;
-  {
-    CArchive ar(&out, CArchive::store);
-    set.Serialize(ar);
-    ar.Close();
-  }
   CalibrationSet again;
-  std::vector<BYTE> bytes = out.GetData();
-  CMemFile in(bytes.data(), static_cast<UINT>(bytes.size()));
-  CArchive ar(&in, CArchive::load);
-  again.Serialize(ar);  // a stored set must load: anything raised here is a fault
+  // A stored set must load: anything raised here is a fault.
+  mensura::test::LoadBytes(again, mensura::test::StoreBytes(set));
   return 0;
 }

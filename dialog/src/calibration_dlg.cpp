@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "calibration_view.h"
+
 namespace {
 
 // Drawing arguments of a region rectangle: purple outline, not filled.
@@ -30,6 +32,7 @@ ON_EN_CHANGE(IDC_CELL_EDIT, &CCalibrationDlg::OnChangeCellEdit)
 ON_EN_KILLFOCUS(IDC_CELL_EDIT, &CCalibrationDlg::OnKillFocusCellEdit)
 ON_BN_CLICKED(IDC_ADD_RECORD, &CCalibrationDlg::OnAddRecord)
 ON_MESSAGE(WM_VIEW_LBUTTONUP, &CCalibrationDlg::OnViewLButtonUp)
+ON_MESSAGE(WM_VIEW_ZOOMED, &CCalibrationDlg::OnViewZoomed)
 ON_BN_CLICKED(IDC_NUMERIC_CHECK, &CCalibrationDlg::OnNumericCheck)
 ON_BN_CLICKED(IDC_IMPORT_RECORDS, &CCalibrationDlg::OnImportRecords)
 ON_BN_CLICKED(IDC_DELETE_RECORD, &CCalibrationDlg::OnDeleteRecord)
@@ -67,11 +70,12 @@ BOOL CCalibrationDlg::OnInitDialog() {
   auto* doc = new CGraphicsDoc;
   doc->m_bAutoDelete = FALSE;
   doc->m_onRemoving = [this](CGraphicsObj* obj) {
+    if (m_droppingResidualMarks) return;
     ForgetRegion(obj);
     std::erase(m_residualMarks, obj);
   };
   m_pDoc = doc;
-  m_pView = new CGraphicsView(this);
+  m_pView = new mensura::dialog::detail::CalibrationView(this, [this] { OnRegionsMoved(); });
   if (!CreateGraphicsView()) {
     // The view object deletes itself when its window fails in creation;
     // either way the dialog carries on without one.
@@ -190,8 +194,15 @@ void CCalibrationDlg::OnNumericCheck() {
 }
 
 LRESULT CCalibrationDlg::OnViewLButtonUp(WPARAM, LPARAM) {
-  // A region dragged or sized: its row follows (the record only at the next search).
-  SyncSession();
+  // A drag or a size ends here.
+  OnRegionsMoved();
+  return 0;
+}
+
+LRESULT CCalibrationDlg::OnViewZoomed(WPARAM, LPARAM) {
+  // The marks are drawn in image pixels, so a zoom step would scale their
+  // magnification with it; the plain dialog does nothing here.
+  ShowResiduals();
   return 0;
 }
 

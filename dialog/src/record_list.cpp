@@ -5,6 +5,7 @@
 #include <mensura/dialog/cell_format.h>
 #include <mensura/platform/number_text.h>
 
+#include <cstddef>
 #include <vector>
 
 namespace {
@@ -32,20 +33,35 @@ void CCalibrationDlg::RefreshList() {
   if (m_pSet == nullptr) return;
   const std::vector<CalibrationItem*>& items = m_pSet->m_vecCalibrationItems;
   m_listRecords.SetItemCount(static_cast<int>(items.size()));
-  char text[512];
+  // The rows' texts go to the list a block at a time, one message a block
+  // rather than one a cell; the list stores the same texts either way.
+  constexpr int kCells = 5;
+  // FormatCellInt needs 12 bytes, FormatCellWorld 330; each is given what is
+  // left of the block, so that both write in place.
+  constexpr std::size_t kRowRoom = 3 * 12 + 2 * 330;
+  std::vector<char> block(64 * 1024);
+  std::size_t used = 0;
+  int rows = 0;
+  auto append = [&] {
+    if (rows > 0) m_listRecords.AppendItems(rows, kCells, block.data());
+    used = 0;
+    rows = 0;
+  };
+  auto at = [&] { return block.data() + used; };
+  auto room = [&] { return block.size() - used; };
+  // A text that did not fit is "" (length -1): it still takes its NUL.
+  auto put = [&](int length) { used += static_cast<std::size_t>(length < 0 ? 0 : length) + 1; };
   for (int i = 0; i < static_cast<int>(items.size()); ++i) {
     const CalibrationItem& item = *items[static_cast<size_t>(i)];
-    FormatCellInt(text, sizeof text, i);  // "%i"
-    m_listRecords.InsertItem(i, text);
-    FormatCellInt(text, sizeof text, item.ptPixel.x);  // "%d"
-    m_listRecords.SetItemText(i, 1, text);
-    FormatCellInt(text, sizeof text, item.ptPixel.y);
-    m_listRecords.SetItemText(i, 2, text);
-    FormatCellWorld(text, sizeof text, item.dWorldX);  // "%04f"
-    m_listRecords.SetItemText(i, 3, text);
-    FormatCellWorld(text, sizeof text, item.dWorldY);
-    m_listRecords.SetItemText(i, 4, text);
+    if (room() < kRowRoom) append();
+    put(FormatCellInt(at(), room(), i));               // "%i"
+    put(FormatCellInt(at(), room(), item.ptPixel.x));  // "%d"
+    put(FormatCellInt(at(), room(), item.ptPixel.y));
+    put(FormatCellWorld(at(), room(), item.dWorldX));  // "%04f"
+    put(FormatCellWorld(at(), room(), item.dWorldY));
+    ++rows;
   }
+  append();
   FillResidualColumn();
 }
 

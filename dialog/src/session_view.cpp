@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -48,6 +49,11 @@ void CCalibrationDlg::SyncSession() {
   }
 }
 
+void CCalibrationDlg::OnRegionsMoved() {
+  SyncSession();
+  ShowResiduals();
+}
+
 mensura::session::Estimate CCalibrationDlg::CurrentEstimate() {
   SyncSession();
   return m_session.EstimateCalibration(m_extensions.subPixel ? mensura::session::Precision::kSubPixel
@@ -56,10 +62,20 @@ mensura::session::Estimate CCalibrationDlg::CurrentEstimate() {
 
 void CCalibrationDlg::ShowResiduals() {
   if (!m_extensions.residuals || m_pView == nullptr || m_pDoc == nullptr) return;
-  // Removing a mark drops it from m_residualMarks (the document's callback).
-  const std::vector<CGraphicsObj*> old = m_residualMarks;
-  for (CGraphicsObj* mark : old) m_pDoc->Remove(mark);
+  // The old marks go together, in one pass over the document: this runs after
+  // every move of a region. They are no records' regions, and their list is
+  // emptied here, so the document's callback has nothing to do for them.
+  const std::vector<CGraphicsObj*> old = std::move(m_residualMarks);
   m_residualMarks.clear();
+  {
+    // Cleared however the removal ends, so that no later removal skips a region.
+    struct Dropping {
+      bool& flag;
+      explicit Dropping(bool& f) : flag(f) { flag = true; }
+      ~Dropping() { flag = false; }
+    } dropping(m_droppingResidualMarks);
+    m_pDoc->RemoveObjects(old);
+  }
   m_shownEstimate = CurrentEstimate();
   const mensura::session::Estimate& e = m_shownEstimate;
   if (e.ok) {

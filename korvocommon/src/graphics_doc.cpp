@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
+#include <vector>
 
 #include "mensura/korvocommon/graphics_obj.h"
 #include "mensura/korvocommon/graphics_view.h"
@@ -130,6 +132,33 @@ void CGraphicsDoc::Remove(CGraphicsObj* obj) {
     m_binPoints.RemoveAt(pos);
     delete obj;
   }
+}
+
+void CGraphicsDoc::RemoveObjects(const std::vector<CGraphicsObj*>& objs) {
+  std::unordered_set<const CGraphicsObj*> doomed(objs.begin(), objs.end());
+  doomed.erase(nullptr);
+  std::vector<CGraphicsObj*> gone;
+  for (CGraphicsObjList* list : {&m_objects, &m_binPoints}) {
+    POSITION pos = list->GetHeadPosition();
+    while (pos != nullptr && !doomed.empty()) {
+      const POSITION at = pos;
+      CGraphicsObj* obj = list->GetNext(pos);
+      // Erased when found: each object goes once, however often it is listed.
+      if (doomed.erase(obj) == 0) continue;
+      NotifyRemoving(obj);
+      list->RemoveAt(at);
+      gone.push_back(obj);
+    }
+  }
+  if (gone.empty()) return;
+  // Unlinked from the selection before any of them goes.
+  const std::unordered_set<const CGraphicsObj*> goneSet(gone.begin(), gone.end());
+  POSITION pos = m_selection.GetHeadPosition();
+  while (pos != nullptr) {
+    const POSITION at = pos;
+    if (goneSet.count(m_selection.GetNext(pos)) != 0) m_selection.RemoveAt(at);
+  }
+  for (CGraphicsObj* obj : gone) delete obj;
 }
 
 void CGraphicsDoc::NotifyRemoving(CGraphicsObj* obj) {

@@ -112,8 +112,8 @@ void BindEstimate(py::module_& m) {
                     "whether the outlier verdict could be made (it needs five pairs or more)")
       .def_readonly("outliers", &Estimate::outliers,
                     "indices (0-based, ascending) of the pairs that do not fit the others: leave-one-out "
-                    "(studentized) residuals of the world-to-pixel fit above the level a clean set passes "
-                    "with probability 99.5 %, the usual sign of a mistyped point")
+                    "(studentized) residuals of the pixel-to-world fit above the level a clean set passes "
+                    "with probability 99.4 %, the usual sign of a mistyped point")
       .def("__repr__", [](const Estimate& e) {
         return "<mensura.Estimate of " + std::to_string(e.worldResiduals.shape(0)) + " pairs, RMS " +
                std::to_string(e.rmsPixel) + " px, " + std::to_string(e.outliers.size()) + " outliers>";

@@ -1,5 +1,5 @@
-// The export, loaded by file name at run time as a host loads it, and
-// driven from inside the dialog's modal loop.
+// The export and the extended export, loaded by file name at run time as a
+// host loads them, and driven from inside the dialog's modal loop.
 #pragma once
 
 #include <dlfcn.h>
@@ -18,12 +18,15 @@ namespace mensura::test {
 class ExportTest : public ::testing::Test {
  protected:
   using ShowFn = decltype(&Show_MensuraWindow);
+  using ShowExFn = decltype(&Show_MensuraWindowEx);
 
   void SetUp() override {
     m_library = dlopen(MENSURA_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(m_library, nullptr) << dlerror();
     m_show = reinterpret_cast<ShowFn>(dlsym(m_library, "Show_MensuraWindow"));
     ASSERT_NE(m_show, nullptr) << dlerror();
+    m_showEx = reinterpret_cast<ShowExFn>(dlsym(m_library, "Show_MensuraWindowEx"));
+    ASSERT_NE(m_showEx, nullptr) << dlerror();
     mensura::ui::test::SetModalTimeout(20000);
   }
   void TearDown() override {
@@ -51,6 +54,7 @@ class ExportTest : public ::testing::Test {
 
   void* m_library = nullptr;
   ShowFn m_show = nullptr;
+  ShowExFn m_showEx = nullptr;
 };
 
 }  // namespace mensura::test

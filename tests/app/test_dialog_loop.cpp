@@ -60,8 +60,6 @@ class DialogLoopTest : public ExportTest {
  protected:
   void SetUp() override {
     ExportTest::SetUp();
-    m_showEx = reinterpret_cast<decltype(&Show_MensuraWindowEx)>(dlsym(m_library, "Show_MensuraWindowEx"));
-    ASSERT_NE(m_showEx, nullptr) << dlerror();
     m_image = TempPath("target.bmp");
     std::ofstream(m_image, std::ios::binary) << GreyBmp(kWidth, kHeight, RenderTarget());
     m_records = TempPath("records.txt");
@@ -164,7 +162,6 @@ class DialogLoopTest : public ExportTest {
   }
 
   std::string m_image, m_records;
-  decltype(&Show_MensuraWindowEx) m_showEx = nullptr;
 };
 
 TEST_F(DialogLoopTest, AHundredDialogsGiveBackWhatTheyTook) {

@@ -42,14 +42,6 @@ struct Plate {
 
 class ExportDetectTest : public mensura::test::ExportTest {
  protected:
-  using ShowExFn = decltype(&Show_MensuraWindowEx);
-
-  void SetUp() override {
-    ExportTest::SetUp();
-    m_showEx = reinterpret_cast<ShowExFn>(dlsym(m_library, "Show_MensuraWindowEx"));
-    ASSERT_NE(m_showEx, nullptr) << dlerror();
-  }
-
   static MensuraOptions Options(bool autoDetect) {
     MensuraOptions o{};
     o.size = sizeof o;
@@ -89,7 +81,6 @@ class ExportDetectTest : public mensura::test::ExportTest {
     };
   }
 
-  ShowExFn m_showEx = nullptr;
   const Plate m_plate;
 };
 

@@ -13,57 +13,19 @@
 #include <vector>
 
 #include "bmp_writer.h"
+#include "disc_grid.h"
 #include "export_test.h"
-#include "synthetic_circle.h"
 
 namespace test = mensura::ui::test;
 
 namespace {
 
-// Pixel = R(angle) diag(s, -s) world + t, a camera with square pixels.
-struct Camera {
-  double angle = 0.03, scale = 4.1, tx = 130.3, ty = 100.8;
-  void ToPixel(double wx, double wy, double& px, double& py) const {
-    const double c = std::cos(angle), s = std::sin(angle);
-    px = c * scale * wx + s * scale * wy + tx;
-    py = s * scale * wx - c * scale * wy + ty;
-  }
-};
-
-// A 5 x 4 grid of dark discs (radius 7 px, blur 1 px, noise 3 grey levels),
-// pitch 10 world units, written as an 8-bit bitmap, and a set that names it
-// with a search region over every disc and its world point.
-struct Target {
-  static constexpr int kTile = 40;
-  Camera cam;
-  int width = 270, height = 200;
-  std::vector<double> px, py, wx, wy;
+// The disc grid, written as an 8-bit bitmap, and a set that names it with a
+// search region over every disc and its world point.
+struct Target : mensura::test::DiscGrid {
   std::string path;
 
-  Target() {
-    std::vector<std::uint8_t> grey(static_cast<size_t>(width * height), 214);
-    const mensura::test::synthetic::DiscProfile profile(7.0, 1.0);
-    std::mt19937_64 rng(5);
-    for (int j = 0; j < 4; ++j)
-      for (int i = 0; i < 5; ++i) {
-        const double x = 10.0 * (i - 2), y = 10.0 * (j - 1.5);
-        double cx, cy;
-        cam.ToPixel(x, y, cx, cy);
-        const int left = static_cast<int>(cx) - kTile / 2, top = static_cast<int>(cy) - kTile / 2;
-        mensura::test::synthetic::Scene scene;
-        scene.width = scene.height = kTile;
-        scene.cx = cx - left;
-        scene.cy = cy - top;
-        scene.noise = 3;
-        const auto tile = mensura::test::synthetic::Render(scene, profile, rng);
-        for (int v = 0; v < kTile; ++v)
-          for (int u = 0; u < kTile; ++u)
-            grey[static_cast<size_t>((top + v) * width + left + u)] = tile[static_cast<size_t>(v * kTile + u)];
-        px.push_back(cx);
-        py.push_back(cy);
-        wx.push_back(x);
-        wy.push_back(y);
-      }
+  Target() : DiscGrid({0.03, 4.1, 130.3, 100.8}, 5) {
     const auto dir = std::filesystem::temp_directory_path() / ("mensura_export_ex_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     path = (dir / "target.bmp").string();
@@ -97,14 +59,6 @@ struct Target {
 
 class ExportExTest : public mensura::test::ExportTest {
  protected:
-  using ShowExFn = decltype(&Show_MensuraWindowEx);
-
-  void SetUp() override {
-    ExportTest::SetUp();
-    m_showEx = reinterpret_cast<ShowExFn>(dlsym(m_library, "Show_MensuraWindowEx"));
-    ASSERT_NE(m_showEx, nullptr) << dlerror();
-  }
-
   static MensuraOptions Options() {
     MensuraOptions o{};
     o.size = sizeof o;
@@ -122,7 +76,6 @@ class ExportExTest : public mensura::test::ExportTest {
     return m_showEx(&pointer, options);
   }
 
-  ShowExFn m_showEx = nullptr;
   const Target m_target;
 };
 

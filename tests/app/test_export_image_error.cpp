@@ -15,8 +15,6 @@ class ExportImageError : public mensura::test::ExportTest {
  protected:
   void SetUp() override {
     ExportTest::SetUp();
-    m_showEx = reinterpret_cast<ShowExFn>(dlsym(m_library, "Show_MensuraWindowEx"));
-    ASSERT_NE(m_showEx, nullptr) << dlerror();
     m_set.m_strImagePath = "/nonexistent/target.bmp";
     AddRecord(m_set, 0, 0, 0, 0, CRect(10, 10, 60, 60));
   }
@@ -32,8 +30,6 @@ class ExportImageError : public mensura::test::ExportTest {
     return std::find(texts.begin(), texts.end(), "无法读取图像文件：/nonexistent/target.bmp") != texts.end();
   }
 
-  using ShowExFn = decltype(&Show_MensuraWindowEx);
-  ShowExFn m_showEx = nullptr;
   CalibrationSet m_set;
 };
 

@@ -5,7 +5,12 @@
 #include <cstring>
 #include <vector>
 
+#include "archive_bytes.h"
+
 namespace {
+
+using mensura::test::LoadBytes;
+using mensura::test::StoreBytes;
 
 CalibrationItem Item(int px, int py, double wx, double wy) {
   CalibrationItem item;
@@ -86,20 +91,6 @@ CalibrationSet* MakeSampleSet() {
   return set;
 }
 
-std::vector<BYTE> Store(CalibrationSet& set) {
-  CMemFile file;
-  CArchive ar(&file, CArchive::store);
-  set.Serialize(ar);
-  ar.Close();
-  return file.GetData();
-}
-
-void Load(CalibrationSet& set, const std::vector<BYTE>& bytes) {
-  CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
-  CArchive ar(&file, CArchive::load);
-  set.Serialize(ar);
-}
-
 TEST(CalibrationSetArchive, LayoutByteForByte) {
   std::unique_ptr<CalibrationSet> set(MakeSampleSet());
   Bytes b;
@@ -119,16 +110,16 @@ TEST(CalibrationSetArchive, LayoutByteForByte) {
   b.Raw<int32_t>(1).Raw<int32_t>(7).Raw<int32_t>(-8);
   for (int i = 0; i < 13; ++i) b.Raw(static_cast<float>(i) * 0.25f);
   b.Raw<uint8_t>(1).Raw(3.75f);
-  EXPECT_EQ(Store(*set), b.data);
+  EXPECT_EQ(StoreBytes(*set), b.data);
   // name, 5 floats, path, 2, two 40-byte records, 1, one point, 13 floats, 1 byte, 1 float
   EXPECT_EQ(b.data.size(), 5u + 20 + 1 + 16 + 4 + 80 + 4 + 8 + 52 + 1 + 4);
 }
 
 TEST(CalibrationSetArchive, RoundTripKeepsArchivedFieldsAndDropsTheRest) {
   std::unique_ptr<CalibrationSet> original(MakeSampleSet());
-  const auto bytes = Store(*original);
+  const auto bytes = StoreBytes(*original);
   CalibrationSet loaded;
-  Load(loaded, bytes);
+  LoadBytes(loaded, bytes);
   EXPECT_EQ(loaded.m_strName, original->m_strName);
   EXPECT_EQ(loaded.m_strImagePath, original->m_strImagePath);
   EXPECT_EQ(std::memcmp(loaded.m_fPixToWorld, original->m_fPixToWorld, sizeof loaded.m_fPixToWorld), 0);
@@ -148,16 +139,16 @@ TEST(CalibrationSetArchive, RoundTripKeepsArchivedFieldsAndDropsTheRest) {
   EXPECT_EQ(loaded.GetPoints(), original->GetPoints());
   EXPECT_EQ(loaded.m_fWorldToPix[0], 0.0f);  // not archived
   EXPECT_EQ(loaded.m_matPixToWorld[4], 0.0f);
-  EXPECT_EQ(Store(loaded), bytes);
+  EXPECT_EQ(StoreBytes(loaded), bytes);
 }
 
 TEST(CalibrationSetArchive, LoadingAppendsToExistingRecords) {
   std::unique_ptr<CalibrationSet> original(MakeSampleSet());
-  const auto bytes = Store(*original);
+  const auto bytes = StoreBytes(*original);
   CalibrationSet set;
   for (int i = 0; i < 3; ++i) set.AddItem(Item(i, i, 0, 0));
   set.AddPoint(CPoint(1, 1));
-  Load(set, bytes);
+  LoadBytes(set, bytes);
   ASSERT_EQ(set.GetItemCount(), 5);
   EXPECT_EQ(set.GetItems()[2]->ptPixel, CPoint(2, 2));
   EXPECT_EQ(set.GetItems()[3]->ptPixel, CPoint(100, 200));
@@ -169,12 +160,12 @@ TEST(CalibrationSetArchive, LoadingAppendsToExistingRecords) {
 // records read before the cut stay in the set.
 TEST(CalibrationSetArchive, EveryTruncationRaisesAndKeepsWhatWasRead) {
   std::unique_ptr<CalibrationSet> original(MakeSampleSet());
-  const auto bytes = Store(*original);
+  const auto bytes = StoreBytes(*original);
   const size_t firstRecord = 5 + 20 + 17 + 4;
   for (size_t cut = 0; cut < bytes.size(); ++cut) {
     CalibrationSet set;
     const std::vector<BYTE> part(bytes.begin(), bytes.begin() + static_cast<long>(cut));
-    EXPECT_THROW(Load(set, part), CArchiveException) << "cut at " << cut;
+    EXPECT_THROW(LoadBytes(set, part), CArchiveException) << "cut at " << cut;
     const int expected = cut < firstRecord + 40 ? 0 : (cut < firstRecord + 80 ? 1 : 2);
     EXPECT_EQ(set.GetItemCount(), expected) << "cut at " << cut;
   }
@@ -191,7 +182,7 @@ TEST(CalibrationSetArchive, CorruptCountsAreRefusedWithoutAllocating) {
     b.Raw<int32_t>(1).Raw<int32_t>(2);  // a few bytes of a first record, then the end
     CalibrationSet set;
     try {
-      Load(set, b.data);
+      LoadBytes(set, b.data);
       FAIL() << "no exception for count " << count;
     } catch (const CArchiveException& e) {
       EXPECT_EQ(e.m_cause, count < 0 ? CArchiveException::badIndex : CArchiveException::endOfFile);

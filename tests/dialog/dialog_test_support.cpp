@@ -29,8 +29,14 @@ void DialogTest::TearDown() {
 }
 
 INT_PTR DialogTest::Run(CalibrationSet* set, const std::function<void(CCalibrationDlg&)>& action) {
+  return Run(set, CCalibrationDlg::Extensions{}, action);
+}
+
+INT_PTR DialogTest::Run(CalibrationSet* set, const CCalibrationDlg::Extensions& extensions,
+                        const std::function<void(CCalibrationDlg&)>& action) {
   CCalibrationDlg dlg;
   dlg.m_pSet = set;
+  dlg.m_extensions = extensions;
   test::RunInNextModalLoop([&] {
     // Keys and focus need the dialog to be the active window, as on a desktop.
     QWidget* w = mensura::ui::WidgetOf(&dlg);

@@ -31,6 +31,9 @@ class DialogTest : public ::testing::Test {
   // Runs the dialog on set (may be null) with action inside its loop; the
   // action ends the dialog (a watchdog ends it after 20 s otherwise).
   INT_PTR Run(CalibrationSet* set, const std::function<void(CCalibrationDlg&)>& action);
+  // The same with the extended export's features turned on.
+  INT_PTR Run(CalibrationSet* set, const CCalibrationDlg::Extensions& extensions,
+              const std::function<void(CCalibrationDlg&)>& action);
 
   static CWnd* Control(CCalibrationDlg& dlg, int id);
   static void Click(CCalibrationDlg& dlg, int id);

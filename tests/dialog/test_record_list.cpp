@@ -1,4 +1,7 @@
 // The record list: rows, in-place editing, adding and deleting records.
+#include <QTableView>
+#include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -82,6 +85,99 @@ TEST_F(RecordListTest, ImportedRowsShowEveryRecordInTheListsFormats) {
   }
   EXPECT_EQ(changed[1], "  77");
   EXPECT_EQ(changed[0], "1500");
+}
+
+// The list is filled a block of rows at a time; it must show what it showed
+// when every row was inserted and every cell set on its own. A twin list in
+// the dialog, filled that way with printf's texts, is the reference: after
+// the rebuild, after cells are typed into (the edited forms) and a row is
+// deleted, and after a second rebuild. The records cover negative values,
+// printf's ties, values of hundreds of characters, and enough rows to fill
+// many blocks.
+TEST_F(RecordListTest, RowsFilledInBlocksShowWhatRowByRowFillingShows) {
+  const double edges[] = {0.0,           -0.0,           0.5,      -0.25,    0.0000005, 0.0000015, 2.5e-7,
+                          -2.5e-7,       999999.9999995, 1e300,    -DBL_MAX, 4.9e-324,  1e20,      0x1p33,
+                          -0x1p33 + 0.5, 0.00005,        -1.00005, 2.5,      INFINITY,  -INFINITY, NAN,
+                          123456.7890125};
+  const int pixels[] = {INT_MIN, INT_MAX, -1, 0, -2147483647};
+  std::mt19937_64 random(20270104);
+  std::uniform_int_distribution<int> pixel(-100000, 100000);
+  std::uniform_real_distribution<double> world(-1e6, 1e6);
+  CalibrationSet set;
+  constexpr int kRecords = 20000;
+  for (int i = 0; i < kRecords; ++i) {
+    const int px = i < static_cast<int>(std::size(pixels)) ? pixels[i] : pixel(random);
+    double wx = i < static_cast<int>(std::size(edges)) ? edges[i] : world(random);
+    if (i % 97 == 0) wx = -1e300 * (i + 1);  // rows of 600 characters, here and there
+    const double wy = i % 3 == 0 ? std::round(world(random) * 2e6) / 2e6 : world(random) * 1e-6;
+    AddRecord(set, px, pixel(random), wx, wy);
+  }
+  auto printed = [](const char* format, auto value) {
+    std::vector<char> text(400);
+    std::snprintf(text.data(), text.size(), format, value);
+    return std::string(text.data());
+  };
+  Run(&set, [&](CCalibrationDlg& dlg) {
+    CListCtrl twin;
+    ASSERT_TRUE(twin.Create(LVS_REPORT, CRect(0, 0, 300, 200), &dlg, 4242));
+    for (int c = 0; c < 5; ++c) twin.InsertColumn(c, "c", LVCFMT_LEFT, 40);
+    auto fillTwin = [&] {
+      twin.DeleteAllItems();
+      int i = 0;
+      for (const CalibrationItem* item : set.GetItems()) {
+        twin.InsertItem(i, printed("%i", i).c_str());
+        twin.SetItemText(i, 1, printed("%d", item->ptPixel.x).c_str());
+        twin.SetItemText(i, 2, printed("%d", item->ptPixel.y).c_str());
+        twin.SetItemText(i, 3, printed("%04f", item->dWorldX).c_str());
+        twin.SetItemText(i, 4, printed("%04f", item->dWorldY).c_str());
+        ++i;
+      }
+    };
+    auto expectSame = [&](const char* when) {
+      SCOPED_TRACE(when);
+      ASSERT_EQ(dlg.m_listRecords.GetItemCount(), twin.GetItemCount());
+      dlg.m_listRecords.EnsureVisible(0, FALSE);  // the views learn of the rows
+      twin.EnsureVisible(0, FALSE);
+      const QAbstractItemModel* shown = qobject_cast<QTableView*>(mensura::ui::WidgetOf(&dlg.m_listRecords))->model();
+      const QAbstractItemModel* shownTwin = qobject_cast<QTableView*>(mensura::ui::WidgetOf(&twin))->model();
+      ASSERT_EQ(shown->rowCount(), shownTwin->rowCount());
+      for (int r = 0; r < twin.GetItemCount(); ++r)
+        for (int c = 0; c < 5; ++c) {
+          ASSERT_EQ(dlg.m_listRecords.GetItemText(r, c).str(), twin.GetItemText(r, c).str())
+              << "row " << r << ", column " << c;
+          ASSERT_EQ(shown->index(r, c).data(), shownTwin->index(r, c).data()) << "row " << r << ", column " << c;
+        }
+    };
+    fillTwin();
+    expectSame("opened");
+    // Typed values show in the edited forms "%4d" and "%0.4f".
+    struct Typed {
+      int row, col;
+      const char* text;
+    };
+    const Typed typed[] = {{0, 1, "-7"},      {1, 2, "123456789"},   {2, 3, "0.00005"},
+                           {3, 4, "-2.5e-5"}, {4, 3, "1e300"},       {5, 4, "-1.00005"},
+                           {6, 1, "5"},       {19999, 3, "0.00015"}, {19998, 2, "-2147483648"}};
+    for (const Typed& t : typed) {
+      dlg.CommitCellEdit(&dlg.m_listRecords, t.text, t.row, t.col);
+      const CalibrationItem& item = *set.GetItems()[static_cast<size_t>(t.row)];
+      const std::string shown = t.col == 1   ? printed("%4d", item.ptPixel.x)
+                                : t.col == 2 ? printed("%4d", item.ptPixel.y)
+                                : t.col == 3 ? printed("%0.4f", item.dWorldX)
+                                             : printed("%0.4f", item.dWorldY);
+      twin.SetItemText(t.row, t.col, shown.c_str());
+    }
+    // A row deleted keeps the numbers of the rows after it.
+    dlg.m_listRecords.SetItemState(10, LVIS_SELECTED, LVIS_SELECTED);
+    Click(dlg, IDC_DELETE_RECORD);
+    twin.DeleteItem(10);
+    expectSame("edited");
+    dlg.RefreshList();
+    fillTwin();
+    expectSame("rebuilt");
+    twin.DestroyWindow();
+    Key(&dlg, Qt::Key_Escape);
+  });
 }
 
 // Typing into a cell and leaving it stores the value and shows the edited

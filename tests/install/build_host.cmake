@@ -76,7 +76,8 @@ run(${PKG_CONFIG} --cflags --libs mensura-calibration)
 separate_arguments(pc_flags UNIX_COMMAND "${last_output}")
 separate_arguments(host_flags UNIX_COMMAND "${HOST_FLAGS}")
 run(${CXX} ${host_flags} ${HOST_SOURCE}/main.cpp ${pc_flags} -o ${WORK_DIR}/pkg_config_host)
-run(env LD_LIBRARY_PATH=${prefix}/lib:${pc_dir}/.. ${WORK_DIR}/pkg_config_host ${EXAMPLE} ${WORK_DIR}/pkg_config_host.set)
+# The flags alone find the libraries at run time: the host sets nothing of its own.
+run(env -u LD_LIBRARY_PATH ${WORK_DIR}/pkg_config_host ${EXAMPLE} ${WORK_DIR}/pkg_config_host.set)
 expect("pixel \\(599, 895\\) -> world \\(10\\.0[0-9]*, -?0\\.0[0-9]*\\), 20 records")
 
 # A host compiled for an older standard is told first that C++20 is needed,

@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "archive_bytes.h"
 #include "test_support.h"
 
 namespace {
 
 using mensura::test::EnsureGuiEnvironment;
+using mensura::test::LoadBytes;
+using mensura::test::StoreBytes;
 
 // An object that records what happens to it.
 class ProbeObj : public CGraphicsObj {
@@ -113,6 +116,34 @@ TEST_F(GraphicsDoc, RemoveDeletesFromTheMainOrTheBinaryPointListOnly) {
   EXPECT_FALSE(doc.ContainsObject(overlay));
   EXPECT_TRUE(doc.ContainsOverlay(overlay));
   EXPECT_FALSE(doc.ContainsOverlay(b));
+}
+
+TEST_F(GraphicsDoc, RemoveObjectsIsRemoveForEachInTheListsOrder) {
+  ProbeObj* a = Add(doc.m_objects, CRect(0, 0, 10, 10), "a");
+  ProbeObj* b = Add(doc.m_objects, CRect(0, 0, 10, 10), "b");
+  ProbeObj* c = Add(doc.m_objects, CRect(0, 0, 10, 10), "c");
+  ProbeObj* bin = Add(doc.m_binPoints, CRect(0, 0, 10, 10), "bin");
+  ProbeObj* overlay = Add(doc.m_overlays, CRect(0, 0, 10, 10), "overlay");
+  doc.m_selection.AddTail(c);
+  doc.m_selection.AddTail(b);
+  doc.m_selection.AddTail(a);
+  std::vector<std::string> told;
+  doc.m_onRemoving = [&](CGraphicsObj* obj) {
+    // Told while it is still alive and selected, before anything is deleted.
+    told.push_back(obj == a ? "a" : obj == c ? "c" : obj == bin ? "bin" : "?");
+    EXPECT_TRUE(log.empty());
+  };
+
+  doc.RemoveObjects({bin, c, nullptr, overlay, a, c});
+  EXPECT_EQ(told, (std::vector<std::string>{"a", "c", "bin"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"~a", "~c", "~bin"}));
+  ASSERT_EQ(doc.m_objects.GetCount(), 1);
+  EXPECT_EQ(doc.m_objects.GetHead(), b);
+  ASSERT_EQ(doc.m_selection.GetCount(), 1);
+  EXPECT_EQ(doc.m_selection.GetHead(), b);
+  EXPECT_TRUE(doc.m_binPoints.IsEmpty());
+  EXPECT_TRUE(doc.ContainsOverlay(overlay)) << "overlays are not removed";
+  doc.m_onRemoving = nullptr;
 }
 
 TEST_F(GraphicsDoc, DrawsTheListsInOrderWithTrackersOfSelectedObjects) {
@@ -234,20 +265,6 @@ TEST_F(GraphicsDoc, ViewStyleAndPlacement) {
   EXPECT_TRUE(doc.IsModified());
 }
 
-std::vector<BYTE> Store(CGraphicsDoc& doc) {
-  CMemFile file;
-  CArchive ar(&file, CArchive::store);
-  doc.Serialize(ar);
-  ar.Close();
-  return file.GetData();
-}
-
-void Load(CGraphicsDoc& doc, const std::vector<BYTE>& bytes) {
-  CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
-  CArchive ar(&file, CArchive::load);
-  doc.Serialize(ar);
-}
-
 void FillSettings(CGraphicsDoc& doc) {
   doc.m_paperColor = 0x00123456;
   doc.m_placement.nBorder = 2;
@@ -268,7 +285,7 @@ void FillSettings(CGraphicsDoc& doc) {
 TEST_F(GraphicsDoc, ArchiveLayoutAndRoundTrip) {
   FillSettings(doc);
   Add(doc.m_objects, CRect(0, 0, 10, 10), "kept");
-  const std::vector<BYTE> bytes = Store(doc);
+  const std::vector<BYTE> bytes = StoreBytes(doc);
 
   const std::string info = "标定 info";
   ASSERT_EQ(bytes.size(), 4 + 44 + 1 + info.size() + 8 + 8 + 8) << "no object is written";
@@ -283,7 +300,7 @@ TEST_F(GraphicsDoc, ArchiveLayoutAndRoundTrip) {
   CGraphicsDoc copy;
   auto* mine = new ProbeObj(CRect(1, 2, 3, 4), "mine", nullptr);
   copy.m_objects.AddTail(mine);
-  Load(copy, bytes);
+  LoadBytes(copy, bytes);
   EXPECT_EQ(copy.m_paperColor, doc.m_paperColor);
   EXPECT_EQ(std::memcmp(&copy.m_placement, &doc.m_placement, sizeof(GraphicsViewPlacement)), 0);
   EXPECT_EQ(copy.m_strInfo, doc.m_strInfo);
@@ -297,7 +314,7 @@ TEST_F(GraphicsDoc, ArchiveLayoutAndRoundTrip) {
 
 TEST_F(GraphicsDoc, CorruptArchivesRaiseAndChangeNothing) {
   FillSettings(doc);
-  const std::vector<BYTE> good = Store(doc);
+  const std::vector<BYTE> good = StoreBytes(doc);
 
   std::vector<std::vector<BYTE>> corrupt;
   for (size_t n = 0; n < good.size(); ++n) corrupt.emplace_back(good.begin(), good.begin() + static_cast<long>(n));
@@ -314,7 +331,7 @@ TEST_F(GraphicsDoc, CorruptArchivesRaiseAndChangeNothing) {
 
   for (size_t i = 0; i < corrupt.size(); ++i) {
     CGraphicsDoc target;
-    EXPECT_THROW(Load(target, corrupt[i]), CArchiveException) << "case " << i;
+    EXPECT_THROW(LoadBytes(target, corrupt[i]), CArchiveException) << "case " << i;
     EXPECT_EQ(target.m_paperColor, 0xFFFFFFu) << "case " << i;
     EXPECT_EQ(target.m_zoom, 1.0) << "case " << i;
     EXPECT_EQ(target.m_origin, CPoint(0, 0)) << "case " << i;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bmp_writer.h"
+#include "disc_grid.h"
 #include "synthetic_circle.h"
 
 namespace {
@@ -29,53 +30,20 @@ std::string ScratchPath(const std::string& name) {
   return (dir / name).string();
 }
 
-// Pixel = R(angle) diag(sx, sy) world + t.
-struct Camera {
-  double angle = 0.02, sx = 4.1, sy = -4.1, tx = 130.3, ty = 100.8;
-  void ToPixel(double wx, double wy, double& px, double& py) const {
-    const double c = std::cos(angle), s = std::sin(angle);
-    px = c * sx * wx - s * sy * wy + tx;
-    py = s * sx * wx + c * sy * wy + ty;
-  }
-};
+constexpr mensura::test::GridCamera kCamera{0.02, 4.1, 130.3, 100.8};
 
-// A target of cols x rows dark discs (pitch 10 world units, radius 7 px,
-// blur 1 px, noise 3 grey levels), each rendered in its own 40 x 40 tile of
-// a light image and written as an 8-bit bitmap file.
-struct Target {
-  static constexpr int kCols = 5, kRows = 4, kTile = 40;
-  Camera cam;
-  int width = 270, height = 200;
-  std::vector<double> px, py, wx, wy;  // true centres and world points
+// The disc grid, written as an 8-bit bitmap file, and a search region over
+// every disc.
+struct Target : mensura::test::DiscGrid {
   std::vector<CRect> regions;
   std::string path;
 
-  explicit Target(const std::string& name) {
-    std::vector<std::uint8_t> grey(static_cast<size_t>(width * height), 214);
-    const mensura::test::synthetic::DiscProfile profile(7.0, 1.0);
-    std::mt19937_64 rng(7);
+  explicit Target(const std::string& name) : DiscGrid(kCamera, 7) {
     for (int j = 0; j < kRows; ++j)
       for (int i = 0; i < kCols; ++i) {
-        const double x = 10.0 * (i - 2), y = 10.0 * (j - 1.5);
-        double cx, cy;
-        cam.ToPixel(x, y, cx, cy);
-        const int left = static_cast<int>(std::floor(cx)) - kTile / 2,
-                  top = static_cast<int>(std::floor(cy)) - kTile / 2;
-        mensura::test::synthetic::Scene scene;
-        scene.width = scene.height = kTile;
-        scene.cx = cx - left;
-        scene.cy = cy - top;
-        scene.noise = 3;
-        const auto tile = mensura::test::synthetic::Render(scene, profile, rng);
-        for (int v = 0; v < kTile; ++v)
-          for (int u = 0; u < kTile; ++u)
-            grey[static_cast<size_t>((top + v) * width + left + u)] = tile[static_cast<size_t>(v * kTile + u)];
-        px.push_back(cx);
-        py.push_back(cy);
-        wx.push_back(x);
-        wy.push_back(y);
+        const int l = left[static_cast<size_t>(j * kCols + i)], t = top[static_cast<size_t>(j * kCols + i)];
         // Uneven margins: the region is not centred on the disc.
-        regions.emplace_back(left + 2 + i % 3, top + 1 + j % 2, left + kTile - 1 - j % 3, top + kTile - 2 - i % 2);
+        regions.emplace_back(l + 2 + i % 3, t + 1 + j % 2, l + kTile - 1 - j % 3, t + kTile - 2 - i % 2);
       }
     path = ScratchPath(name);
     std::ofstream(path, std::ios::binary) << mensura::test::GreyBmp(width, height, grey);
@@ -299,7 +267,7 @@ TEST(CalibrationSession, LoadsTheRowsOfASet) {
 // of world points. Clean sets drawn from those errors raise a false warning
 // in fewer than 1 % of calibrations.
 TEST(CalibrationSession, CentresAsFoundRarelyRaiseAFalseWarning) {
-  constexpr int kDiscs = 600, kTile = 40, kCalibrations = 4000;
+  constexpr int kDiscs = 600, kTile = 40, kCalibrations = 20000;
   const mensura::test::synthetic::DiscProfile profile(7.0, 1.0);
   std::mt19937_64 rng(11);
   std::uniform_real_distribution<double> phase(-0.5, 0.5);
@@ -320,7 +288,7 @@ TEST(CalibrationSession, CentresAsFoundRarelyRaiseAFalseWarning) {
     ex.push_back(cx - scene.cx);
     ey.push_back(cy - scene.cy);
   }
-  const Camera cam;
+  const mensura::test::GridCamera cam = kCamera;
   for (const int side : {3, 6}) {
     std::uniform_int_distribution<size_t> pick(0, ex.size() - 1);
     int warnings = 0;

@@ -33,6 +33,7 @@
 #include <optional>
 #include <random>
 
+#include "archive_bytes.h"
 #include "bmp_writer.h"
 #include "test_support.h"
 #include "view_storm.h"
@@ -135,17 +136,8 @@ bool SameDouble(double a, double b) { return a == b || (std::isnan(a) && std::is
 std::vector<std::string> ArchiveProblems(CalibrationSet& set) {
   std::vector<std::string> out;
   try {
-    CMemFile file;
-    {
-      CArchive ar(&file, CArchive::store);
-      set.Serialize(ar);
-      ar.Close();
-    }
-    std::vector<BYTE> bytes = file.GetData();
-    CMemFile in(bytes.data(), static_cast<UINT>(bytes.size()));
-    CArchive ar(&in, CArchive::load);
     CalibrationSet loaded;
-    loaded.Serialize(ar);
+    mensura::test::LoadBytes(loaded, mensura::test::StoreBytes(set));
     if (loaded.GetItemCount() != set.GetItemCount())
       out.push_back("the archive holds " + std::to_string(loaded.GetItemCount()) + " records of " +
                     std::to_string(set.GetItemCount()));

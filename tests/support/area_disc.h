@@ -174,6 +174,35 @@ inline std::vector<double> LensImage(const Scene& sc) {
   return out;
 }
 
+// Blurs a canvas of (width + 2 m) x (height + 2 m) pixels, m the kernel's
+// half length, along its rows, then its columns, keeping only what the crop
+// needs, and hands every pixel of the width x height inside the margin to
+// put(index, value), row by row (not emit: Qt defines that word away).
+template <class Put>
+void BlurInside(const std::vector<double>& canvas, const std::vector<double>& kernel, int width, int height, Put put) {
+  const int m = static_cast<int>(kernel.size()) / 2;
+  const int W = width + 2 * m, H = height + 2 * m;
+  std::vector<double> rows(static_cast<size_t>(width) * static_cast<size_t>(H));
+  for (int Y = 0; Y < H; ++Y) {
+    const double* src = canvas.data() + static_cast<size_t>(Y) * static_cast<size_t>(W);
+    for (int x = 0; x < width; ++x) {
+      double s = 0;
+      for (int k = -m; k <= m; ++k) s += kernel[static_cast<size_t>(k + m)] * src[x + m + k];
+      rows[static_cast<size_t>(Y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = s;
+    }
+  }
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      double s = 0;
+      for (int k = -m; k <= m; ++k) {
+        s += kernel[static_cast<size_t>(k + m)] *
+             rows[static_cast<size_t>(y + m + k) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+      }
+      put(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x), s);
+    }
+  }
+}
+
 // Noise-free grey values of the scene, row-major, before noise and rounding.
 inline std::vector<double> ExpectedImage(const Scene& sc) {
   if (sc.lens && sc.blur > 0) return LensImage(sc);
@@ -200,29 +229,8 @@ inline std::vector<double> ExpectedImage(const Scene& sc) {
           light * (sc.ground + (sc.disc - sc.ground) * cover);
     }
   }
-  // Rows, then columns, keeping only what the crop needs.
-  std::vector<double> rows(static_cast<size_t>(sc.width) * static_cast<size_t>(H));
-  for (int Y = 0; Y < H; ++Y) {
-    for (int x = 0; x < sc.width; ++x) {
-      double s = 0;
-      for (int k = -m; k <= m; ++k) {
-        s += kernel[static_cast<size_t>(k + m)] *
-             canvas[static_cast<size_t>(Y) * static_cast<size_t>(W) + static_cast<size_t>(x + m + k)];
-      }
-      rows[static_cast<size_t>(Y) * static_cast<size_t>(sc.width) + static_cast<size_t>(x)] = s;
-    }
-  }
   std::vector<double> out(static_cast<size_t>(sc.width) * static_cast<size_t>(sc.height));
-  for (int y = 0; y < sc.height; ++y) {
-    for (int x = 0; x < sc.width; ++x) {
-      double s = 0;
-      for (int k = -m; k <= m; ++k) {
-        s += kernel[static_cast<size_t>(k + m)] *
-             rows[static_cast<size_t>(y + m + k) * static_cast<size_t>(sc.width) + static_cast<size_t>(x)];
-      }
-      out[static_cast<size_t>(y) * static_cast<size_t>(sc.width) + static_cast<size_t>(x)] = s;
-    }
-  }
+  BlurInside(canvas, kernel, sc.width, sc.height, [&](size_t i, double v) { out[i] = v; });
   return out;
 }
 
@@ -325,29 +333,12 @@ inline std::vector<std::uint8_t> RenderPlate(const Plate& p, std::mt19937_64& rn
           1.0 + p.shadeX * (X - m - mx) + p.shadeY * (Y - m - my);
     }
   }
-  std::vector<double> rows(static_cast<size_t>(p.width) * static_cast<size_t>(H));
-  for (int Y = 0; Y < H; ++Y) {
-    const double* src = canvas.data() + static_cast<size_t>(Y) * static_cast<size_t>(W);
-    for (int x = 0; x < p.width; ++x) {
-      double s = 0;
-      for (int k = -m; k <= m; ++k) s += kernel[static_cast<size_t>(k + m)] * src[x + m + k];
-      rows[static_cast<size_t>(Y) * static_cast<size_t>(p.width) + static_cast<size_t>(x)] = s;
-    }
-  }
   std::normal_distribution<double> gauss(0.0, 1.0);
   std::vector<std::uint8_t> out(static_cast<size_t>(p.width) * static_cast<size_t>(p.height));
-  for (int y = 0; y < p.height; ++y) {
-    for (int x = 0; x < p.width; ++x) {
-      double s = 0;
-      for (int k = -m; k <= m; ++k) {
-        s += kernel[static_cast<size_t>(k + m)] *
-             rows[static_cast<size_t>(y + m + k) * static_cast<size_t>(p.width) + static_cast<size_t>(x)];
-      }
-      if (p.noise > 0) s += p.noise * gauss(rng);
-      out[static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(x)] =
-          static_cast<std::uint8_t>(std::clamp(std::lround(s), 0L, 255L));
-    }
-  }
+  BlurInside(canvas, kernel, p.width, p.height, [&](size_t i, double v) {
+    if (p.noise > 0) v += p.noise * gauss(rng);
+    out[i] = static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+  });
   return out;
 }
 

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "archive_bytes.h"
+
 namespace mensura::test {
 
 // The bytes WriteObject stores for obj (class name, schema, fields).
@@ -30,15 +32,7 @@ inline std::unique_ptr<CGraphicsObj> LoadObject(const std::vector<BYTE>& bytes) 
 }
 
 // The bytes an object's own Serialize stores (no class header).
-inline std::vector<BYTE> StoreFields(CGraphicsObj& obj) {
-  CMemFile file;
-  {
-    CArchive ar(&file, CArchive::store);
-    obj.Serialize(ar);
-    ar.Close();
-  }
-  return file.GetData();
-}
+inline std::vector<BYTE> StoreFields(CGraphicsObj& obj) { return StoreBytes(obj); }
 
 // A recording context in the advanced graphics mode, as the view's are.
 inline std::unique_ptr<CRecordingDC> MakeRecordingDC() {

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "command_line.h"
+#include "mensura_tool.h"
 
 namespace {
 
+using mensura::test::Contains;
 using mensura::tools::Console;
 using mensura::tools::RunCommandLine;
 
@@ -39,8 +41,6 @@ class CapturedConsole {
   std::FILE* m_out;
   std::FILE* m_err;
 };
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // RunCommandLine with the process's stdout and stderr sent to a file of
 // their own for the call; stray is what landed there.

@@ -11,35 +11,17 @@
 #include <vector>
 
 #include "bmp_writer.h"
-#include "run_command.h"
+#include "mensura_tool.h"
 #include "synthetic_circle.h"
 
 namespace {
 
-using Result = mensura::test::CommandResult;
+using namespace mensura::test;  // RunTool, ReadFile, Contains
+using Result = CommandResult;
 
-// Runs the tool with a shell-quoted argument string; stderr is captured with
-// stdout unless told to drop it.
-Result RunTool(const std::string& args, bool withStderr = true) {
-  return mensura::test::RunCommand(std::string("'") + MENSURA_CLI + "' " + args, withStderr);
-}
-
-// ctest runs every case as its own process, in parallel: each process keeps
-// its files apart so that one process rewriting them cannot disturb another.
-std::string Temp(const std::string& name) {
-  return ::testing::TempDir() + "mensura_cli_" + std::to_string(getpid()) + "_" + name;
-}
+std::string Temp(const std::string& name) { return ScratchFile("mensura_cli_", name); }
 
 void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // The names in a folder.
 std::vector<std::string> Entries(const std::string& dir) {
@@ -220,6 +202,9 @@ std::vector<FailureCase> FailureCases() {
        "pixel point (0, 0)"},
       {"mapFewRecords", "map '" + Temp("few.set") + "' 1 2", 1, "at least three"},
       {"mapBadNumber", "map '" + Temp("few.set") + "' 1 abc", 2, "not a number"},
+      {"mapNumberTooLarge", "map '" + Temp("few.set") + "' 1e400 2", 2, "X is out of range: '1e400'"},
+      {"mapAngleBeyondFloat", "map '" + Temp("few.set") + "' 1 2 -1e39", 2, "ANGLE is out of range: '-1e39'"},
+      {"mapNotANumber", "map '" + Temp("few.set") + "' 1 nan", 2, "Y is not a number: 'nan'"},
       {"mapToPixelAngle", "map '" + Temp("few.set") + "' 1 2 0.5 --to-pixel", 2, "no ANGLE"},
       {"mapTwoModes", "map '" + Temp("few.set") + "' 1 2 --matrix --numeric", 2, "exclude each other"},
 #ifdef MENSURA_HAVE_CENTRES

@@ -14,31 +14,17 @@
 
 #include "bmp_writer.h"
 #include "grid_plate.h"
-#include "run_command.h"
+#include "mensura_tool.h"
 #include "set_file.h"
 
 #ifdef MENSURA_HAVE_CENTRES
 
 namespace {
 
-using Result = mensura::test::CommandResult;
+using namespace mensura::test;  // RunTool, ReadFile, Contains
+using Result = CommandResult;
 
-Result RunTool(const std::string& args, bool withStderr = true) {
-  return mensura::test::RunCommand(std::string("'") + MENSURA_CLI + "' " + args, withStderr);
-}
-
-std::string Temp(const std::string& name) {
-  return ::testing::TempDir() + "mensura_detect_" + std::to_string(getpid()) + "_" + name;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+std::string Temp(const std::string& name) { return ScratchFile("mensura_detect_", name); }
 
 // A 7 x 5 plate turned by 20 degrees, written as a grey bitmap.
 struct Plate {

@@ -368,3 +368,149 @@ TEST_F(ListTest, TextsStayRightWhateverOrderTheyAreSetIn) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rows appended in one message hold what a row inserted at the end and
+// filled cell by cell holds, whatever the columns: compared cell by cell, as
+// read and as shown, against a twin list filled row by row, also after both
+// are changed alike.
+struct AppendCase : NamedRow {
+  int columns;     // before the rows come
+  int cells;       // texts a row
+  int rowsBefore;  // rows inserted one by one first
+};
+
+class AppendItemsTest : public UiTest, public ::testing::WithParamInterface<AppendCase> {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    ASSERT_TRUE(MakeTopLevel(parent, 500, 500));
+    for (int k = 0; k < 2; ++k) {
+      ASSERT_TRUE(lists[k].Create(LVS_REPORT | WS_VISIBLE, CRect(10, 10 + 240 * k, 420, 230 + 240 * k), &parent,
+                                  1031 + static_cast<UINT>(k)));
+      for (int c = 0; c < GetParam().columns; ++c) lists[k].InsertColumn(c, "c", LVCFMT_LEFT, 60);
+    }
+  }
+  // Every cell of both lists, as read and as the view shows it, and the
+  // cells past the last column.
+  void ExpectSameTexts() {
+    ASSERT_EQ(rowByRow.GetItemCount(), batched.GetItemCount());
+    ASSERT_EQ(rowByRow.GetColumnCount(), batched.GetColumnCount());
+    rowByRow.EnsureVisible(0, FALSE);  // the views learn of the rows
+    batched.EnsureVisible(0, FALSE);
+    const QAbstractItemModel* shownRowByRow = ModelOf(rowByRow);
+    const QAbstractItemModel* shownBatched = ModelOf(batched);
+    ASSERT_EQ(shownRowByRow->rowCount(), shownBatched->rowCount());
+    ASSERT_EQ(shownRowByRow->columnCount(), shownBatched->columnCount());
+    for (int r = 0; r < rowByRow.GetItemCount(); ++r)
+      for (int c = 0; c <= rowByRow.GetColumnCount(); ++c) {
+        ASSERT_EQ(batched.GetItemText(r, c).str(), rowByRow.GetItemText(r, c).str()) << "row " << r << ", column " << c;
+        ASSERT_EQ(shownBatched->index(r, c).data(), shownRowByRow->index(r, c).data())
+            << "row " << r << ", column " << c;
+      }
+  }
+  static QAbstractItemModel* ModelOf(CListCtrl& l) {
+    return qobject_cast<QTableView*>(mensura::ui::WidgetOf(&l))->model();
+  }
+
+  CWnd parent;
+  CListCtrl lists[2];
+  CListCtrl& rowByRow = lists[0];
+  CListCtrl& batched = lists[1];
+};
+
+TEST_P(AppendItemsTest, RowsHoldWhatRowByRowInsertionHolds) {
+  const AppendCase& p = GetParam();
+  std::mt19937 random(20270104);
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  auto text = [&]() -> std::string {
+    switch (pick(12)) {
+      case 0:
+        return "";
+      case 1:
+        return std::string(static_cast<size_t>(300 + pick(600)), 'w');
+      case 2:
+        return "世界Y " + std::to_string(pick(1000));
+      default:
+        return std::to_string(pick(2000001) - 1000000) + "." + std::to_string(pick(1000000));
+    }
+  };
+  for (int r = 0; r < p.rowsBefore; ++r)
+    for (CListCtrl& l : lists) {
+      l.InsertItem(r, "before");
+      l.SetItemText(r, 1, "b");
+    }
+  constexpr int kRows = 3000;
+  std::string block;
+  int inBlock = 0, blockSize = 1;
+  for (int r = 0; r < kRows; ++r) {
+    const int row = p.rowsBefore + r;
+    for (int c = 0; c < p.cells; ++c) {
+      const std::string t = text();
+      if (c == 0)
+        ASSERT_EQ(rowByRow.InsertItem(row, t.c_str()), row);
+      else
+        rowByRow.SetItemText(row, c, t.c_str());
+      block += t;
+      block.push_back('\0');
+    }
+    // Blocks of one row up to several hundred.
+    if (++inBlock == blockSize || r == kRows - 1) {
+      ASSERT_EQ(batched.AppendItems(inBlock, p.cells, block.data()), row + 1 - inBlock);
+      block.clear();
+      inBlock = 0;
+      blockSize = 1 + pick(400);
+    }
+  }
+  ExpectSameTexts();
+  // Both changed alike: cells, a column in front and gone again, rows.
+  for (int step = 0; step < 2000; ++step) {
+    const int rows = rowByRow.GetItemCount();
+    const int r = pick(rows), c = pick(p.cells + 1);
+    const std::string t = text();
+    for (CListCtrl& l : lists) {
+      if (step % 500 == 0) {
+        l.InsertColumn(0, "new", LVCFMT_LEFT, 20);
+        l.SetItemText(r, 0, t.c_str());
+        l.DeleteColumn(1);
+      } else if (step % 50 == 0) {
+        l.DeleteItem(r);
+      } else {
+        l.SetItemText(r, c, t.c_str());
+      }
+    }
+  }
+  ExpectSameTexts();
+}
+
+INSTANTIATE_TEST_SUITE_P(Columns, AppendItemsTest,
+                         ::testing::Values(AppendCase{{"MoreColumnsThanCells"}, 6, 5, 0},
+                                           AppendCase{{"AsManyColumnsAsCells"}, 5, 5, 3},
+                                           AppendCase{{"FewerColumnsThanCells"}, 3, 5, 2},
+                                           AppendCase{{"NoColumnsYet"}, 0, 2, 0}),
+                         CaseName());
+
+// Nothing to append appends nothing; rows appended cover what was drawn
+// over the list, which therefore goes, as with every change of its rows.
+TEST_F(ListTest, AppendingNoRowsChangesNothingAndRowsAppendedClearTheOverlay) {
+  const char texts[] = "a\0b";
+  EXPECT_EQ(list.AppendItems(0, 2, texts), -1);
+  EXPECT_EQ(list.AppendItems(-1, 2, texts), -1);
+  EXPECT_EQ(list.AppendItems(1, 0, texts), -1);
+  EXPECT_EQ(list.AppendItems(1, 2, nullptr), -1);
+  EXPECT_EQ(list.GetItemCount(), 3);
+  CDC* dc = list.GetDC();
+  ASSERT_NE(dc, nullptr);
+  dc->Rectangle(5, 30, 40, 45);
+  list.ReleaseDC(dc);
+  ASSERT_NE(mensura::ui::test::ControlOverlay(&list), nullptr);
+  EXPECT_EQ(list.AppendItems(1, 2, texts), 3);
+  EXPECT_EQ(mensura::ui::test::ControlOverlay(&list), nullptr);
+  EXPECT_EQ(list.GetItemText(3, 0), "a");
+  EXPECT_EQ(list.GetItemText(3, 1), "b");
+  EXPECT_EQ(list.GetItemText(3, 2), "");
+  EXPECT_EQ(list.GetItemData(3), 0u);
+}
+
+}  // namespace

@@ -178,6 +178,53 @@ TEST(DiscFitEdge, GaussianFormsStayWithinTheirErrorOfTheExactEdge) {
   }
 }
 
+// The fit's edge is a camera's: discs blurred as a lens blurs them, before
+// the pixels integrate the scene (the area renderer's lens: exact areas of
+// the disc in fine cells, weighted by the continuous Gaussian over each
+// pixel), are fitted without bias and with their blur, at the light blurs
+// where the pixel's box and the blur are of a size and the edge's exact
+// forms take part. Rounded to 8 bits, without noise: the rounding alone
+// leaves about 0.0015 px here.
+TEST(DiscFitEdge, LensBlurredDiscsGiveTheirCentreAndBlur) {
+  constexpr double kCentreTolerance = 0.003;  // px, RMS over the sub-pixel positions
+  // Each disc's fitted blur variance within 4 % of the edge's whole
+  // variance, blur and pixel (2 % of its width); its half-level radius within
+  // 0.01 px.
+  constexpr double kBlurTolerance = 0.04, kRadiusTolerance = 0.01;
+  std::mt19937_64 rng(23);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (double radius : {6.3, 17.8}) {
+    for (double blur : {0.3, 0.5, 0.7, 1.0}) {
+      SCOPED_TRACE("radius " + std::to_string(radius) + ", blur " + std::to_string(blur));
+      double sum = 0;
+      constexpr int kDiscs = 8;
+      for (int i = 0; i < kDiscs; ++i) {
+        mensura::test::areadisc::Scene sc;
+        sc.width = sc.height = static_cast<int>(2 * radius + 14);
+        sc.cx = 0.5 * sc.width + unit(rng);
+        sc.cy = 0.5 * sc.height + unit(rng);
+        sc.radius = radius;
+        sc.blur = blur;
+        sc.lens = true;
+        sc.ground = 40 + 20 * unit(rng);
+        sc.disc = 200 - 20 * unit(rng);
+        const std::vector<std::uint8_t> px = Rendered(sc, 3);
+        DiscModel m = StartNear(sc);
+        DiscFitInfo info;
+        ASSERT_TRUE(mensura::vision::detail::FitBlurredDisc(px.data(), sc.width, sc.height, sc.width, m, info,
+                                                            {.holdLighting = true}));
+        sum += std::pow(m.cx - sc.cx, 2) + std::pow(m.cy - sc.cy, 2);
+        EXPECT_NEAR(m.v, blur * blur, kBlurTolerance * (blur * blur + mensura::vision::detail::kPixelVariance))
+            << "disc " << i;
+        // The half level of the blurred edge lies inside the sharp disc's.
+        EXPECT_NEAR(m.r, radius - (m.v + mensura::vision::detail::kPixelVariance) / (2 * radius), kRadiusTolerance)
+            << "disc " << i;
+      }
+      EXPECT_LT(std::sqrt(sum / kDiscs), kCentreTolerance);
+    }
+  }
+}
+
 // The evenly lit fit taken from the normal equations of the fit with the
 // slopes free lands where a fit that holds the lighting from the start
 // does, to well below the centre's error, and its statistic is small;

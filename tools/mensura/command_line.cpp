@@ -86,6 +86,17 @@ bool ParseFloat(const char* text, float& out) {
   return std::isfinite(out);
 }
 
+// Whether a text is written as a number, whatever its size: "-1e39" is a
+// number out of a float's range, not an option.
+bool IsNumberText(const char* text) {
+  char* end = nullptr;
+  const double v = std::strtod(text, &end);
+  return end != text && *end == '\0' && !std::isnan(v);
+}
+
+// Why ParseFloat refused a text.
+std::string NumberProblem(const char* text) { return IsNumberText(text) ? " is out of range" : " is not a number"; }
+
 bool IsOption(const std::string& a) { return a.size() > 1 && a[0] == '-'; }
 
 int RunCalibrate(const Console& console, const std::vector<std::string>& args) {
@@ -131,7 +142,7 @@ int RunMap(const Console& console, const std::vector<std::string>& args) {
     } else if (a == "--to-pixel") {
       request.mode = MapMode::ToPixel;
       ++modes;
-    } else if (float number = 0; IsOption(a) && !ParseFloat(a.c_str(), number)) {
+    } else if (IsOption(a) && !IsNumberText(a.c_str())) {
       return UsageError(console, "unexpected option '" + a + "' for map");
     } else {
       positional.push_back(a);
@@ -142,12 +153,13 @@ int RunMap(const Console& console, const std::vector<std::string>& args) {
   if (request.mode == MapMode::ToPixel && positional.size() == 4)
     return UsageError(console, "--to-pixel maps a point only: no ANGLE");
   request.setPath = positional[0];
-  if (!ParseFloat(positional[1].c_str(), request.x))
-    return UsageError(console, "X is not a number: '" + positional[1] + "'");
-  if (!ParseFloat(positional[2].c_str(), request.y))
-    return UsageError(console, "Y is not a number: '" + positional[2] + "'");
-  if (positional.size() == 4 && !ParseFloat(positional[3].c_str(), request.angle))
-    return UsageError(console, "ANGLE is not a number: '" + positional[3] + "'");
+  const char* names[] = {"X", "Y", "ANGLE"};
+  float* values[] = {&request.x, &request.y, &request.angle};
+  for (size_t i = 1; i < positional.size(); ++i) {
+    if (!ParseFloat(positional[i].c_str(), *values[i - 1]))
+      return UsageError(console,
+                        std::string(names[i - 1]) + NumberProblem(positional[i].c_str()) + ": '" + positional[i] + "'");
+  }
   request.hasAngle = positional.size() == 4;
   return Map(console, request);
 }

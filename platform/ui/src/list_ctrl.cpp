@@ -172,6 +172,13 @@ class ListModel : public QAbstractTableModel {
       emit dataChanged(i, i, {Qt::DisplayRole});
     }
   }
+  // A row not yet told to the views gets its cell texts, `count` of them,
+  // each ended by a NUL, as SetText for each from left to right stores them.
+  void SetRowTexts(int row, std::string_view texts, int count) {
+    Row& r = m_rows[static_cast<size_t>(row)];
+    r.cells.assign(texts);
+    r.stored = count;
+  }
   void Reserve(int rows) {
     if (rows > 0) m_rows.reserve(static_cast<size_t>(rows));
   }
@@ -251,6 +258,7 @@ class ListBackend : public ControlBackend {
     *result = 0;
     switch (message) {
       case LVM_INSERTITEM:
+      case LVM_APPENDITEMS:
       case LVM_DELETEITEM:
       case LVM_DELETEALLITEMS:
       case LVM_SETITEM:
@@ -266,6 +274,7 @@ class ListBackend : public ControlBackend {
     }
     switch (message) {
       case LVM_INSERTITEM:
+      case LVM_APPENDITEMS:
       case LVM_SETITEM:
       case LVM_SETITEMTEXT:
       case LVM_GETITEM:
@@ -325,6 +334,9 @@ class ListBackend : public ControlBackend {
         return true;
       case LVM_INSERTITEM:
         *result = InsertItem(reinterpret_cast<const LVITEM*>(lParam));
+        return true;
+      case LVM_APPENDITEMS:
+        *result = AppendItems(static_cast<int>(wParam), reinterpret_cast<const LVAPPENDITEMS*>(lParam));
         return true;
       case LVM_DELETEITEM: {
         const int r = static_cast<int>(wParam);
@@ -481,6 +493,32 @@ class ListBackend : public ControlBackend {
       SetState(row, item->state, item->stateMask);
     }
     return row;
+  }
+
+  // The rows InsertItem and SetCellText would store, without a message for
+  // every cell.
+  int AppendItems(int rows, const LVAPPENDITEMS* items) {
+    if (rows < 1 || !items || items->nCells < 1 || !items->pszTexts) return -1;
+    const int first = m_model->Rows();
+    const int cells = items->nCells;
+    const char* text = items->pszTexts;
+    for (int r = 0; r < rows; ++r) {
+      const int row = m_model->Rows();
+      m_model->InsertRow(row);
+      if (cells <= m_model->Columns()) {
+        // Every cell has its column: the row's texts are stored as given.
+        const char* end = text;
+        for (int c = 0; c < cells; ++c) end += std::strlen(end) + 1;
+        m_model->SetRowTexts(row, std::string_view(text, static_cast<size_t>(end - text)), cells);
+        text = end;
+      } else {
+        for (int c = 0; c < cells; ++c) {
+          SetCellText(row, c, text);
+          text += std::strlen(text) + 1;
+        }
+      }
+    }
+    return first;
   }
 
   BOOL SetCellText(int row, int col, LPCTSTR text) {
@@ -709,6 +747,11 @@ BOOL CListCtrl::SetItemText(int nItem, int nSubItem, LPCTSTR text) {
   item.iSubItem = nSubItem;
   item.pszText = const_cast<LPTSTR>(text ? text : "");
   return static_cast<BOOL>(SendMessage(LVM_SETITEMTEXT, static_cast<WPARAM>(nItem), P(&item)));
+}
+
+int CListCtrl::AppendItems(int nItems, int nCells, LPCTSTR texts) {
+  LVAPPENDITEMS items{nCells, texts};
+  return static_cast<int>(SendMessage(LVM_APPENDITEMS, static_cast<WPARAM>(nItems), P(&items)));
 }
 
 CString CListCtrl::GetItemText(int nItem, int nSubItem) const {

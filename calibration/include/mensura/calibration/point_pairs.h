@@ -88,7 +88,11 @@ Residual InPixels(const Parameters& pixToWorld, const Residual& world);
 //   F_i = r' (I - H)^-1 r / (2 s_i^2),
 //   s_i^2 = (sum of all squared residuals - r' (I - H)^-1 r) / (2n - 7),
 // s_i being the noise estimated from the other pairs. On a clean set F_i
-// follows an F(2, 2n - 7) distribution. Pair i is an outlier when F_i exceeds
+// follows an F(2, 2n - 7) distribution. When every pixel point is a whole
+// pixel, s_i^2 is taken as no less than the rounding's 1/12 px^2 (in world
+// units): rounding on a regular grid is no independent noise, the fit takes
+// up all of it but where it wraps, and that pair would otherwise stand out
+// (in 3 % of 9-record grids of sharp centres). Pair i is an outlier when F_i exceeds
 // the level that a clean set of n pairs passes with probability
 // 1 - kFalseAlarmRate at its largest F_i (F(2, v) has the tail
 // (1 + 2f / v)^(-v / 2); the level is taken for kFalseAlarmRate / n per pair)
@@ -97,7 +101,21 @@ Residual InPixels(const Parameters& pixToWorld, const Residual& world);
 //
 // A verdict needs at least kMinPairsForVerdict pairs; with fewer, or when the
 // fit is degenerate, `judged` is false and nothing is flagged.
-inline constexpr double kFalseAlarmRate = 0.005;
+//
+// The rate is 0.6 %, with room below the 1 % a clean calibration may warn
+// in: centres as the circle search finds them err a little more often than
+// Gaussian noise does, and clean sets of them warn in 0.73 % of calibrations
+// at this rate (Gaussian noise: 0.6 %). Sharing the rate among the pairs
+// (Bonferroni) is all but exact at such rates (on simulated clean grids of 9
+// to 35 pairs the largest F_i passes the level in the nominal share of sets),
+// so an exact level for the maximum would gain nothing. What the verdict
+// cannot recover is the noise it does not know: with 9 pairs s_i rests on 11
+// degrees of freedom, and a test told the true noise finds a 5-sigma mistype
+// more than twice as often (tests/calibration's OutlierGoals holds the
+// verdict to a share of that ideal). A known noise level is not used: real
+// residuals also hold the model's misfit (lens distortion), which such a
+// test would report as outliers.
+inline constexpr double kFalseAlarmRate = 0.006;
 inline constexpr double kOutlierFloorPixels = 1e-3;  // below this a misfit is rounding, not a mistake
 inline constexpr std::size_t kMinPairsForVerdict = 5;
 

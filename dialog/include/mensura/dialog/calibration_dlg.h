@@ -88,6 +88,8 @@ class CCalibrationDlg : public CDialogEx {
   afx_msg void OnKillFocusCellEdit();
   afx_msg void OnAddRecord();
   afx_msg LRESULT OnViewLButtonUp(WPARAM wParam, LPARAM lParam);
+  // Extensions: the residuals drawn again at the new zoom's magnification.
+  afx_msg LRESULT OnViewZoomed(WPARAM wParam, LPARAM lParam);
   afx_msg void OnNumericCheck();
   afx_msg void OnImportRecords();
   afx_msg void OnDeleteRecord();
@@ -115,6 +117,10 @@ class CCalibrationDlg : public CDialogEx {
   // Brings the rows in line with the set's records and the regions with
   // their rectangles, whatever changed them.
   void SyncSession();
+  // After a region may have moved or changed its size (a drag ended, a key
+  // nudged the selection): the rows follow at once (the records' rcRegion
+  // only at the next search) and the residuals shown are drawn afresh.
+  void OnRegionsMoved();
   // Extensions: redraws the residual vectors and the residual column.
   void ShowResiduals();
   // Extensions: true when the operator confirms despite outliers or a
@@ -123,5 +129,7 @@ class CCalibrationDlg : public CDialogEx {
   // Extensions: the list's residual column from the estimate shown.
   void FillResidualColumn();
   std::vector<CGraphicsObj*> m_residualMarks;
+  // While ShowResiduals removes its old marks.
+  bool m_droppingResidualMarks = false;
   mensura::session::Estimate m_shownEstimate;
 };

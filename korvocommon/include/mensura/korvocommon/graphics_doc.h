@@ -89,6 +89,11 @@ class CGraphicsDoc : public CDocument {
   // Unlinks the object from m_objects (and the selection) or m_binPoints and
   // deletes it. Any other pointer changes nothing and deletes nothing.
   void Remove(CGraphicsObj* obj);
+  // Remove for every object of objs, in one pass over each list rather than
+  // a search per object: each goes after its notification (NotifyRemoving),
+  // in the order the lists hold them. Pointers listed twice, null or not in
+  // those lists are skipped. The notifications must not change the lists.
+  void RemoveObjects(const std::vector<CGraphicsObj*>& objs);
   bool ContainsObject(const CGraphicsObj* obj) const;
   // Called with each object of m_objects or m_binPoints just before it is
   // unlinked and deleted (Remove, the selection tool's Delete key), so that

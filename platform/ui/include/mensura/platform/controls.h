@@ -134,6 +134,9 @@ constexpr UINT LVM_GETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 55;
 constexpr UINT LVM_GETSUBITEMRECT = LVM_FIRST + 56;
 constexpr UINT LVM_SUBITEMHITTEST = LVM_FIRST + 57;
 constexpr UINT LVM_ENSUREVISIBLE = LVM_FIRST + 19;
+// This layer's own: rows appended in one message (CListCtrl::AppendItems);
+// wParam the count of rows, lParam the LVAPPENDITEMS.
+constexpr UINT LVM_APPENDITEMS = LVM_FIRST + 0x100;
 
 struct LVITEM {
   UINT mask;
@@ -148,6 +151,13 @@ struct LVITEM {
   int iIndent;
 };
 using LVITEMA = LVITEM;
+
+// What LVM_APPENDITEMS carries: nCells texts a row, the rows one after the
+// other, every text ended by a NUL.
+struct LVAPPENDITEMS {
+  int nCells;
+  LPCTSTR pszTexts;
+};
 
 struct LVCOLUMN {
   UINT mask;
@@ -244,6 +254,12 @@ class CListCtrl : public CWnd {
   // Prepares for a list of nItems rows (room is made once); changes no row.
   void SetItemCount(int nItems);
   BOOL SetItemText(int nItem, int nSubItem, LPCTSTR lpszText);
+  // Appends nItems rows in one message, the same rows as InsertItem at the
+  // end with a row's first text and SetItemText for each of its others would
+  // give: texts holds nCells texts a row, row after row, each ended by a NUL.
+  // Returns the first new row's index, or -1 (nothing appended) when nItems
+  // or nCells is below 1 or texts is null.
+  int AppendItems(int nItems, int nCells, LPCTSTR texts);
   CString GetItemText(int nItem, int nSubItem) const;
   // Copies at most nLen - 1 bytes and a NUL; returns the bytes copied.
   int GetItemText(int nItem, int nSubItem, LPTSTR lpszText, int nLen) const;
