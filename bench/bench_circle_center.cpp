@@ -11,8 +11,11 @@
 // scene blurred before the pixels integrate it, as a camera does: blurring
 // the pixels instead differs from a camera by several per cent of the
 // contrast near the edge below a blur of 1 px, so the noise-free goal is
-// judged on the lens (at blur 0 the two are the same image). A last table
-// uses the blurred-disc renderer of the unit tests on fixed conditions.
+// judged on the lens (at blur 0 the two are the same image). The noise-2
+// cells' errors are then split into what the same circles' noise-free
+// images leave (the edge model's bias against the image's) and the spread
+// the noise adds. A last table uses the blurred-disc renderer of the unit
+// tests on fixed conditions.
 //
 // Time per region is measured per radius band on a mix of all cells of the
 // band, ours against Otsu + contour + fitEllipse, alternating, and reported
