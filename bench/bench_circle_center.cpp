@@ -38,7 +38,6 @@
 #include <vector>
 
 #include "area_disc.h"
-#include "bench_options.h"
 #include "circle_search.h"
 #include "run_times.h"
 #include "synthetic_circle.h"
@@ -867,14 +866,15 @@ bool TakeOption(const char* arg) {
   return true;
 }
 
+// What the program prints after the library's report.
+void PrintAll(const mensura::test::TimesReporter& reporter) {
+  PrintTimes(reporter);
+  PrintCellTable();
+  PrintConditionTable();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  mensura::test::TakeOwnOptions(argc, argv, TakeOption);
-  RegisterBenchmarks();
-  return mensura::test::RunAndPrint(argc, argv, [](const mensura::test::TimesReporter& reporter) {
-    PrintTimes(reporter);
-    PrintCellTable();
-    PrintConditionTable();
-  });
+  return mensura::test::TablesMain(argc, argv, TakeOption, RegisterBenchmarks, PrintAll);
 }

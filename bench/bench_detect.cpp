@@ -39,7 +39,6 @@
 #include <string>
 #include <vector>
 
-#include "bench_options.h"
 #include "bmp_writer.h"
 #include "grid_plate.h"
 #include "run_times.h"
@@ -485,14 +484,15 @@ bool TakeOption(const char* arg) {
   return true;
 }
 
+// The tables after the library's report; then the plates' files go.
+void PrintTablesAndRemoveFiles(const mensura::test::TimesReporter& reporter) {
+  PrintTables(reporter);
+  std::error_code ec;
+  std::filesystem::remove_all(TempDir(), ec);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  mensura::test::TakeOwnOptions(argc, argv, TakeOption);
-  RegisterBenchmarks();
-  return mensura::test::RunAndPrint(argc, argv, [](const mensura::test::TimesReporter& reporter) {
-    PrintTables(reporter);
-    std::error_code ec;
-    std::filesystem::remove_all(TempDir(), ec);
-  });
+  return mensura::test::TablesMain(argc, argv, TakeOption, RegisterBenchmarks, PrintTablesAndRemoveFiles);
 }

@@ -20,6 +20,9 @@
 #include <fstream>
 #include <functional>
 
+#include "dialog_gui.h"
+#include "million_records.h"
+
 namespace test = mensura::ui::test;
 
 namespace {
@@ -28,15 +31,6 @@ std::string ScratchPath(const std::string& name) {
   const auto dir = std::filesystem::temp_directory_path() / ("mensura_bench_dialog_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   return (dir / name).string();
-}
-
-void EnsureGui() {
-  static const bool ready = [] {
-    mensura::ui::EnsureApplication();
-    AfxSetModuleState(AfxGetStaticModuleState());
-    return true;
-  }();
-  (void)ready;
 }
 
 // Runs the dialog on set; action runs inside its loop, then the dialog is cancelled.
@@ -75,7 +69,7 @@ CRect RegionOf(int k) {
 }
 
 void BM_OpenDialog1000Records20MP(benchmark::State& state) {
-  EnsureGui();
+  mensura::test::EnsureDialogGui();
   CalibrationSet set;
   set.m_strImagePath = TargetPath().c_str();
   for (int k = 0; k < 1000; ++k) {
@@ -91,7 +85,7 @@ void BM_OpenDialog1000Records20MP(benchmark::State& state) {
 BENCHMARK(BM_OpenDialog1000Records20MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LoadImagePlus1000Centres(benchmark::State& state) {
-  EnsureGui();
+  mensura::test::EnsureDialogGui();
   const std::string& path = TargetPath();
   for (auto _ : state) {
     VisImage* image = nullptr;
@@ -108,18 +102,12 @@ void BM_LoadImagePlus1000Centres(benchmark::State& state) {
 BENCHMARK(BM_LoadImagePlus1000Centres)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 const std::string& RecordFile() {
-  static const std::string path = [] {
-    const std::string out = ScratchPath("records_1e6.txt");
-    std::ofstream f(out);
-    for (int i = 0; i < 1000000; ++i)
-      f << (i % 4000) << ' ' << (i / 4000) << ' ' << i * 0.5 << " -" << i * 0.25 << '\n';
-    return out;
-  }();
+  static const std::string path = mensura::test::WriteMillionRecords(ScratchPath("records_1e6.txt"));
   return path;
 }
 
 void BM_ImportMillionRecords(benchmark::State& state) {
-  EnsureGui();
+  mensura::test::EnsureDialogGui();
   const std::string& path = RecordFile();
   CalibrationSet set;
   WithDialog(&set, [&](CCalibrationDlg& dlg) {
@@ -139,14 +127,7 @@ void BM_ImportMillionRecords(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportMillionRecords)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-void BM_ReadRecordFileAlone(benchmark::State& state) {
-  const std::string& path = RecordFile();
-  for (auto _ : state) {
-    CalibrationSet set;
-    std::ifstream in(path);
-    benchmark::DoNotOptimize(ReadRecordFile(in, &set));
-  }
-}
+void BM_ReadRecordFileAlone(benchmark::State& state) { mensura::test::TimeReadRecordFile(state, RecordFile()); }
 BENCHMARK(BM_ReadRecordFileAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void FillRecords(CalibrationSet& set, int n) {
@@ -160,7 +141,7 @@ void FillRecords(CalibrationSet& set, int n) {
 }
 
 void BM_RefreshList10000(benchmark::State& state) {
-  EnsureGui();
+  mensura::test::EnsureDialogGui();
   CalibrationSet set;
   FillRecords(set, 10000);
   WithDialog(&set, [&](CCalibrationDlg& dlg) {

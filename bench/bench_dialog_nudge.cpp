@@ -16,20 +16,13 @@
 #include <QCoreApplication>
 #include <functional>
 
+#include "dialog_gui.h"
+
 namespace test = mensura::ui::test;
 
 namespace {
 
 constexpr int kRecords = 1000, kColumns = 40;
-
-void EnsureGui() {
-  static const bool ready = [] {
-    mensura::ui::EnsureApplication();
-    AfxSetModuleState(AfxGetStaticModuleState());
-    return true;
-  }();
-  (void)ready;
-}
 
 // 1 000 records on a 40 x 25 grid, 20 px apart, with a little noise in the
 // pixel points so that the residuals are not all zero; a region over each.
@@ -46,7 +39,7 @@ void FillGrid(CalibrationSet& set) {
 }
 
 void Nudges(benchmark::State& state, bool residuals) {
-  EnsureGui();
+  mensura::test::EnsureDialogGui();
   CalibrationSet set;
   FillGrid(set);
   test::MessageBoxSink boxes;

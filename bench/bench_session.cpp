@@ -15,6 +15,8 @@
 #include <random>
 #include <string>
 
+#include "million_records.h"
+
 namespace {
 
 using mensura::session::CalibrationSession;
@@ -81,11 +83,7 @@ const std::string& RecordFile() {
   static const std::string path = [] {
     const auto dir = std::filesystem::temp_directory_path() / ("mensura_bench_session_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
-    const std::string out = (dir / "records_1e6.txt").string();
-    std::ofstream f(out);
-    for (int i = 0; i < 1000000; ++i)
-      f << (i % 4000) << ' ' << (i / 4000) << ' ' << i * 0.5 << " -" << i * 0.25 << '\n';
-    return out;
+    return mensura::test::WriteMillionRecords((dir / "records_1e6.txt").string());
   }();
   return path;
 }
@@ -101,12 +99,7 @@ void BM_SessionImportMillionRecords(benchmark::State& state) {
 BENCHMARK(BM_SessionImportMillionRecords)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_ReadRecordFileMillionRecords(benchmark::State& state) {
-  const std::string& path = RecordFile();
-  for (auto _ : state) {
-    CalibrationSet set;
-    std::ifstream in(path);
-    benchmark::DoNotOptimize(ReadRecordFile(in, &set));
-  }
+  mensura::test::TimeReadRecordFile(state, RecordFile());
 }
 BENCHMARK(BM_ReadRecordFileMillionRecords)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

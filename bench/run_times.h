@@ -1,6 +1,6 @@
 // The times of every run of a benchmark program that prints tables of its
-// own after the library's report: medians over the repetitions, and ratios
-// of runs made back to back.
+// own after the library's report (medians over the repetitions, and ratios
+// of runs made back to back), and the main of such a program.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -12,6 +12,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "bench_options.h"
 
 namespace mensura::test {
 
@@ -63,12 +65,15 @@ inline double MedianPairRatio(const RunTimes& times, const std::string& a, const
   return Median(r);
 }
 
-// The rest of a benchmark program's main, its own options taken and its
-// benchmarks registered: the library's options (an unknown one is refused,
-// status 1), the runs and their report, then print(reporter) for the
-// program's tables.
-template <class Print>
-int RunAndPrint(int& argc, char** argv, Print print) {
+// The main of a benchmark program that registers its benchmarks at run time
+// and prints tables of its own: its options taken (takeOption, as
+// TakeOwnOptions calls it), its benchmarks registered, the library's options
+// read (an unknown one is refused, status 1), the runs and their report, then
+// print(reporter) for the tables.
+template <class TakeOption, class Print>
+int TablesMain(int argc, char** argv, TakeOption takeOption, void (*registerBenchmarks)(), Print print) {
+  TakeOwnOptions(argc, argv, takeOption);
+  registerBenchmarks();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   TimesReporter reporter;

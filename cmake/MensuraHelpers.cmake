@@ -7,6 +7,20 @@ function(mensura_target_options target)
   endif()
 endfunction()
 
+# mensura_needs(<target> <target needed> <libraries>...): a benchmark or fuzz
+# target of a layer that may not be built (the GUI's) links the libraries when
+# the target needed is built, and is left out of the build when it is not.
+function(mensura_needs name needed)
+  if(NOT TARGET ${name})
+    return()
+  endif()
+  if(TARGET ${needed})
+    target_link_libraries(${name} PRIVATE ${ARGN})
+  else()
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
+endfunction()
+
 if(MENSURA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

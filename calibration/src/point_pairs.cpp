@@ -181,6 +181,15 @@ OutlierVerdict JudgeOutliers(std::span<const PointPair> pairs, const Fit& fit) {
   if (!Invert(normal, inverse)) return verdict;
 
   const double dof = 2.0 * static_cast<double>(n) - 7.0;
+  // Whole-pixel points hold their rounding, 1/12 px^2 per coordinate over the
+  // sub-pixel phases, and on a regular grid it is no independent noise: the
+  // fit can take up the rounding of all pairs but the one where it wraps,
+  // leaving the others fitting far better than rounding allows. Their noise is
+  // taken as no less than the rounding's, which can only lower F_i.
+  const bool wholePixels = std::all_of(pairs.begin(), pairs.end(), [](const PointPair& pair) {
+    return pair.px == std::floor(pair.px) && pair.py == std::floor(pair.py);
+  });
+  const double least = wholePixels ? scale * scale / 12.0 : 0.0;
   verdict.judged = true;
   verdict.threshold = OutlierThreshold(n);
   for (size_t i = 0; i < n; ++i) {
@@ -200,7 +209,7 @@ OutlierVerdict JudgeOutliers(std::span<const PointPair> pairs, const Fit& fit) {
     const double ey = (-a10 * r[i].dx + a00 * r[i].dy) / det;
     const double q = r[i].dx * ex + r[i].dy * ey;
     verdict.deletedPixels[i] = std::hypot(ex, ey) / scale;
-    const double rest = std::max(total - q, 0.0) / dof;
+    const double rest = std::max(std::max(total - q, 0.0) / dof, least);
     if (!(rest > 0)) {
       // The others fit exactly: any misfit of this pair beyond rounding is an outlier.
       verdict.statistic[i] = q > 0 ? std::numeric_limits<double>::infinity() : 0.0;

@@ -326,4 +326,65 @@ INSTANTIATE_TEST_SUITE_P(Sets, OutlierGoals,
                                            GoalRow{{"ThirtyFiveCentres"}, 7, 5, 0.02, 10, 0.8}),
                          mensura::test::CaseName());
 
+// Records in whole pixels, as the archive stores them: sharp centres
+// (0.02 px) of a grid at a sub-pixel position and a small rotation that
+// change from set to set, rounded. On a regular grid the rounding is no
+// independent noise (the fit takes up all of it but where it wraps), yet the
+// verdict must not report the wrap as a mistype; a mistype of `always` times
+// the noise (rounding included, 0.29 px) is still flagged every time.
+struct WholePixelRow : mensura::test::NamedRow {
+  int cols, rows;
+  double always;  // noise deviations
+};
+
+class WholePixelRecords : public ::testing::TestWithParam<WholePixelRow> {};
+
+TEST_P(WholePixelRecords, RoundingIsNoMistypeAndAMistypeIsStillFound) {
+  const WholePixelRow& row = GetParam();
+  constexpr double kCentreSigma = 0.02;
+  const double noise = std::sqrt(kCentreSigma * kCentreSigma + 1.0 / 12.0);
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const auto wholePixelSet = [&] {
+    Camera cam;
+    cam.angle += 0.01 * unit(rng);
+    cam.tx += 0.1 * unit(rng);  // a world tenth: more than a pixel
+    cam.ty += 0.1 * unit(rng);
+    std::vector<PointPair> pairs = Grid(row.cols, row.rows, cam);
+    AddNoise(pairs, kCentreSigma, rng);
+    for (PointPair& p : pairs) {
+      p.px = std::floor(p.px + 0.5);
+      p.py = std::floor(p.py + 0.5);
+    }
+    return pairs;
+  };
+  int falseWarnings = 0;
+  for (int t = 0; t < kCleanTrials; ++t) {
+    const std::vector<PointPair> pairs = wholePixelSet();
+    Fit fit;
+    ASSERT_TRUE(EstimateFit(pairs, fit));
+    if (!JudgeOutliers(pairs, fit).outliers.empty()) ++falseWarnings;
+  }
+  EXPECT_LT(falseWarnings, kCleanTrials / 100) << "false warnings in " << kCleanTrials << " whole-pixel calibrations";
+
+  std::uniform_int_distribution<size_t> pick(0, static_cast<size_t>(row.cols * row.rows) - 1);
+  std::uniform_int_distribution<int> which(0, 3);
+  int missed = 0;
+  for (int t = 0; t < kMistypedTrials; ++t) {
+    std::vector<PointPair> pairs = wholePixelSet();
+    const size_t bad = pick(rng);
+    const int w = which(rng);
+    (w & 2 ? pairs[bad].wy : pairs[bad].wx) += (w & 1 ? -1 : 1) * row.always * noise / Camera{}.PixelsPerWorld();
+    Fit fit;
+    ASSERT_TRUE(EstimateFit(pairs, fit));
+    if (!JudgeOutliers(pairs, fit).IsOutlier(bad)) ++missed;
+  }
+  EXPECT_EQ(missed, 0) << "mistyped values not flagged in " << kMistypedTrials;
+}
+
+INSTANTIATE_TEST_SUITE_P(Grids, WholePixelRecords,
+                         ::testing::Values(WholePixelRow{{"Nine"}, 3, 3, 12}, WholePixelRow{{"Twenty"}, 5, 4, 10},
+                                           WholePixelRow{{"ThirtyFive"}, 7, 5, 10}),
+                         mensura::test::CaseName());
+
 }  // namespace

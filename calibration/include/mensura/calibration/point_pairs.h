@@ -88,7 +88,11 @@ Residual InPixels(const Parameters& pixToWorld, const Residual& world);
 //   F_i = r' (I - H)^-1 r / (2 s_i^2),
 //   s_i^2 = (sum of all squared residuals - r' (I - H)^-1 r) / (2n - 7),
 // s_i being the noise estimated from the other pairs. On a clean set F_i
-// follows an F(2, 2n - 7) distribution. Pair i is an outlier when F_i exceeds
+// follows an F(2, 2n - 7) distribution. When every pixel point is a whole
+// pixel, s_i^2 is taken as no less than the rounding's 1/12 px^2 (in world
+// units): rounding on a regular grid is no independent noise, the fit takes
+// up all of it but where it wraps, and that pair would otherwise stand out
+// (in 3 % of 9-record grids of sharp centres). Pair i is an outlier when F_i exceeds
 // the level that a clean set of n pairs passes with probability
 // 1 - kFalseAlarmRate at its largest F_i (F(2, v) has the tail
 // (1 + 2f / v)^(-v / 2); the level is taken for kFalseAlarmRate / n per pair)
