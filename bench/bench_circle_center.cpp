@@ -11,8 +11,11 @@
 // scene blurred before the pixels integrate it, as a camera does: blurring
 // the pixels instead differs from a camera by several per cent of the
 // contrast near the edge below a blur of 1 px, so the noise-free goal is
-// judged on the lens (at blur 0 the two are the same image). A last table
-// uses the blurred-disc renderer of the unit tests on fixed conditions.
+// judged on the lens (at blur 0 the two are the same image). The noise-2
+// cells' errors are then split into what the same circles' noise-free
+// images leave (the edge model's bias against the image's) and the spread
+// the noise adds. A last table uses the blurred-disc renderer of the unit
+// tests on fixed conditions.
 //
 // Time per region is measured per radius band on a mix of all cells of the
 // band, ours against Otsu + contour + fitEllipse, alternating, and reported
@@ -82,15 +85,16 @@ bool Ours(const Region& r, double& x, double& y) {
   return true;
 }
 
-// The same search, also telling whether its lighting test fitted the
-// slopes; the centre rounded to float as circle_center_extrt returns it.
-bool OursLit(const Region& r, double& x, double& y, bool& lit) {
+// The same search, also telling the lighting test's weight of the fit with
+// the slopes free (0: the evenly lit fit, 1: the lit one); the centre
+// rounded to float as circle_center_extrt returns it.
+bool OursLit(const Region& r, double& x, double& y, double& lit) {
   const int filter = mensura::vision::kCircleFilterRadius;
   mensura::vision::detail::CircleFit fit;
   if (!mensura::vision::detail::FindCircle(r.image.get(), 0, 0, r.width, r.height, &filter, fit)) return false;
   x = static_cast<float>(fit.cx);
   y = static_cast<float>(fit.cy);
-  lit = fit.lit;
+  lit = fit.lighting;
   return true;
 }
 
@@ -495,10 +499,12 @@ struct Outcome {
   bool cut = false;  // the region's border lies within 3 blur sigma of the sharp edge
   double noise = 0;
   double bound2 = 0;  // square bound at this noise
-  bool found = false, lit = false;
+  bool found = false;
+  double lit = 0;  // the lighting test's weight of the lit fit
   double err2 = 0;
   bool cvFound[4] = {};
   double cvErr2[4] = {};
+  double ex = 0, ey = 0;  // our centre's error
 };
 
 // The measured results of one cell.
@@ -542,6 +548,8 @@ void MeasureGroup(int group, std::vector<CellRow>& rows, std::vector<LensRow>& l
       double x, y;
       o.found = OursLit(r, x, y, o.lit);
       if (o.found) o.err2 = (x - r.cx) * (x - r.cx) + (y - r.cy) * (y - r.cy);
+      o.ex = o.found ? x - r.cx : 0;
+      o.ey = o.found ? y - r.cy : 0;
 #ifdef MENSURA_HAVE_OPENCV
       for (int m = 0; m < kCvCount; ++m) {
         o.cvFound[m] = OpenCv(r, kCvMethods[m], x, y);
@@ -630,25 +638,68 @@ void PrintSummaries(const std::vector<CellRow>& rows) {
   std::printf("bound: each circle's own, even lighting known as even, uneven with the two slopes unknown.\n");
 
   std::printf(
-      "\nLighting test: evenly lit circles whose slopes were fitted (false alarms), unevenly lit ones whose\n"
-      "were not (misses on a 10 %% fall-off), of the circles found\n");
-  std::printf("%5s %18s %18s\n", "noise", "false alarms", "misses");
+      "\nLighting test: of the circles found, evenly lit ones whose centre took the lit fit (false alarms) wholly\n"
+      "or in part, and unevenly lit ones (a 10 %% fall-off) whose centre took the evenly lit fit (misses) wholly or\n"
+      "in part; mean: the mean weight of the lit fit\n");
+  std::printf("%5s %8s | %8s %8s %8s | %8s %8s %8s %8s\n", "noise", "even", "alarms", "in part", "mean", "uneven",
+              "misses", "in part", "mean");
   for (double noise : kNoises) {
-    int even = 0, alarms = 0, uneven = 0, misses = 0;
+    int even = 0, alarms = 0, evenPart = 0, uneven = 0, misses = 0, unevenPart = 0;
+    double evenWeight = 0, unevenWeight = 0;
     for (const CellRow& row : rows) {
       for (const Outcome& o : row.outcomes) {
         if (o.noise != noise || !o.found) continue;
+        const bool part = o.lit > 0 && o.lit < 1;
         if (o.uneven) {
           ++uneven;
-          misses += !o.lit;
+          misses += o.lit == 0;
+          unevenPart += part;
+          unevenWeight += o.lit;
         } else {
           ++even;
-          alarms += o.lit;
+          alarms += o.lit == 1;
+          evenPart += part;
+          evenWeight += o.lit;
         }
       }
     }
-    std::printf("%5.0f %8d of %6d %8d of %6d\n", noise, alarms, even, misses, uneven);
+    std::printf("%5.0f %8d | %8d %8d %8.4f | %8d %8d %8d %8.4f\n", noise, even, alarms, evenPart,
+                even ? evenWeight / even : NAN, uneven, misses, unevenPart, uneven ? unevenWeight / uneven : NAN);
   }
+}
+
+// The error of each circle at noise 2 split into the error its noise-free
+// image leaves (the same circle, the same rounding: a bias of the circle's
+// edge model against the image's) and the spread about that centre which
+// the noise adds, each against the bound, over the circles found in both
+// cells. An estimator that knows the image's model has a bias near the
+// rounding's bound and a spread near 1.
+void PrintBiasAndSpread(const std::vector<CellRow>& rows) {
+  std::printf(
+      "\nNoise 2: the error split into the noise-free image's error (bias) and the spread about it, over the bound\n");
+  std::printf("%5s %-7s %-6s %6s %6s %6s\n", "blur", "band", "light", "ratio", "bias", "spread");
+  constexpr std::size_t kGroupCells = std::size(kNoises);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const CellRow& row = rows[i];
+    const CellRow& noiseFree = rows[i - i % kGroupCells];
+    if (row.outcomes.empty() || row.cell.noise != 2 || noiseFree.cell.noise != 0) continue;
+    double err2 = 0, bias2 = 0, spread2 = 0, bound2 = 0;
+    for (std::size_t k = 0; k < row.outcomes.size() && k < noiseFree.outcomes.size(); ++k) {
+      const Outcome &o = row.outcomes[k], &o0 = noiseFree.outcomes[k];
+      if (!o.found || !o0.found) continue;
+      err2 += o.err2;
+      bias2 += o0.err2;
+      spread2 += (o.ex - o0.ex) * (o.ex - o0.ex) + (o.ey - o0.ey) * (o.ey - o0.ey);
+      bound2 += o.bound2;
+    }
+    if (bound2 <= 0) continue;
+    std::printf("%5.1f %-7s %-6s %6.2f %6.2f %6.2f\n", row.cell.blur, kBands[row.cell.band].name,
+                row.cell.uneven ? "uneven" : "even", std::sqrt(err2 / bound2), std::sqrt(bias2 / bound2),
+                std::sqrt(spread2 / bound2));
+  }
+  std::printf(
+      "ratio: RMS error over the bound's RMS; bias: the noise-free cell's RMS error over it; spread: the RMS\n"
+      "of each centre less the same circle's noise-free centre over it (ratio^2 is about bias^2 + spread^2).\n");
 }
 
 void PrintCellTable() {
@@ -720,6 +771,45 @@ void PrintCellTable() {
   PrintSummaries(rows);
   std::erase_if(lensRows, [](const LensRow& r) { return r.cell.blur == 0; });  // also the cells not measured
   PrintLensTable(lensRows);
+  PrintBiasAndSpread(rows);
+}
+
+// Regions of noise alone, drawn as the table's regions are (every blur,
+// radius band and lighting, noise 2, 5 and 10) with the disc's level that
+// of the ground: a circle found in one is a false circle.
+// --noise_regions=N sets how many (default 120 000).
+int kNoiseRegions = 120000;
+
+void PrintNoiseAlone() {
+  if (kNoiseRegions == 0) return;
+  constexpr int kGroups = static_cast<int>(std::size(kBlurs) * std::size(kBands) * std::size(kLightings));
+  constexpr double kRegionNoises[] = {2, 5, 10};
+  constexpr int kKinds = kGroups * static_cast<int>(std::size(kRegionNoises));
+  std::atomic<int> next{0}, found{0};
+  std::vector<std::thread> workers;
+  for (int t = 0; t < std::clamp(kTableThreads, 1, kKinds); ++t) {
+    workers.emplace_back([&] {
+      for (int k = next++; k < kKinds; k = next++) {
+        const int group = k % kGroups;
+        const double noise = kRegionNoises[k / kGroups];
+        const int count = kNoiseRegions / kKinds + (k < kNoiseRegions % kKinds ? 1 : 0);
+        const double blur = kBlurs[group / (std::size(kBands) * std::size(kLightings))];
+        const int band = (group / static_cast<int>(std::size(kLightings))) % static_cast<int>(std::size(kBands));
+        const bool uneven = kLightings[group % std::size(kLightings)];
+        auto scenes = DrawScenes(blur, band, uneven, count, 900000 + static_cast<std::uint64_t>(k));
+        for (auto& sc : scenes) sc.disc = sc.ground;
+        for (const Region& r : RenderScenes(std::move(scenes), noise, 950000 + static_cast<std::uint64_t>(k))) {
+          double x, y;
+          found += Ours(r, x, y);
+        }
+      }
+    });
+  }
+  for (std::thread& w : workers) w.join();
+  std::printf(
+      "\nNoise alone: %d regions drawn as the table's (every blur, band and lighting; noise 2, 5, 10) with no disc: "
+      "%d false circles\n",
+      kNoiseRegions, found.load());
 }
 
 void PrintConditionTable() {
@@ -781,7 +871,8 @@ std::vector<std::string> SplitList(const std::string& list) {
 // Takes an option of this program's own (the benchmark library gets the
 // rest): --table_circles=N, --table_seed=S, --table_threads=N,
 // --table_blurs=B,B,.. and --table_bands=NAME,.. (a subset of the table's
-// cells; --benchmark_filter=^$ leaves out the timing) and --cv_threads=N,
+// cells; --benchmark_filter=^$ leaves out the timing), --noise_regions=N
+// (0 leaves out the regions of noise alone) and --cv_threads=N,
 // the threads OpenCV may use (default: its own choice; 1 runs it on the
 // calling thread alone, as ours runs).
 bool TakeOption(const char* arg) {
@@ -790,6 +881,8 @@ bool TakeOption(const char* arg) {
     kCellCircles = std::max(1, std::atoi(v));
   } else if (const char* v2 = OptionValue(arg, "--table_seed")) {
     kTableSeed = std::strtoull(v2, nullptr, 10);
+  } else if (const char* v7 = OptionValue(arg, "--noise_regions")) {
+    kNoiseRegions = std::max(0, std::atoi(v7));
   } else if (const char* v4 = OptionValue(arg, "--table_threads")) {
     kTableThreads = std::max(1, std::atoi(v4));
   } else if (const char* v5 = OptionValue(arg, "--table_blurs")) {
@@ -829,6 +922,7 @@ bool TakeOption(const char* arg) {
 void PrintAll(const mensura::test::TimesReporter& reporter) {
   PrintTimes(reporter);
   PrintCellTable();
+  PrintNoiseAlone();
   PrintConditionTable();
 }
 

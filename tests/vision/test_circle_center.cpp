@@ -7,6 +7,7 @@
 #include <mensura/korvovis/circle_center.h>
 #include <mensura/korvovis/image.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -177,6 +178,49 @@ TEST(CircleCenter, LowContrastDiscUnderSteepFallOffIsFound) {
 void SetLevels(mensura::test::areadisc::Scene& sc, double contrast, bool dark) {
   sc.ground = dark ? 118 + contrast / 2 : 118 - contrast / 2;
   sc.disc = dark ? 118 - contrast / 2 : 118 + contrast / 2;
+}
+
+// Small, heavily blurred light discs drawn tight in their regions (radius 4
+// to 8, blur 1.5 px, each side's margin 0.3 to 1.0 radius, contrast 40 to
+// 200, noise 10), half of them evenly lit and half under a 10 % fall-off.
+// A slope of the lighting that scales such a disc is nearly the same signal
+// as a shift of its centre: the centre must neither pay much for slopes that
+// are not there nor keep the bias of slopes that are. Judged against the
+// Cramer-Rao bound of the renderer's model, the evenly lit discs against the
+// bound of an estimator that knows the lighting to be even, the search ends
+// at 1.10 times it, where deciding the lighting by a test at one threshold
+// ended at 1.16.
+TEST(CircleCenter, SmallBlurredLightDiscsStayNearTheBoundEvenlyLitOrNot) {
+  constexpr double kBoundRatio = 1.13;
+  constexpr int kDiscs = 1200;
+  std::mt19937_64 rng(2027);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  double err2 = 0, bound2 = 0;
+  for (int i = 0; i < kDiscs; ++i) {
+    mensura::test::areadisc::Scene sc;
+    sc.radius = 4 + 4 * unit(rng);
+    auto margin = [&] { return sc.radius * (0.3 + 0.7 * unit(rng)); };
+    const double left = margin(), right = margin(), top = margin(), bottom = margin();
+    sc.cx = left + sc.radius - 0.5;
+    sc.cy = top + sc.radius - 0.5;
+    sc.width = static_cast<int>(std::lround(sc.cx + sc.radius + right + 0.5));
+    sc.height = static_cast<int>(std::lround(sc.cy + sc.radius + bottom + 0.5));
+    SetLevels(sc, 40 + 160 * unit(rng), false);
+    const bool uneven = i % 2 == 1;
+    if (uneven) {
+      const double slope = 0.2 / std::max(sc.width, sc.height), phi = 2 * std::numbers::pi * unit(rng);
+      sc.shadeX = slope * std::cos(phi);
+      sc.shadeY = slope * std::sin(phi);
+    }
+    sc.blur = 1.5;
+    sc.noise = 10;
+    const auto image = GrayImage(mensura::test::areadisc::Render(sc, rng), sc.width, sc.height);
+    const Found f = Search(image.get(), 0, 0, sc.width, sc.height);
+    ASSERT_EQ(f.ok, 1) << "disc " << i;
+    err2 += std::pow(f.cx - sc.cx, 2) + std::pow(f.cy - sc.cy, 2);
+    bound2 += std::pow(mensura::test::areadisc::CentreBound(sc, uneven), 2);
+  }
+  EXPECT_LT(std::sqrt(err2 / bound2), kBoundRatio);
 }
 
 // Renders the scene, searches its whole region and, when a circle is found,

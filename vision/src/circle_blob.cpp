@@ -126,19 +126,37 @@ void BoxSums(const BYTE* roi, int fullW, int fullH, std::ptrdiff_t stride, int f
   hi = high;
 }
 
-// The disc side of the threshold half-way between the extremes: level <
-// below for a dark disc, level > above for a light one, compared in
-// integers.
+// The disc side of a threshold between the extremes: level < below for a
+// dark disc, level > above for a light one, compared in integers.
 struct Threshold {
   bool dark;
-  int below;  // dark: v < below <=> 2 v < lo + hi
+  int below;  // dark: v < below <=> 2 v < lo + hi (half-way)
   int above;  // light: v > above <=> 2 v > lo + hi
 };
 
+// Half-way between the extremes; the larger one (from the ground plane's
+// level 0) is the disc's.
 Threshold HalfWay(int lo, int hi) {
   const long long twice = static_cast<long long>(lo) + hi;
   return {twice < 0, static_cast<int>(std::floor((twice + 1) / 2.0)), static_cast<int>(std::floor(twice / 2.0))};
 }
+
+// Three quarters of the way from the ground's extreme to the disc's, for a
+// disc of the polarity `dark`: dark v < below <=> 4 v < 3 lo + hi, light
+// v > above <=> 4 v > lo + 3 hi.
+Threshold ThreeQuarters(int lo, int hi, bool dark) {
+  const double nearLo = 3.0 * lo + hi, nearHi = lo + 3.0 * hi;
+  return {dark, static_cast<int>(std::ceil(nearLo / 4)), static_cast<int>(std::floor(nearHi / 4))};
+}
+
+// The threshold a grid's search cuts at.
+enum class Level {
+  kHalfWay,
+  // Closer to the disc's extreme: a small disc under heavy blur drawn tight
+  // in its region, smoothed by the box filter too, spreads across the
+  // region's border at half its height, but its top stays clear of it.
+  kThreeQuarters,
+};
 
 // The ground under the rectangle's border: mean and slopes per cell.
 struct GroundPlane {
@@ -335,7 +353,7 @@ BlobStart InRegionPixels(const BlobComponent& c, const Grid& g, int fullW, int f
 
 // The search on the grid of every step-th pixel of every step-th row.
 BlobSearch FindBlobOnGrid(const BYTE* roi, int fullW, int fullH, std::ptrdiff_t stride, int filterRadius, int step,
-                          BlobStart& out) {
+                          Level level, BlobStart& out) {
   BlobScratch& s = ThreadScratch().blob;
   const int f = Clamp(filterRadius, 0, std::min(kMaxBoxRadius, std::min(fullW, fullH) / 4));
   const Grid g{step, static_cast<size_t>((fullW + step - 1) / step), static_cast<size_t>((fullH + step - 1) / step)};
@@ -345,7 +363,8 @@ BlobSearch FindBlobOnGrid(const BYTE* roi, int fullW, int fullH, std::ptrdiff_t 
   if (hi - lo < kMinRangeGrey * norm) return BlobSearch::kNone;
   const GroundPlane ground = BorderPlane(s, g);
   SubtractPlane(s, g, ground, lo, hi);
-  const Threshold t = HalfWay(lo, hi);
+  const Threshold half = HalfWay(lo, hi);
+  const Threshold t = level == Level::kHalfWay ? half : ThreeQuarters(lo, hi, half.dark);
   ThresholdRuns(s, g, t);
   LabelRuns(s, g);
   MeasureComponents(s, g);
@@ -372,16 +391,21 @@ BlobSearch FindCircleBlob(const BYTE* roi, int w, int h, std::ptrdiff_t stride, 
   // coarse grid misses, are searched on the finer one. Several blobs beside
   // one that large on the coarse grid are several discs on the fine one too.
   if (std::min(w, h) >= kCoarseGridSide) {
-    const BlobSearch coarse = FindBlobOnGrid(roi, w, h, stride, filterRadius, 4, out);
+    const BlobSearch coarse = FindBlobOnGrid(roi, w, h, stride, filterRadius, 4, Level::kHalfWay, out);
     if (coarse != BlobSearch::kNone && out.radius >= kCoarseGridMinRadius) return coarse;
   }
-  const BlobSearch fine = FindBlobOnGrid(roi, w, h, stride, filterRadius, 2, out);
+  const BlobSearch fine = FindBlobOnGrid(roi, w, h, stride, filterRadius, 2, Level::kHalfWay, out);
   if (fine != BlobSearch::kAtTheBorder) return fine;
   // The grid of every other pixel ends one pixel short of the border of a
   // rectangle of even width or height, so that a disc drawn tight in it
   // seems to touch that border. Every pixel tells.
-  const BlobSearch every = FindBlobOnGrid(roi, w, h, stride, filterRadius, 1, out);
-  return every == BlobSearch::kAtTheBorder ? BlobSearch::kNone : every;
+  const BlobSearch every = FindBlobOnGrid(roi, w, h, stride, filterRadius, 1, Level::kHalfWay, out);
+  if (every != BlobSearch::kAtTheBorder) return every;
+  // Still at the border: the top of a small, heavily blurred disc may be
+  // clear of it where its half level is not. What the border cuts, its top
+  // on the border, stays there.
+  const BlobSearch top = FindBlobOnGrid(roi, w, h, stride, filterRadius, 1, Level::kThreeQuarters, out);
+  return top == BlobSearch::kAtTheBorder ? BlobSearch::kNone : top;
 }
 
 }  // namespace mensura::vision::detail

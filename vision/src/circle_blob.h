@@ -6,7 +6,9 @@
 // rectangle's border gives a centre and radius from its moments (to a few
 // tenths of a pixel, which is all the fit needs to start from), unless
 // another blob of comparable size says that the rectangle holds more than
-// one disc.
+// one disc. Where every blob touches the border, the search is done once
+// more at every pixel, thresholded three quarters of the way to the disc's
+// extreme.
 #pragma once
 
 #include <mensura/korvovis/circle_center.h>

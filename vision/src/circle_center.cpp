@@ -19,7 +19,8 @@ using mensura::vision::detail::BlobStart;
 using mensura::vision::detail::DiscFitInfo;
 using mensura::vision::detail::DiscModel;
 using mensura::vision::detail::kLightingBits;
-using mensura::vision::detail::kLightingTestThreshold;
+using mensura::vision::detail::kLightingEvenUpTo;
+using mensura::vision::detail::kLightingLitFrom;
 using mensura::vision::detail::kPixelVariance;
 using mensura::vision::detail::Restricted;
 using mensura::vision::detail::RestrictFit;
@@ -133,6 +134,27 @@ bool FitAccepted(const mensura::vision::detail::Region& roi, const BlobStart& bl
          Accepted(m, info, blob, roi.w, roi.h);
 }
 
+// The lighting test's weight of the lit fit for the slopes' Wald statistic.
+double LightingWeight(double statistic) {
+  return std::clamp((statistic - kLightingEvenUpTo) / (kLightingLitFrom - kLightingEvenUpTo), 0.0, 1.0);
+}
+
+// The point `weight` of the way from the evenly lit fit to the lit one, in
+// every parameter.
+DiscModel Between(const DiscModel& even, const DiscModel& lit, double weight) {
+  auto at = [weight](double a, double b) { return a + weight * (b - a); };
+  DiscModel m;
+  m.cx = at(even.cx, lit.cx);
+  m.cy = at(even.cy, lit.cy);
+  m.r = at(even.r, lit.r);
+  m.v = at(even.v, lit.v);
+  m.b0 = at(even.b0, lit.b0);
+  m.kx = at(even.kx, lit.kx);
+  m.ky = at(even.ky, lit.ky);
+  m.a = at(even.a, lit.a);
+  return m;
+}
+
 }  // namespace
 
 namespace mensura::vision::detail {
@@ -166,27 +188,32 @@ bool FindCircle(const VisImage* image, int left, int top, int right, int bottom,
   start.v = kStartEdgeWidth * kStartEdgeWidth - kPixelVariance;
   start.b0 = blob.ground;
   start.a = blob.contrast;
-  // The lighting slopes are fitted first, and kept where the test says
-  // they are there; where it says they are not, the fit with even lighting
-  // is taken from the same normal equations. (A fit that started with even
-  // lighting under a steep fall-off might end far from the disc; one that
-  // starts with the slopes free and finds none is close to the even fit.)
+  // The lighting slopes are fitted first; the evenly lit fit comes from the
+  // same normal equations, and the lighting test weighs the two (a fit that
+  // started with even lighting under a steep fall-off might end far from the
+  // disc; one that starts with the slopes free and finds none is close to
+  // the even fit).
   DiscModel m;
   DiscFitInfo info;
-  out.lit = true;
+  out.lighting = 1;
   if (FitAccepted(roi, blob, start, false, m, info)) {
     Restricted even;
-    if (RestrictFit(m, info, kLightingBits, even) && even.statistic <= kLightingTestThreshold &&
-        Accepted(even.model, info, blob, roi.w, roi.h)) {
-      m = even.model;
-      info.centreErrorX = even.errorX;
-      info.centreErrorY = even.errorY;
-      out.lit = false;
+    if (RestrictFit(m, info, kLightingBits, even) && Accepted(even.model, info, blob, roi.w, roi.h)) {
+      const double w = LightingWeight(even.statistic);
+      const DiscModel between = Between(even.model, m, w);
+      if (w < 1 && Accepted(between, info, blob, roi.w, roi.h)) {
+        m = between;
+        // The two fits' centres are nearly one estimate: their variances
+        // blend as the centres do.
+        info.centreErrorX = std::sqrt((1 - w) * even.errorX * even.errorX + w * info.centreErrorX * info.centreErrorX);
+        info.centreErrorY = std::sqrt((1 - w) * even.errorY * even.errorY + w * info.centreErrorY * info.centreErrorY);
+        out.lighting = w;
+      }
     }
   } else {
     // With the slopes free the fit has one way more to fail on a faint disc.
     if (!FitAccepted(roi, blob, start, true, m, info)) return miss(CircleMiss::kNoFit);
-    out.lit = false;
+    out.lighting = 0;
   }
   out.cx = m.cx + x0;
   out.cy = m.cy + y0;

@@ -23,20 +23,35 @@ struct Region {
 struct CircleFit {
   double cx = 0, cy = 0, radius = 0;
   double errorX = 0, errorY = 0;
-  bool lit = false;  // the lighting slopes were fitted
+  // The lighting test's weight of the fit with the lighting slopes free: 0
+  // for the evenly lit fit alone, 1 for the lit one alone.
+  double lighting = 0;
 };
 
 // The lighting test. Each region is first fitted with the two slopes of the
-// lighting free; the slopes are kept when their Wald statistic
-// (RestrictFit's statistic for the slopes) exceeds this, and otherwise the
-// fit with even lighting is taken from the same normal equations.
-// Where the lighting is even and the noise Gaussian, the statistic follows a
-// chi-square distribution of two degrees of freedom, whose tail beyond t is
-// exp(-t / 2): this threshold is its 1 % point, so that about one evenly lit
-// disc in a hundred pays for slopes it does not need (a fit only as good as
-// one that always fits them), while a fall-off the centre can feel is
-// hardly ever missed. The benchmark measures both rates.
-constexpr double kLightingTestThreshold = 9.2103;  // -2 ln 0.01
+// lighting free, and the fit with even lighting is worked out from the same
+// normal equations (RestrictFit), with the slopes' Wald statistic T. Where
+// the lighting is even and the noise Gaussian, T follows a chi-square
+// distribution of two degrees of freedom, whose tail beyond t is exp(-t / 2).
+// The answer is the evenly lit fit up to T = kLightingEvenUpTo (exceeded by
+// chance on 13.5 % of evenly lit discs), the lit one from T =
+// kLightingLitFrom (0.03 %), and in between the point that far along the
+// way from the one to the other, (T - kLightingEvenUpTo) / (kLightingLitFrom
+// - kLightingEvenUpTo).
+//
+// Why not a hard test at one threshold: on a small, heavily blurred light
+// disc a slope that scales the disc is nearly the same signal as a shift of
+// its centre. There the lit fit's centre is several times less certain than
+// the even one's, so that an evenly lit disc taken as lit (a false alarm)
+// costs much, and a 10 % fall-off taken as even (a miss) moves the centre
+// as much; and T tells the two apart only weakly. A test at chi-square's
+// 1 % point (9.21) left such cells 10 to 15 % above their bounds, one at
+// the 0.1 % point more; the ramp shares the two risks where T is
+// ambiguous, and where it is not (most discs, and every large one) it is
+// the plain choice. The benchmark reports how often each end is taken on
+// evenly and on unevenly lit discs.
+constexpr double kLightingEvenUpTo = 4.0;
+constexpr double kLightingLitFrom = 16.0;
 
 // The circle of the rectangle left .. right - 1, top .. bottom - 1 of image,
 // as circle_center_extrt describes. False when there is none, with the

@@ -56,11 +56,14 @@ CircleMiss WhyNoCircle(const VisImage* image, int left, int top, int right, int 
 // square pixel and blurred by a Gaussian: centre, radius, blur, ground and
 // disc levels, and the two slopes of a linear fall-off of the illumination
 // on the target, which scales ground and disc alike. A test on the fitted
-// slopes (their Wald statistic against the chi-square distribution of two
-// degrees of freedom at 1 %) decides whether they are there; where they are
-// not, the fit with even lighting is taken instead: a disc that is evenly
-// lit then pays nothing for lighting it does not have, and one that is not
-// loses nothing to it. The edge model holds from sharp focus (no
+// slopes (their Wald statistic T, chi-square with two degrees of freedom
+// where the lighting is even) decides whether they are there: up to T = 4
+// the fit with even lighting is taken, from T = 16 the lit one, and in
+// between the point that far along the way from the one to the other. A
+// disc that is evenly lit then mostly pays nothing for lighting it does not
+// have, and one that is not loses little to it, also where (on small,
+// heavily blurred light discs) a slope is hardly told from a shift of the
+// centre. The edge model holds from sharp focus (no
 // blur: the pixel-area ramp alone) to strong blur, and the fit iterates to
 // convergence on the pixels the rectangle holds: where its border cuts the
 // blurred edge, the part of the edge inside is fitted as it is. With
@@ -77,7 +80,11 @@ CircleMiss WhyNoCircle(const VisImage* image, int left, int top, int right, int 
 // `filter` is the radius in pixels of the box filter that smooths the image
 // for the coarse search only: the blob is thresholded on the image averaged
 // over (2 * filter + 1)^2 pixels, less a plane fitted to the rectangle's
-// border (uneven lighting of the ground), half-way between its extremes.
+// border (uneven lighting of the ground), half-way between its extremes;
+// where every blob found so touches the border, once more three quarters of
+// the way to the disc's extreme (the top of a small, heavily blurred disc
+// drawn tight in its rectangle is clear of the border where its half level
+// is not).
 // Smoothing the fit's input would only throw information away, so the fit
 // never sees it. 0 or a null pointer searches the raw image; values are
 // limited to 0 .. kMaxCircleFilterRadius; kCircleFilterRadius suits noisy
