@@ -237,13 +237,7 @@ mensura::test::areadisc::Scene DrawScene(double blur, int bandIndex, bool uneven
   const Band& band = kBands[bandIndex];
   mensura::test::areadisc::Scene sc;
   sc.radius = band.lo + (band.hi - band.lo) * unit(rng);
-  auto margin = [&] { return sc.radius * (0.3 + 0.7 * unit(rng)); };
-  // Pixel x covers [x - 1/2, x + 1/2]: the region spans [-1/2, width - 1/2].
-  const double left = margin(), right = margin(), top = margin(), bottom = margin();
-  sc.cx = left + sc.radius - 0.5;
-  sc.cy = top + sc.radius - 0.5;
-  sc.width = static_cast<int>(std::lround(sc.cx + sc.radius + right + 0.5));
-  sc.height = static_cast<int>(std::lround(sc.cy + sc.radius + bottom + 0.5));
+  mensura::test::areadisc::FitTightRegion(sc, [&] { return sc.radius * (0.3 + 0.7 * unit(rng)); });
   const double contrast = 40 + 160 * unit(rng);
   const bool dark = unit(rng) < 0.5;
   const double mid = 118;
