@@ -22,15 +22,14 @@
 
 #include "dialog_gui.h"
 #include "million_records.h"
+#include "scratch_folder.h"
 
 namespace test = mensura::ui::test;
 
 namespace {
 
 std::string ScratchPath(const std::string& name) {
-  const auto dir = std::filesystem::temp_directory_path() / ("mensura_bench_dialog_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  return (dir / name).string();
+  return mensura::test::ScratchPath("mensura_bench_dialog", name);
 }
 
 // Runs the dialog on set; action runs inside its loop, then the dialog is cancelled.

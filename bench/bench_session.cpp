@@ -16,6 +16,7 @@
 #include <string>
 
 #include "million_records.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -81,9 +82,7 @@ BENCHMARK(BM_EstimateAlone)->Unit(benchmark::kMillisecond);
 
 const std::string& RecordFile() {
   static const std::string path = [] {
-    const auto dir = std::filesystem::temp_directory_path() / ("mensura_bench_session_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    return mensura::test::WriteMillionRecords((dir / "records_1e6.txt").string());
+    return mensura::test::WriteMillionRecords(mensura::test::ScratchPath("mensura_bench_session", "records_1e6.txt"));
   }();
   return path;
 }

@@ -41,6 +41,7 @@
 #include "archive_bytes.h"
 #include "fuzz_seeds.h"
 #include "sample_target.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -72,9 +73,7 @@ const Plate& ThePlate() {
     p.target.transform.scaleY = -10.0 / 24;
     p.target.transform.translationX = -20 * p.target.transform.scaleX;
     p.target.transform.translationY = -100 * p.target.transform.scaleY;
-    const auto dir = std::filesystem::temp_directory_path() / ("fuzz_mensura_options_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    p.path = (dir / "plate.bmp").string();
+    p.path = mensura::test::ScratchPath("fuzz_mensura_options", "plate.bmp");
     if (!mensura::tools::WriteBmp24(p.path, p.target.width, p.target.height, mensura::tools::RenderTarget(p.target)))
       std::abort();
     return p;

@@ -25,6 +25,7 @@
 #include "disc_coverage.h"
 #include "export_test.h"
 #include "leak_loop.h"
+#include "scratch_folder.h"
 
 namespace test = mensura::ui::test;
 using namespace mensura::test;
@@ -49,12 +50,7 @@ std::vector<std::uint8_t> RenderTarget() {
   return areadisc::RenderDiscs(kWidth, kHeight, sharp, 220.0, 30.0);
 }
 
-std::string TempPath(const std::string& name) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("mensura_app_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  return (dir / name).string();
-}
+std::string TempPath(const std::string& name) { return mensura::test::ScratchPath("mensura_app", name); }
 
 class DialogLoopTest : public ExportTest {
  protected:

@@ -13,6 +13,7 @@
 #include "bmp_writer.h"
 #include "export_test.h"
 #include "grid_plate.h"
+#include "scratch_folder.h"
 
 namespace test = mensura::ui::test;
 
@@ -32,9 +33,7 @@ struct Plate {
     layout.height = 480;
     layout.pitch = 75;
     layout.angleDeg = 6;
-    const auto dir = std::filesystem::temp_directory_path() / ("mensura_export_detect_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    path = (dir / "plate.bmp").string();
+    path = mensura::test::ScratchPath("mensura_export_detect", "plate.bmp");
     std::ofstream(path, std::ios::binary)
         << mensura::test::GreyBmp(layout.width, layout.height, mensura::test::RenderGridPlate(layout, truth));
   }

@@ -15,6 +15,7 @@
 #include "bmp_writer.h"
 #include "disc_grid.h"
 #include "export_test.h"
+#include "scratch_folder.h"
 
 namespace test = mensura::ui::test;
 
@@ -26,9 +27,7 @@ struct Target : mensura::test::DiscGrid {
   std::string path;
 
   Target() : DiscGrid({0.03, 4.1, 130.3, 100.8}, 5) {
-    const auto dir = std::filesystem::temp_directory_path() / ("mensura_export_ex_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    path = (dir / "target.bmp").string();
+    path = mensura::test::ScratchPath("mensura_export_ex", "target.bmp");
     std::ofstream(path, std::ios::binary) << mensura::test::GreyBmp(width, height, grey);
   }
 

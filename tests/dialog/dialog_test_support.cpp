@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "disc_coverage.h"
+#include "scratch_folder.h"
 
 namespace mensura::test {
 
@@ -116,10 +117,7 @@ void DialogTest::Screenshot(CCalibrationDlg& dlg, const std::string& name) {
 }
 
 std::string DialogTest::TempPath(const std::string& name) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("mensura_dialog_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  return (dir / name).string();
+  return mensura::test::ScratchPath("mensura_dialog", name);
 }
 
 void DialogTest::WriteFile(const std::string& path, const std::string& text) {

@@ -17,6 +17,7 @@
 #include "bmp_writer.h"
 #include "disc_grid.h"
 #include "synthetic_circle.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -24,11 +25,7 @@ using mensura::session::CalibrationSession;
 using mensura::session::Precision;
 using mensura::session::Row;
 
-std::string ScratchPath(const std::string& name) {
-  const auto dir = std::filesystem::temp_directory_path() / ("mensura_session_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  return (dir / name).string();
-}
+std::string ScratchPath(const std::string& name) { return mensura::test::ScratchPath("mensura_session", name); }
 
 constexpr mensura::test::GridCamera kCamera{0.02, 4.1, 130.3, 100.8};
 

@@ -37,6 +37,7 @@
 #include "bmp_writer.h"
 #include "test_support.h"
 #include "view_storm.h"
+#include "scratch_folder.h"
 
 namespace mensura::test {
 
@@ -59,11 +60,8 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 StormFiles MakeFiles() {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("mensura_storm_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  StormFiles f{(dir / "target.bmp").string(), (dir / "target.txt").string(), (dir / "odd.txt").string(),
-               (dir / "not_an_image.bmp").string(), (dir / "missing.bmp").string()};
+  auto in = [](const char* name) { return mensura::test::ScratchPath("mensura_storm", name); };
+  StormFiles f{in("target.bmp"), in("target.txt"), in("odd.txt"), in("not_an_image.bmp"), in("missing.bmp")};
   std::vector<std::uint8_t> grey(static_cast<size_t>(kImageWidth) * kImageHeight, 220);
   for (int i = 0; i < 9; ++i) {
     const CPoint c = DiscCentre(i);

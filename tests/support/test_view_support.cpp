@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "test_support.h"
+#include "scratch_folder.h"
 
 namespace mensura::test {
 
@@ -25,12 +26,7 @@ void EnsureGuiEnvironment() {
   (void)ready;
 }
 
-std::string TempPath(const std::string& name) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("mensura_korvocommon_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  return (dir / name).string();
-}
+std::string TempPath(const std::string& name) { return ScratchPath("mensura_korvocommon", name); }
 
 std::string OutputPath(const std::string& name) { return (std::filesystem::current_path() / name).string(); }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "run_command.h"
+#include "scratch_folder.h"
 
 namespace mensura::test {
 
@@ -23,7 +24,7 @@ inline CommandResult RunTool(const std::string& args, bool withStderr = true) {
 // starting with prefix: ctest runs every case as its own process, in
 // parallel, so that one process rewriting its files cannot disturb another.
 inline std::string ScratchFile(const std::string& prefix, const std::string& name) {
-  return ::testing::TempDir() + prefix + std::to_string(getpid()) + "_" + name;
+  return ScratchPath(prefix, name);
 }
 
 inline std::string ReadFile(const std::string& path) {

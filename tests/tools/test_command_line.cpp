@@ -63,7 +63,7 @@ int RunCaptured(const CapturedConsole& console, const std::vector<std::string>& 
 }
 
 TEST(CommandLine, PrintsOnTheConsoleItIsGiven) {
-  const std::string set = ::testing::TempDir() + "command_line_" + std::to_string(getpid()) + ".set";
+  const std::string set = mensura::test::ScratchPath("command_line", "calibrated.set");
   const std::string records = std::string(MENSURA_EXAMPLES) + "/target_5x4.txt";
   std::string stray;
   {

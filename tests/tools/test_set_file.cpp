@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "set_file.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ using mensura::tools::LoadSetFile;
 using mensura::tools::StoreSetFile;
 
 std::string TempDir(const char* name) {
-  const std::string dir = ::testing::TempDir() + "mensura_setfile_" + std::to_string(getpid()) + "_" + name;
+  const std::string dir = mensura::test::ScratchPath("mensura_setfile", name);
   mkdir(dir.c_str(), 0777);
   return dir;
 }

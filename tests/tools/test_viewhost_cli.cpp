@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bmp_writer.h"
+#include "scratch_folder.h"
 #include "unused_display.h"
 
 #ifdef MENSURA_VIEWHOST
@@ -26,7 +27,7 @@ struct ViewhostCase : mensura::test::NamedRow {
 };
 
 std::string Temp(const std::string& name) {
-  return ::testing::TempDir() + "viewhost_" + std::to_string(getpid()) + "_" + name;
+  return mensura::test::ScratchPath("viewhost", name);
 }
 
 // 'text', quoted for the shell. Built by appending: GCC 12 at -O3 warns
