@@ -11,8 +11,11 @@
 // scene blurred before the pixels integrate it, as a camera does: blurring
 // the pixels instead differs from a camera by several per cent of the
 // contrast near the edge below a blur of 1 px, so the noise-free goal is
-// judged on the lens (at blur 0 the two are the same image). A last table
-// uses the blurred-disc renderer of the unit tests on fixed conditions.
+// judged on the lens (at blur 0 the two are the same image). The noise-2
+// cells' errors are then split into what the same circles' noise-free
+// images leave (the edge model's bias against the image's) and the spread
+// the noise adds. A last table uses the blurred-disc renderer of the unit
+// tests on fixed conditions.
 //
 // Time per region is measured per radius band on a mix of all cells of the
 // band, ours against Otsu + contour + fitEllipse, alternating, and reported
@@ -234,13 +237,7 @@ mensura::test::areadisc::Scene DrawScene(double blur, int bandIndex, bool uneven
   const Band& band = kBands[bandIndex];
   mensura::test::areadisc::Scene sc;
   sc.radius = band.lo + (band.hi - band.lo) * unit(rng);
-  auto margin = [&] { return sc.radius * (0.3 + 0.7 * unit(rng)); };
-  // Pixel x covers [x - 1/2, x + 1/2]: the region spans [-1/2, width - 1/2].
-  const double left = margin(), right = margin(), top = margin(), bottom = margin();
-  sc.cx = left + sc.radius - 0.5;
-  sc.cy = top + sc.radius - 0.5;
-  sc.width = static_cast<int>(std::lround(sc.cx + sc.radius + right + 0.5));
-  sc.height = static_cast<int>(std::lround(sc.cy + sc.radius + bottom + 0.5));
+  mensura::test::areadisc::FitTightRegion(sc, [&] { return sc.radius * (0.3 + 0.7 * unit(rng)); });
   const double contrast = 40 + 160 * unit(rng);
   const bool dark = unit(rng) < 0.5;
   const double mid = 118;
@@ -501,6 +498,7 @@ struct Outcome {
   double err2 = 0;
   bool cvFound[4] = {};
   double cvErr2[4] = {};
+  double ex = 0, ey = 0;  // our centre's error
 };
 
 // The measured results of one cell.
@@ -544,6 +542,8 @@ void MeasureGroup(int group, std::vector<CellRow>& rows, std::vector<LensRow>& l
       double x, y;
       o.found = OursLit(r, x, y, o.lit);
       if (o.found) o.err2 = (x - r.cx) * (x - r.cx) + (y - r.cy) * (y - r.cy);
+      o.ex = o.found ? x - r.cx : 0;
+      o.ey = o.found ? y - r.cy : 0;
 #ifdef MENSURA_HAVE_OPENCV
       for (int m = 0; m < kCvCount; ++m) {
         o.cvFound[m] = OpenCv(r, kCvMethods[m], x, y);
@@ -662,6 +662,40 @@ void PrintSummaries(const std::vector<CellRow>& rows) {
   }
 }
 
+// The error of each circle at noise 2 split into the error its noise-free
+// image leaves (the same circle, the same rounding: a bias of the circle's
+// edge model against the image's) and the spread about that centre which
+// the noise adds, each against the bound, over the circles found in both
+// cells. An estimator that knows the image's model has a bias near the
+// rounding's bound and a spread near 1.
+void PrintBiasAndSpread(const std::vector<CellRow>& rows) {
+  std::printf(
+      "\nNoise 2: the error split into the noise-free image's error (bias) and the spread about it, over the bound\n");
+  std::printf("%5s %-7s %-6s %6s %6s %6s\n", "blur", "band", "light", "ratio", "bias", "spread");
+  constexpr std::size_t kGroupCells = std::size(kNoises);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const CellRow& row = rows[i];
+    const CellRow& noiseFree = rows[i - i % kGroupCells];
+    if (row.outcomes.empty() || row.cell.noise != 2 || noiseFree.cell.noise != 0) continue;
+    double err2 = 0, bias2 = 0, spread2 = 0, bound2 = 0;
+    for (std::size_t k = 0; k < row.outcomes.size() && k < noiseFree.outcomes.size(); ++k) {
+      const Outcome &o = row.outcomes[k], &o0 = noiseFree.outcomes[k];
+      if (!o.found || !o0.found) continue;
+      err2 += o.err2;
+      bias2 += o0.err2;
+      spread2 += (o.ex - o0.ex) * (o.ex - o0.ex) + (o.ey - o0.ey) * (o.ey - o0.ey);
+      bound2 += o.bound2;
+    }
+    if (bound2 <= 0) continue;
+    std::printf("%5.1f %-7s %-6s %6.2f %6.2f %6.2f\n", row.cell.blur, kBands[row.cell.band].name,
+                row.cell.uneven ? "uneven" : "even", std::sqrt(err2 / bound2), std::sqrt(bias2 / bound2),
+                std::sqrt(spread2 / bound2));
+  }
+  std::printf(
+      "ratio: RMS error over the bound's RMS; bias: the noise-free cell's RMS error over it; spread: the RMS\n"
+      "of each centre less the same circle's noise-free centre over it (ratio^2 is about bias^2 + spread^2).\n");
+}
+
 void PrintCellTable() {
   // The groups are measured side by side, one thread each at a time: a table
   // of hundreds of circles per cell then takes about as long as one of a
@@ -731,6 +765,7 @@ void PrintCellTable() {
   PrintSummaries(rows);
   std::erase_if(lensRows, [](const LensRow& r) { return r.cell.blur == 0; });  // also the cells not measured
   PrintLensTable(lensRows);
+  PrintBiasAndSpread(rows);
 }
 
 // Regions of noise alone, drawn as the table's regions are (every blur,

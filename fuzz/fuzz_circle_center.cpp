@@ -11,23 +11,10 @@
 #include <cstdlib>
 #include <vector>
 
-namespace {
-
-struct Reader {
-  const std::uint8_t* data;
-  std::size_t size;
-  std::uint8_t Byte() {
-    if (size == 0) return 0;
-    --size;
-    return *data++;
-  }
-  int Int16() { return static_cast<std::int16_t>(Byte() | (Byte() << 8)); }
-};
-
-}  // namespace
+#include "fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Reader in{data, size};
+  mensura::test::FuzzInput in{data, size};
   const int w = 1 + in.Byte() % 96, h = 1 + in.Byte() % 96;
   const bool colour = in.Byte() & 1;
   const int left = in.Int16() % 200, top = in.Int16() % 200, right = in.Int16() % 200, bottom = in.Int16() % 200;

@@ -11,22 +11,9 @@
 #include <memory>
 #include <vector>
 
-namespace {
+#include "fuzz_input.h"
 
-struct Reader {
-  const std::uint8_t* data;
-  std::size_t size;
-  std::uint8_t Byte() {
-    if (size == 0) return 0;
-    --size;
-    return *data++;
-  }
-  std::int32_t Int32() {
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(Byte()) << (8 * i);
-    return static_cast<std::int32_t>(v);
-  }
-};
+namespace {
 
 // Sorted by row then column, colBegin <= colEnd, runs of a row apart.
 void CheckRuns(const CExtRegion& region) {
@@ -50,7 +37,7 @@ struct MaskArgs {
   std::vector<BYTE> bytes;
 };
 
-MaskArgs ReadMask(Reader& in) {
+MaskArgs ReadMask(mensura::test::FuzzInput& in) {
   MaskArgs m;
   // Origins near the ends of the int range are the interesting ones.
   const int pick = in.Byte() % 4;
@@ -73,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     raw.LoadFromBuff(data, static_cast<int>(size));
     CheckRuns(raw);
   }
-  Reader in{data, size};
+  mensura::test::FuzzInput in{data, size};
   MaskArgs a = ReadMask(in);
   CExtRegion region(a.x0, a.y0, a.bytes.empty() ? nullptr : a.bytes.data(), a.w, a.h);
   CheckRuns(region);

@@ -57,6 +57,20 @@ struct Scene {
   int subdivision = 0;             // lens: cells per pixel side (0: 16 up to blur 1, 8 above)
 };
 
+// Fits the region tightly about the disc of sc.radius: the four margins
+// between the sharp disc's edge and the region's border are drawn by
+// margin() (left, right, top, bottom, in that order), which sets the centre
+// and the region's size. Pixel x covers [x - 1/2, x + 1/2]: the region spans
+// [-1/2, width - 1/2].
+template <class Margin>
+void FitTightRegion(Scene& sc, Margin margin) {
+  const double left = margin(), right = margin(), top = margin(), bottom = margin();
+  sc.cx = left + sc.radius - 0.5;
+  sc.cy = top + sc.radius - 0.5;
+  sc.width = static_cast<int>(std::lround(sc.cx + sc.radius + right + 0.5));
+  sc.height = static_cast<int>(std::lround(sc.cy + sc.radius + bottom + 0.5));
+}
+
 // The discrete Gaussian kernel of variance t = blur^2, taps -n .. n with the
 // tail beyond n below 1e-12 of the total.
 inline std::vector<double> DiscreteGaussian(double blur) {

@@ -105,12 +105,7 @@ TEST(CircleBlobTight, SmallBlurredDiscsAreFoundByTheirTop) {
   for (int i = 0; i < 100; ++i) {
     mensura::test::areadisc::Scene sc;
     sc.radius = 4 + unit(rng);
-    auto margin = [&] { return sc.radius * (0.3 + 0.15 * unit(rng)); };
-    const double left = margin(), right = margin(), top = margin(), bottom = margin();
-    sc.cx = left + sc.radius - 0.5;
-    sc.cy = top + sc.radius - 0.5;
-    sc.width = static_cast<int>(std::lround(sc.cx + sc.radius + right + 0.5));
-    sc.height = static_cast<int>(std::lround(sc.cy + sc.radius + bottom + 0.5));
+    mensura::test::areadisc::FitTightRegion(sc, [&] { return sc.radius * (0.3 + 0.15 * unit(rng)); });
     const double contrast = 45 + 45 * unit(rng);
     const double sign = i % 2 == 0 ? -1 : 1;
     sc.ground = 118 - sign * contrast / 2;

@@ -199,12 +199,7 @@ TEST(CircleCenter, SmallBlurredLightDiscsStayNearTheBoundEvenlyLitOrNot) {
   for (int i = 0; i < kDiscs; ++i) {
     mensura::test::areadisc::Scene sc;
     sc.radius = 4 + 4 * unit(rng);
-    auto margin = [&] { return sc.radius * (0.3 + 0.7 * unit(rng)); };
-    const double left = margin(), right = margin(), top = margin(), bottom = margin();
-    sc.cx = left + sc.radius - 0.5;
-    sc.cy = top + sc.radius - 0.5;
-    sc.width = static_cast<int>(std::lround(sc.cx + sc.radius + right + 0.5));
-    sc.height = static_cast<int>(std::lround(sc.cy + sc.radius + bottom + 0.5));
+    mensura::test::areadisc::FitTightRegion(sc, [&] { return sc.radius * (0.3 + 0.7 * unit(rng)); });
     SetLevels(sc, 40 + 160 * unit(rng), false);
     const bool uneven = i % 2 == 1;
     if (uneven) {

@@ -19,6 +19,18 @@
 // v * grad L . grad (G * D): the last term of g, which would otherwise move
 // the centre by about v * |k| on blurred, unevenly lit discs.
 //
+// This is the edge of a blur that acts before the pixels integrate the
+// scene, as a lens's does. A blur of the pixel values after integration (a
+// discrete kernel: a smoothing filter, the area renderer's pixel blur) has
+// another edge: across an axis-parallel edge, the pixel's ramp shifted by
+// whole pixels and weighted by the kernel, piecewise linear, which differs
+// from the lens's edge of the same variance by up to 9 % of the contrast at
+// a blur of 0.5 px (a fourth-cumulant correction leaves 4 %: the difference
+// is the kinks, not a smooth shape the edge could take). On such images the fit takes a blur
+// variance 0.08 to 0.12 px^2 below the kernel's and, without noise, errs by
+// 1.5 to 3 times what it does on a lens's image at blurs of 0.5 to 1 px
+// (0.0043 against 0.0015 px on discs of radius 4 to 8 at 0.5 px).
+//
 // Every pixel of the region takes part. Pixels within 2.5 edge widths of the
 // edge are evaluated one by one; the others, where E is 0 or 1 to within
 // 0.6 %, enter through their moment sums, so they pin down the levels and

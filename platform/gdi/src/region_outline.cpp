@@ -27,8 +27,9 @@ struct Edge {
   int dir;  // +1 drawn downwards, -1 upwards
 };
 
-// Calls visit(edge) for every edge of the polygon that is not horizontal,
-// from its upper end.
+// Calls visit(a, b, dir) for every edge of the polygon that is not
+// horizontal: a its upper end, b its lower one, dir as Edge's. (The ends go
+// by value: the row loops that call this run as fast as written out.)
 template <class Visit>
 void ForEachEdge(const QPolygon& p, Visit visit) {
   const int n = static_cast<int>(p.size());
@@ -41,7 +42,7 @@ void ForEachEdge(const QPolygon& p, Visit visit) {
       std::swap(a, b);
       dir = -1;
     }
-    visit(Edge{a.x(), a.y(), static_cast<long long>(b.x()) - a.x(), static_cast<long long>(b.y()) - a.y(), dir});
+    visit(a, b, dir);
   }
 }
 
@@ -177,10 +178,11 @@ QRect OutlineBounds(const RegionOutline& outline) {
 void OutlineRowSpans(const RegionOutline& outline, int y, std::vector<int>& spans) {
   spans.clear();
   std::vector<std::pair<long long, int>> crossings;
-  ForEachEdge(outline.points, [&](const Edge& e) {
-    if (y < e.y0 || y >= e.y0 + e.dy) return;
-    const long long t = (y - e.y0) * e.dx;
-    crossings.emplace_back(e.x0 - FloorDiv(-t, e.dy), e.dir);  // the crossing, rounded up
+  ForEachEdge(outline.points, [&](QPoint a, QPoint b, int dir) {
+    if (y < a.y() || y >= b.y()) return;
+    const long long dy = static_cast<long long>(b.y()) - a.y();
+    const long long t = (static_cast<long long>(y) - a.y()) * (static_cast<long long>(b.x()) - a.x());
+    crossings.emplace_back(a.x() - FloorDiv(-t, dy), dir);  // the crossing, rounded up
   });
   std::sort(crossings.begin(), crossings.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
   long long lo = -(1LL << 40);
@@ -242,12 +244,12 @@ bool OutlineMeetsRect(const RegionOutline& outline, const QRect& rect) {
   const Columns columns{common.left(), common.right()};
   std::vector<Edge> edges;
   std::vector<int> rows{common.top()};  // where the edges crossing the probe's rows change
-  ForEachEdge(outline.points, [&](const Edge& e) {
-    const long long bottom = e.y0 + e.dy;  // the lower end's row
-    if (bottom <= common.top() || e.y0 > common.bottom()) return;
-    edges.push_back(e);
-    if (e.y0 > common.top()) rows.push_back(static_cast<int>(e.y0));
-    if (bottom <= common.bottom()) rows.push_back(static_cast<int>(bottom));
+  ForEachEdge(outline.points, [&](QPoint a, QPoint b, int dir) {
+    if (b.y() <= common.top() || a.y() > common.bottom()) return;
+    edges.push_back(
+        Edge{a.x(), a.y(), static_cast<long long>(b.x()) - a.x(), static_cast<long long>(b.y()) - a.y(), dir});
+    if (a.y() > common.top()) rows.push_back(a.y());
+    if (b.y() <= common.bottom()) rows.push_back(b.y());
   });
   rows.push_back(common.bottom() + 1);
   std::sort(rows.begin(), rows.end());
