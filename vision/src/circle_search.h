@@ -49,7 +49,14 @@ struct CircleFit {
 // the 0.1 % point more; the ramp shares the two risks where T is
 // ambiguous, and where it is not (most discs, and every large one) it is
 // the plain choice. The benchmark reports how often each end is taken on
-// evenly and on unevenly lit discs.
+// evenly and on unevenly lit discs. Over its 13 440 evenly lit circles per
+// noise level (radius 4 to 60, blur 0 to 2.5, tight regions, noise 2, 5
+// and 10) the lit fit is taken wholly for 10, 6 and 5 of them and in part
+// for about 14 %, a mean weight of 0.027, 0.023 and 0.022; of as many under
+// a 10 % fall-off the evenly lit fit is taken wholly for 0, 5 and 61 and in
+// part for 2, 42 and 239, a mean weight of the lit fit of 0.9999, 0.998
+// and 0.987. The test at 9.21 took 165, 152 and 135 false alarms and 1, 23
+// and 151 misses there.
 constexpr double kLightingEvenUpTo = 4.0;
 constexpr double kLightingLitFrom = 16.0;
 

@@ -111,7 +111,8 @@ int circle_center_extrt(const VisImage* image, int left, int top, int right, int
 // circle_center_extrt, and also the standard errors of the centre's x and y
 // from the fit, in pixels (*errorX, *errorY): the inverse of the fit's
 // normal equations over the parameters it fitted, scaled by the variance of
-// its residuals. Where the model holds and the noise is white, they are
+// its residuals (where the lighting test takes a point between the evenly
+// lit fit and the lit one, their variances weighted alike). Where the model holds and the noise is white, they are
 // what the centre's scatter would be over repeated images; a record with a
 // larger error deserves less weight, and an error far above its neighbours'
 // marks a circle to look at. Returns 0 and writes nothing in the same cases
