@@ -28,9 +28,7 @@ namespace test = mensura::ui::test;
 
 namespace {
 
-std::string ScratchPath(const std::string& name) {
-  return mensura::test::ScratchPath("mensura_bench_dialog", name);
-}
+std::string ScratchPath(const std::string& name) { return mensura::test::ScratchPath("mensura_bench_dialog", name); }
 
 // Runs the dialog on set; action runs inside its loop, then the dialog is cancelled.
 void WithDialog(CalibrationSet* set, const std::function<void(CCalibrationDlg&)>& action) {

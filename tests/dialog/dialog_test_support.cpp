@@ -116,9 +116,7 @@ void DialogTest::Screenshot(CCalibrationDlg& dlg, const std::string& name) {
   EXPECT_TRUE(w->grab().save(QString::fromStdString(std::string(MENSURA_DIALOG_SCREENSHOT_DIR "/") + name + ".png")));
 }
 
-std::string DialogTest::TempPath(const std::string& name) {
-  return mensura::test::ScratchPath("mensura_dialog", name);
-}
+std::string DialogTest::TempPath(const std::string& name) { return mensura::test::ScratchPath("mensura_dialog", name); }
 
 void DialogTest::WriteFile(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);

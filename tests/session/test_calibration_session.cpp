@@ -16,8 +16,8 @@
 
 #include "bmp_writer.h"
 #include "disc_grid.h"
-#include "synthetic_circle.h"
 #include "scratch_folder.h"
+#include "synthetic_circle.h"
 
 namespace {
 

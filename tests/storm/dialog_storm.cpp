@@ -35,9 +35,9 @@
 
 #include "archive_bytes.h"
 #include "bmp_writer.h"
+#include "scratch_folder.h"
 #include "test_support.h"
 #include "view_storm.h"
-#include "scratch_folder.h"
 
 namespace mensura::test {
 

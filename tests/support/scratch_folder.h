@@ -16,8 +16,7 @@ namespace mensura::test {
 class ScratchFolder {
  public:
   explicit ScratchFolder(const std::string& prefix)
-      : m_owner(::getpid()),
-        m_dir(std::filesystem::temp_directory_path() / (prefix + "_" + std::to_string(m_owner))) {
+      : m_owner(::getpid()), m_dir(std::filesystem::temp_directory_path() / (prefix + "_" + std::to_string(m_owner))) {
     std::filesystem::create_directories(m_dir);
   }
   ~ScratchFolder() {

@@ -9,8 +9,8 @@
 #include <QWheelEvent>
 #include <filesystem>
 
-#include "test_support.h"
 #include "scratch_folder.h"
+#include "test_support.h"
 
 namespace mensura::test {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "set_file.h"
 #include "scratch_folder.h"
+#include "set_file.h"
 
 namespace {
 

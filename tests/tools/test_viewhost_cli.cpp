@@ -26,9 +26,7 @@ struct ViewhostCase : mensura::test::NamedRow {
   bool writesPicture;
 };
 
-std::string Temp(const std::string& name) {
-  return mensura::test::ScratchPath("viewhost", name);
-}
+std::string Temp(const std::string& name) { return mensura::test::ScratchPath("viewhost", name); }
 
 // 'text', quoted for the shell. Built by appending: GCC 12 at -O3 warns
 // falsely (-Wrestrict) about a literal joined to a temporary string.
