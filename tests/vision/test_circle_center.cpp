@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <numbers>
 #include <random>
@@ -17,6 +19,7 @@
 
 #include "area_disc.h"
 #include "synthetic_circle.h"
+#include "test_printers.h"
 
 namespace {
 
@@ -282,6 +285,78 @@ TEST(CircleCenter, NoiseWhoseFitLeavesItsBandIsRefused) {
     EXPECT_EQ(Search(image.get(), 0, 0, sc.width, sc.height).ok, 0) << "seed " << seed;
   }
 }
+
+// Regions without a disc: a ground of one level under lighting that falls off
+// linearly across the region (fallOff: its relative change from one side to
+// the other, in direction phi) and may dip smoothly towards the middle (dip:
+// the relative depth there, 1 - d^2 of the half side d), with Gaussian noise,
+// rounded to 8 bits. No disc, blur or edge is drawn, so that nothing of the
+// fit's model enters.
+struct GroundCase : mensura::test::NamedRow {
+  int width, height;
+  double ground, noise, fallOff, phi, dip;
+  std::uint64_t seed;
+  int regions;  // seeds seed .. seed + regions - 1
+};
+
+std::vector<std::uint8_t> RenderGround(const GroundCase& c, std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::normal_distribution<double> gauss(0.0, 1.0);
+  const double mx = 0.5 * (c.width - 1), my = 0.5 * (c.height - 1), half = 0.5 * std::max(c.width, c.height);
+  std::vector<std::uint8_t> px(static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height));
+  for (int y = 0; y < c.height; ++y) {
+    for (int x = 0; x < c.width; ++x) {
+      const double along = ((x - mx) * std::cos(c.phi) + (y - my) * std::sin(c.phi)) / half;
+      const double d2 = ((x - mx) * (x - mx) + (y - my) * (y - my)) / (half * half);
+      const double light = (1 + 0.5 * c.fallOff * along) * (1 - c.dip * std::max(0.0, 1 - d2));
+      px[static_cast<std::size_t>(y) * static_cast<std::size_t>(c.width) + static_cast<std::size_t>(x)] =
+          static_cast<std::uint8_t>(std::clamp(std::lround(c.ground * light + c.noise * gauss(rng)), 0L, 255L));
+    }
+  }
+  return px;
+}
+
+class NoiseAlone : public ::testing::TestWithParam<GroundCase> {};
+
+// A circle found in any of them is a false circle. The single regions
+// (a dip of 3 to 6 %, noise 2 to 5) are ones on which the search once
+// returned a wide, faint "disc" of radius 12 to 57 px: a fit short of the
+// contrast limit, taken because its matched-filter ratio was high, which a
+// "disc" of that size earns from its many pixels alone.
+TEST_P(NoiseAlone, FindsNoCircle) {
+  const GroundCase& c = GetParam();
+  int found = 0;
+  for (int i = 0; i < c.regions; ++i) {
+    const std::uint64_t seed = c.seed + static_cast<std::uint64_t>(i);
+    const Found f = Search(GrayImage(RenderGround(c, seed), c.width, c.height).get(), 0, 0, c.width, c.height);
+    if (f.ok == 0) continue;
+    ++found;
+    ADD_FAILURE() << "seed " << seed << ": circle at (" << f.cx << ", " << f.cy << "), radius " << f.r;
+  }
+  EXPECT_EQ(found, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grounds, NoiseAlone,
+    ::testing::Values(
+        GroundCase{"EvenSmallNoise10", 24, 24, 118, 10, 0, 0, 0, 1, 200},
+        GroundCase{"EvenLargeNoise2", 150, 140, 200, 2, 0, 0, 0, 1, 20},
+        GroundCase{"FallOffNoise5", 130, 149, 150, 5, 0.4, 1.0, 0, 1, 30},
+        GroundCase{"SteepFallOffNoise2", 60, 45, 100, 2, 1.0, 4.0, 0, 1, 100},
+        GroundCase{"ShallowDipNoise10", 80, 70, 160, 10, 0.2, 2.0, 0.02, 1, 50},
+        GroundCase{"DipSmallRegion", 29, 37, 212.05614710782442, 3.3565775236434607, 0.25012176151311633,
+                   5.011524880729139, 0.028391734960845703, 4174459889604501674ULL, 1},
+        GroundCase{"DipUnderSteepFallOff", 49, 44, 166.38731330024959, 2.1054950860626271, 0.70596767143195993,
+                   1.3659778422433895, 0.027949840540080203, 10049986775938729141ULL, 1},
+        GroundCase{"DipUnderFallOff", 84, 70, 189.52425186462872, 2.7639297573561317, 0.37255949404003164,
+                   6.1496476371646249, 0.029911539668090847, 15445751048856038727ULL, 1},
+        GroundCase{"DipLargeRegion", 147, 137, 173.21494296526313, 2.0183787213594728, 0.28628572594582341,
+                   0.94875126590106174, 0.029470960403979327, 16044166086333665980ULL, 1},
+        GroundCase{"DipSmallRegionNoise5", 35, 38, 177.62410595100457, 5.0796305215855355, 0.25653295231376244,
+                   4.9297666416717272, 0.058615923995326134, 17627624341502947449ULL, 1},
+        GroundCase{"DipLargeRegionNoise5", 129, 147, 183.33743189547712, 5.2984052474099634, 0.3141681896913624,
+                   1.0392046432548856, 0.059693682203984057, 9400501465652326036ULL, 1}),
+    mensura::test::CaseName());
 
 // Fainter ones still (contrast 40 to 55, radius 4 to 6, blur 2.5 px, noise
 // 10: a matched-filter signal-to-noise ratio of about 20) lie at the edge of

@@ -1,6 +1,7 @@
 #include "mensura/korvovis/circle_center.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <numbers>
@@ -35,13 +36,25 @@ constexpr double kStartEdgeWidth = 1.0;
 // along a long valley of the cost: its fit may end with a little less
 // contrast than kMinContrastToNoise or an edge a little wider than EdgeLimit,
 // though its centre is as good as any. Such a fit is kept when it clears the
-// wider limits (kWideContrastToNoise, kWideEdge) and its DetectionRatio is at
-// least kMinDetection. Of 64 000 regions of noise alone (24 to 144 px, blur 0
-// to 2.4, noise 2 to 10) none fitted a contrast above 1.3 times the noise;
+// wider limits (kWideContrastToNoise, kWideEdge), its DetectionRatio is at
+// least kMinDetection and its radius at most kMaxGraceRadius. Of 64 000
+// evenly lit regions of noise alone (24 to 144 px, blur 0 to 2.4, noise 2 to
+// 10) none fitted a contrast above 1.3 times the noise;
 // the small blurred discs that miss the ordinary limits fit 2.4 to 2.9 times
 // and ratios of 18 and more. The edge limit widens only this far, so that a
-// wide faint structure that is no disc is still refused.
+// wide faint structure that is no disc is still refused. Above a radius of
+// kMaxGraceRadius the edge gets no grace and the contrast only when it is
+// kMinContrastToNoise times the pixels' own noise (PixelNoise): of the discs
+// of the benchmark's table (radius 4 to 60, blur 0 to 2.5, noise 2 to 10,
+// seeds 1 and 2) the fits that needed the wider limits had radii under 5 px,
+// and a large disc needs them where parts of its neighbours in the rectangle
+// swell the residual, not the noise; regions of noise alone under uneven
+// light (16 to 160 px a side, noise 2 to 10, a linear fall-off of up to
+// 100 % across and a smooth dip of up to 3 % towards the middle) took them
+// with "discs" of 12 to 58 px whose residual was the noise, their
+// matched-filter ratio high only through the many pixels they cover.
 constexpr double kWideContrastToNoise = 2.0;
+constexpr double kMaxGraceRadius = mensura::vision::kMaxCircleGraceRadius;
 // Where a fit slides down that valley, or fails, it is done once more with
 // the edge spread held at the widest taken for a small disc (EdgeLimit's
 // floor). The centre does not depend on how the valley's trade is settled:
@@ -99,13 +112,43 @@ double DetectionRatio(const DiscModel& m, int w, int h, double rms) {
   return std::abs(m.a) * std::sqrt(sum) / std::max(rms, 1e-9);
 }
 
+// The standard deviation of the pixels' noise, from the differences of
+// horizontal neighbours: their median absolute value (interpolated within
+// its grey level) over 0.6745 sqrt(2), which edges and smooth structure
+// hardly move.
+double PixelNoise(const mensura::vision::detail::Region& roi) {
+  std::array<long long, 256> count{};
+  for (int y = 0; y < roi.h; ++y) {
+    const BYTE* row = roi.bits + y * roi.stride;
+    for (int x = 1; x < roi.w; ++x) ++count[static_cast<std::size_t>(std::abs(row[x] - row[x - 1]))];
+  }
+  const double half = 0.5 * static_cast<double>(roi.h) * (roi.w - 1);
+  double below = 0;
+  for (std::size_t k = 0; k < count.size(); ++k) {
+    const double n = static_cast<double>(count[k]);
+    if (below + n >= half && n > 0) {
+      // Level k holds the differences from k - 1/2 to k + 1/2 (0: 0 to 1/2).
+      const double lo = k == 0 ? 0.0 : k - 0.5, width = k == 0 ? 0.5 : 1.0;
+      return (lo + width * (half - below) / n) / (0.6745 * std::numbers::sqrt2);
+    }
+    below += n;
+  }
+  return 255;
+}
+
 // Accept only a disc of the blob's polarity, clearly above the noise,
 // whose centre stays inside the blob and whose edge stays inside the ROI.
-bool Accepted(const DiscModel& m, const DiscFitInfo& info, const BlobStart& blob, int w, int h) {
+bool Accepted(const DiscModel& m, const DiscFitInfo& info, const BlobStart& blob,
+              const mensura::vision::detail::Region& roi) {
+  const int w = roi.w, h = roi.h;
   if (m.r < kMinRadius || m.a * blob.contrast <= 0) return false;
   const double edge = mensura::vision::detail::EdgeWidth(m), edgeLimit = mensura::vision::detail::EdgeLimit(m);
   if (std::abs(m.a) < kMinContrastToNoise * info.rms || edge > edgeLimit) {
     if (std::abs(m.a) < kWideContrastToNoise * info.rms || mensura::vision::detail::EdgePastWideLimit(m)) return false;
+    // A larger disc gets no grace on its edge, and on its contrast only
+    // where its residual is swollen by more than the noise.
+    if (m.r > kMaxGraceRadius && (edge > edgeLimit || std::abs(m.a) < kMinContrastToNoise * PixelNoise(roi)))
+      return false;
     if (DetectionRatio(m, w, h, info.rms) < kMinDetection) return false;
   }
   if (m.cx < blob.left || m.cx > blob.right || m.cy < blob.top || m.cy > blob.bottom) return false;
@@ -125,13 +168,13 @@ bool FitAccepted(const mensura::vision::detail::Region& roi, const BlobStart& bl
   m = start;
   const bool fitted = mensura::vision::detail::FitBlurredDisc(roi.bits, roi.w, roi.h, roi.stride, m, info,
                                                               {.holdLighting = holdLighting});
-  if (fitted && Accepted(m, info, blob, roi.w, roi.h)) return true;
+  if (fitted && Accepted(m, info, blob, roi)) return true;
   if (fitted && !SlidDownTheValley(m)) return false;
   m = start;
   m.v = kHeldEdgeWidth * kHeldEdgeWidth - kPixelVariance;
   return mensura::vision::detail::FitBlurredDisc(roi.bits, roi.w, roi.h, roi.stride, m, info,
                                                  {.holdBlur = true, .holdLighting = holdLighting}) &&
-         Accepted(m, info, blob, roi.w, roi.h);
+         Accepted(m, info, blob, roi);
 }
 
 // The lighting test's weight of the lit fit for the slopes' Wald statistic.
@@ -198,10 +241,10 @@ bool FindCircle(const VisImage* image, int left, int top, int right, int bottom,
   out.lighting = 1;
   if (FitAccepted(roi, blob, start, false, m, info)) {
     Restricted even;
-    if (RestrictFit(m, info, kLightingBits, even) && Accepted(even.model, info, blob, roi.w, roi.h)) {
+    if (RestrictFit(m, info, kLightingBits, even) && Accepted(even.model, info, blob, roi)) {
       const double w = LightingWeight(even.statistic);
       const DiscModel between = Between(even.model, m, w);
-      if (w < 1 && Accepted(between, info, blob, roi.w, roi.h)) {
+      if (w < 1 && Accepted(between, info, blob, roi)) {
         m = between;
         // The two fits' centres are nearly one estimate: their variances
         // blend as the centres do.

@@ -26,6 +26,19 @@ inline constexpr double kSmallCircleEdgeLimit = 3.0;
 // Matched-filter signal-to-noise ratio from which a disc counts as detected
 // beyond doubt.
 inline constexpr double kMinCircleDetection = 15.0;
+// Largest radius, pixels, of a disc that may fall short of the edge limit,
+// or of the contrast limit against its residual, when detected beyond doubt.
+// Only a small disc needs that grace as a rule: under the widest blur met
+// (2.5 px) its edge spread is a third of its radius or more, and its fit
+// trades radius, blur and contrast along a long valley of the cost. A larger
+// disc meets the edge limit; it keeps the grace on its contrast only where
+// that is at least kMinCircleContrastToNoise times the pixels' own noise
+// (measured from neighbouring pixels), its residual swollen by something
+// else in the rectangle (parts of neighbouring circles). A larger "disc"
+// that misses the limits otherwise is a wide, faint structure of the ground
+// (uneven light, a smooth dip), whose matched-filter ratio is high only
+// because it covers many pixels.
+inline constexpr double kMaxCircleGraceRadius = 8.0;
 
 // Why the circle search of a rectangle found no circle (kFound when it found one).
 enum class CircleMiss {
@@ -102,7 +115,10 @@ CircleMiss WhyNoCircle(const VisImage* image, int left, int top, int right, int 
 // whose edge spread is at most its radius (or kSmallCircleEdgeLimit), and
 // which lies inside the rectangle. A disc detected beyond doubt (a
 // matched-filter signal-to-noise ratio of kMinCircleDetection or more) may
-// fall short by a third on the contrast and a quarter on the edge. Writes
+// fall short by a third on the contrast and, up to a radius of
+// kMaxCircleGraceRadius, a quarter on the edge; above that radius only when
+// its contrast is still kMinCircleContrastToNoise times the noise of the
+// pixels themselves. Writes
 // only through cx, cy and radius; reentrant; uses per-thread scratch
 // buffers that grow with the rectangle, no allocation per pixel.
 int circle_center_extrt(const VisImage* image, int left, int top, int right, int bottom, const int* filter, float* cx,
