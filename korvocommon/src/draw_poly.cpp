@@ -12,7 +12,7 @@
 
 IMPLEMENT_SERIAL(CDrawPoly, CGraphicsObj, 0)
 
-using mensura::korvocommon::detail::ScopedDcState;
+using mensura::korvocommon::detail::ScopedObjectPaint;
 using mensura::korvocommon::detail::ScopedObjectRotation;
 
 namespace {
@@ -127,14 +127,9 @@ BOOL CDrawPoly::UpdateBounds(CGraphicsView* view) {
 // Drawing
 
 void CDrawPoly::Draw(CDC* dc) {
-  if (dc == nullptr) return;
-  CBrush brush;
-  CPen pen;
-  if (!brush.CreateBrushIndirect(&m_brush) || !pen.CreatePenIndirect(&m_pen)) return;
-  if (m_vertexCount <= 0 || m_vertices == nullptr) return;
-  ScopedDcState saved(dc);
-  saved.SelectBrush(&brush, m_brushOn != 0);
-  saved.SelectPen(&pen, m_penOn != 0);
+  if (dc == nullptr || m_vertexCount <= 0 || m_vertices == nullptr) return;
+  const ScopedObjectPaint paint(dc, *this);
+  if (!paint.Selected()) return;
   ScopedObjectRotation rotation(dc, *this, m_angle != 0.0);
   if (m_brushOn != 0) {
     dc->Polygon(m_vertices, m_vertexCount);

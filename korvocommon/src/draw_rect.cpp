@@ -17,6 +17,7 @@ using mensura::korvocommon::detail::ArchiveRollback;
 using mensura::korvocommon::detail::kHalfPi;
 using mensura::korvocommon::detail::Normalized;
 using mensura::korvocommon::detail::ScopedDcState;
+using mensura::korvocommon::detail::ScopedObjectPaint;
 using mensura::korvocommon::detail::ScopedObjectRotation;
 using mensura::korvocommon::detail::TruncToInt;
 
@@ -143,12 +144,8 @@ void CDrawRect::UpdateMarkers() {
 
 void CDrawRect::Draw(CDC* dc) {
   if (dc == nullptr) return;
-  CBrush brush;
-  CPen pen;
-  if (!brush.CreateBrushIndirect(&m_brush) || !pen.CreatePenIndirect(&m_pen)) return;
-  ScopedDcState saved(dc);
-  saved.SelectBrush(&brush, m_brushOn != 0);
-  saved.SelectPen(&pen, m_penOn != 0);
+  const ScopedObjectPaint paint(dc, *this);
+  if (!paint.Selected()) return;
   ScopedObjectRotation rotation(dc, *this, m_angle != 0.0);
 
   CRect r = m_position;

@@ -82,4 +82,11 @@ void ScopedDcState::SetROP2(int rop) {
   }
 }
 
+ScopedObjectPaint::ScopedObjectPaint(CDC* dc, const CGraphicsObj& obj) : m_state(dc) {
+  if (!m_brush.CreateBrushIndirect(&obj.m_brush) || !m_pen.CreatePenIndirect(&obj.m_pen)) return;
+  m_state.SelectBrush(&m_brush, obj.m_brushOn != 0);
+  m_state.SelectPen(&m_pen, obj.m_penOn != 0);
+  m_selected = true;
+}
+
 }  // namespace mensura::korvocommon::detail

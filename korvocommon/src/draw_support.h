@@ -3,6 +3,7 @@
 
 #include <mensura/platform.h>
 #include <mensura/platform/dc.h>
+#include <mensura/platform/gdiobj.h>
 
 #include "view_math.h"
 
@@ -81,6 +82,28 @@ class ScopedDcState {
   bool m_penSaved = false;
   bool m_brushSaved = false;
   bool m_ropSaved = false;
+};
+
+// An object's own brush and pen, made from its m_brush and m_pen and
+// selected into a context (the stock null brush or pen where m_brushOn or
+// m_penOn is off) for as long as it lives; what the context had comes back
+// when it goes out of scope. Nothing is selected when either cannot be made.
+class ScopedObjectPaint {
+ public:
+  ScopedObjectPaint(CDC* dc, const CGraphicsObj& obj);
+  ScopedObjectPaint(const ScopedObjectPaint&) = delete;
+  ScopedObjectPaint& operator=(const ScopedObjectPaint&) = delete;
+
+  // False when the brush or the pen could not be made.
+  bool Selected() const { return m_selected; }
+  // The context's saved state, for further selections that go back with it.
+  ScopedDcState& State() { return m_state; }
+
+ private:
+  CBrush m_brush;
+  CPen m_pen;
+  ScopedDcState m_state;  // after the brush and pen: restores before they go
+  bool m_selected = false;
 };
 
 }  // namespace mensura::korvocommon::detail

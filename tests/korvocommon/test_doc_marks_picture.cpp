@@ -100,8 +100,7 @@ void AddMarks(CGraphicsDoc& doc) {
   add(rake, true);
   add(Shape(8, GO_CROSS, 2));
 
-  auto* sector = Styled(new CDrawCircle(Square(9), 20, 0.3, 2.8), RGB(0, 90, 200), 1, true,
-                        RGB(180, 240, 180));
+  auto* sector = Styled(new CDrawCircle(Square(9), 20, 0.3, 2.8), RGB(0, 90, 200), 1, true, RGB(180, 240, 180));
   sector->m_angle = 0.25;
   add(sector, true);
   auto* full = Styled(new CDrawCircle(Square(10), 60, 0.0, 6.0), RGB(0, 150, 0), 2, false);
@@ -138,8 +137,8 @@ TEST(DocumentMarksPicture, EveryShapeMarkPaintsTheStoredPicture) {
   EnsureGuiEnvironment();
   ViewHost host(CSize(640, 360), false);
   AddMarks(*host.doc);
-  for (const auto& [zoom, name] : {std::pair{0.5, "marks_zoom05.png"}, std::pair{1.0, "marks_zoom1.png"},
-                                   std::pair{1.7, "marks_zoom17.png"}}) {
+  for (const auto& [zoom, name] :
+       {std::pair{0.5, "marks_zoom05.png"}, std::pair{1.0, "marks_zoom1.png"}, std::pair{1.7, "marks_zoom17.png"}}) {
     host.doc->m_zoom = zoom;
     const QImage picture = host.Render().convertToFormat(QImage::Format_RGB32);
     const std::string path = kDataDir + name;
