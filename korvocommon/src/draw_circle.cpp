@@ -16,6 +16,7 @@ using mensura::korvocommon::detail::ScopedDcState;
 using mensura::korvocommon::detail::ScopedObjectPaint;
 using mensura::korvocommon::detail::ScopedObjectRotation;
 using mensura::korvocommon::detail::TruncToInt;
+using mensura::korvocommon::detail::TurnedBackBounds;
 
 namespace {
 
@@ -290,11 +291,7 @@ void CDrawCircle::RotateByHandle(const POINT& point, const POINT& ref, int handl
 // Hit test
 
 BOOL CDrawCircle::Intersects(const RECT& rect) {
-  const double angle = m_angle;
-  m_angle = -angle;
-  CRect query = GetRotatedBounds(rect);
-  m_angle = angle;
-  query.NormalizeRect();
+  CRect query = TurnedBackBounds(*this, rect);
   query.InflateRect(1, 1);
   CRect frame = m_position;
   frame.NormalizeRect();

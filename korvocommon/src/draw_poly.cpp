@@ -14,6 +14,8 @@ IMPLEMENT_SERIAL(CDrawPoly, CGraphicsObj, 0)
 
 using mensura::korvocommon::detail::ScopedObjectPaint;
 using mensura::korvocommon::detail::ScopedObjectRotation;
+using mensura::korvocommon::detail::TurnedBack;
+using mensura::korvocommon::detail::TurnedBackBounds;
 
 namespace {
 
@@ -21,16 +23,6 @@ namespace {
 constexpr int kGrowthStep = 10;
 // The archive counts vertices in 16 bits.
 constexpr int kMaxArchivedVertices = 0xFFFF;
-
-// The point turned by -m_angle about the rotation centre, as RotatePoint
-// turns points.
-CPoint TurnBack(CGraphicsObj& obj, POINT p) {
-  const double angle = obj.m_angle;
-  obj.m_angle = -angle;
-  const CPoint turned = obj.RotatePoint(p.x, p.y);
-  obj.m_angle = angle;
-  return turned;
-}
 
 }  // namespace
 
@@ -175,7 +167,7 @@ void CDrawPoly::MoveHandleTo(int handle, POINT point, CGraphicsView* view) {
   POINT& vertex = m_vertices[handle - 1];
   if (vertex.x == point.x && vertex.y == point.y) return;
   const CPoint oldCentre = m_rotateCenter;
-  vertex = TurnBack(*this, point);
+  vertex = TurnedBack(*this, point);
   UpdateBounds(view);
   if (m_angle == 0.0) return;
   // A turned polygon is drawn as R (v - c) + c. The new bounds moved the
@@ -203,11 +195,7 @@ void CDrawPoly::RecenterRotation(POINT, CGraphicsView* view) {
 
 BOOL CDrawPoly::Intersects(const RECT& rect) {
   if (m_vertexCount < 2 || m_vertices == nullptr) return FALSE;
-  const double angle = m_angle;
-  m_angle = -angle;
-  CRect query = GetRotatedBounds(rect);
-  m_angle = angle;
-  query.NormalizeRect();
+  const CRect query = TurnedBackBounds(*this, rect);
   CRgn region;
   if (!region.CreatePolygonRgn(m_vertices, m_vertexCount, ALTERNATE)) return FALSE;
   return region.RectInRegion(query);

@@ -20,6 +20,8 @@ using mensura::korvocommon::detail::ScopedDcState;
 using mensura::korvocommon::detail::ScopedObjectPaint;
 using mensura::korvocommon::detail::ScopedObjectRotation;
 using mensura::korvocommon::detail::TruncToInt;
+using mensura::korvocommon::detail::TurnedBack;
+using mensura::korvocommon::detail::TurnedBackBounds;
 
 namespace {
 
@@ -277,10 +279,7 @@ void CDrawRect::MoveHandleTo(int handle, POINT point, CGraphicsView* view) {
   }
   // The roundness handle: the corner ellipse reaches from the bottom-right
   // corner to the pointer, at least 2 and at most the whole rectangle.
-  const double angle = m_angle;
-  m_angle = -angle;
-  const CPoint p = RotatePoint(point.x, point.y);
-  m_angle = angle;
+  const CPoint p = TurnedBack(*this, point);
   const CRect r = Normalized(m_position);
   const int x = p.x > r.right - 1 ? r.right - 1 : std::max(p.x, r.left + r.Width() / 2);
   const int y = p.y > r.bottom - 1 ? r.bottom - 1 : std::max(p.y, r.top + r.Height() / 2);
@@ -294,11 +293,7 @@ void CDrawRect::MoveHandleTo(int handle, POINT point, CGraphicsView* view) {
 // Hit test
 
 BOOL CDrawRect::Intersects(const RECT& rect) {
-  const double angle = m_angle;
-  m_angle = -angle;
-  CRect query = GetRotatedBounds(rect);
-  m_angle = angle;
-  query.NormalizeRect();
+  CRect query = TurnedBackBounds(*this, rect);
   query.InflateRect(1, 1);
 
   CRect frame = Normalized(m_position);

@@ -42,6 +42,13 @@ void CheckArchivedRect(const RECT& r, const char* what);
 // the rotation centre was last reset.
 void DrawnCentre(const CGraphicsObj& obj, const RECT& imageRect, double& x, double& y);
 
+// p turned by -m_angle about obj's rotation centre, as RotatePoint turns
+// points: a point on the screen carried into the object's unturned frame.
+CPoint TurnedBack(CGraphicsObj& obj, POINT p);
+// The bounds of rect turned by -m_angle, normalised: a pick or rubber-band
+// rectangle carried into the object's unturned frame.
+CRect TurnedBackBounds(CGraphicsObj& obj, const RECT& rect);
+
 // Installs the object's rotation on top of the context's world transform
 // (the object's transform applied first) and puts the saved transform back
 // when it goes out of scope. With active false it does nothing.
