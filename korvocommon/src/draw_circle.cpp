@@ -13,8 +13,10 @@
 IMPLEMENT_SERIAL(CDrawCircle, CGraphicsObj, 0)
 
 using mensura::korvocommon::detail::ScopedDcState;
+using mensura::korvocommon::detail::ScopedObjectPaint;
 using mensura::korvocommon::detail::ScopedObjectRotation;
 using mensura::korvocommon::detail::TruncToInt;
+using mensura::korvocommon::detail::TurnedBackBounds;
 
 namespace {
 
@@ -86,15 +88,10 @@ void CDrawCircle::Serialize(CArchive& ar) {
 
 void CDrawCircle::Draw(CDC* dc) {
   if (dc == nullptr) return;
-  CBrush brush;
-  CPen pen;
   CPen divisionPen;
-  if (!brush.CreateBrushIndirect(&m_brush) || !pen.CreatePenIndirect(&m_pen) ||
-      !divisionPen.CreatePen(PS_SOLID, 0, kDivisionColor))
-    return;
-  ScopedDcState saved(dc);
-  saved.SelectBrush(&brush, m_brushOn != 0);
-  saved.SelectPen(&pen, m_penOn != 0);
+  if (!divisionPen.CreatePen(PS_SOLID, 0, kDivisionColor)) return;
+  ScopedObjectPaint paint(dc, *this);
+  if (!paint.Selected()) return;
   ScopedObjectRotation rotation(dc, *this, m_angle != 0.0);
 
   const CRect& p = m_position;
@@ -123,7 +120,7 @@ void CDrawCircle::Draw(CDC* dc) {
   // Division lines run to the inner circle, or to the centre when the ring
   // fills the whole circle.
   if (m_nDivisions <= 0) return;
-  saved.SelectPen(&divisionPen);
+  paint.State().SelectPen(&divisionPen);
   const double step = (m_dEndAngle - m_dStartAngle) / m_nDivisions;
   for (int i = 1; i < m_nDivisions; ++i) {
     const double a = m_dStartAngle + i * step;
@@ -294,11 +291,7 @@ void CDrawCircle::RotateByHandle(const POINT& point, const POINT& ref, int handl
 // Hit test
 
 BOOL CDrawCircle::Intersects(const RECT& rect) {
-  const double angle = m_angle;
-  m_angle = -angle;
-  CRect query = GetRotatedBounds(rect);
-  m_angle = angle;
-  query.NormalizeRect();
+  CRect query = TurnedBackBounds(*this, rect);
   query.InflateRect(1, 1);
   CRect frame = m_position;
   frame.NormalizeRect();

@@ -12,8 +12,10 @@
 
 IMPLEMENT_SERIAL(CDrawPoly, CGraphicsObj, 0)
 
-using mensura::korvocommon::detail::ScopedDcState;
+using mensura::korvocommon::detail::ScopedObjectPaint;
 using mensura::korvocommon::detail::ScopedObjectRotation;
+using mensura::korvocommon::detail::TurnedBack;
+using mensura::korvocommon::detail::TurnedBackBounds;
 
 namespace {
 
@@ -21,16 +23,6 @@ namespace {
 constexpr int kGrowthStep = 10;
 // The archive counts vertices in 16 bits.
 constexpr int kMaxArchivedVertices = 0xFFFF;
-
-// The point turned by -m_angle about the rotation centre, as RotatePoint
-// turns points.
-CPoint TurnBack(CGraphicsObj& obj, POINT p) {
-  const double angle = obj.m_angle;
-  obj.m_angle = -angle;
-  const CPoint turned = obj.RotatePoint(p.x, p.y);
-  obj.m_angle = angle;
-  return turned;
-}
 
 }  // namespace
 
@@ -127,14 +119,9 @@ BOOL CDrawPoly::UpdateBounds(CGraphicsView* view) {
 // Drawing
 
 void CDrawPoly::Draw(CDC* dc) {
-  if (dc == nullptr) return;
-  CBrush brush;
-  CPen pen;
-  if (!brush.CreateBrushIndirect(&m_brush) || !pen.CreatePenIndirect(&m_pen)) return;
-  if (m_vertexCount <= 0 || m_vertices == nullptr) return;
-  ScopedDcState saved(dc);
-  saved.SelectBrush(&brush, m_brushOn != 0);
-  saved.SelectPen(&pen, m_penOn != 0);
+  if (dc == nullptr || m_vertexCount <= 0 || m_vertices == nullptr) return;
+  const ScopedObjectPaint paint(dc, *this);
+  if (!paint.Selected()) return;
   ScopedObjectRotation rotation(dc, *this, m_angle != 0.0);
   if (m_brushOn != 0) {
     dc->Polygon(m_vertices, m_vertexCount);
@@ -180,7 +167,7 @@ void CDrawPoly::MoveHandleTo(int handle, POINT point, CGraphicsView* view) {
   POINT& vertex = m_vertices[handle - 1];
   if (vertex.x == point.x && vertex.y == point.y) return;
   const CPoint oldCentre = m_rotateCenter;
-  vertex = TurnBack(*this, point);
+  vertex = TurnedBack(*this, point);
   UpdateBounds(view);
   if (m_angle == 0.0) return;
   // A turned polygon is drawn as R (v - c) + c. The new bounds moved the
@@ -208,11 +195,7 @@ void CDrawPoly::RecenterRotation(POINT, CGraphicsView* view) {
 
 BOOL CDrawPoly::Intersects(const RECT& rect) {
   if (m_vertexCount < 2 || m_vertices == nullptr) return FALSE;
-  const double angle = m_angle;
-  m_angle = -angle;
-  CRect query = GetRotatedBounds(rect);
-  m_angle = angle;
-  query.NormalizeRect();
+  const CRect query = TurnedBackBounds(*this, rect);
   CRgn region;
   if (!region.CreatePolygonRgn(m_vertices, m_vertexCount, ALTERNATE)) return FALSE;
   return region.RectInRegion(query);

@@ -17,8 +17,11 @@ using mensura::korvocommon::detail::ArchiveRollback;
 using mensura::korvocommon::detail::kHalfPi;
 using mensura::korvocommon::detail::Normalized;
 using mensura::korvocommon::detail::ScopedDcState;
+using mensura::korvocommon::detail::ScopedObjectPaint;
 using mensura::korvocommon::detail::ScopedObjectRotation;
 using mensura::korvocommon::detail::TruncToInt;
+using mensura::korvocommon::detail::TurnedBack;
+using mensura::korvocommon::detail::TurnedBackBounds;
 
 namespace {
 
@@ -143,12 +146,8 @@ void CDrawRect::UpdateMarkers() {
 
 void CDrawRect::Draw(CDC* dc) {
   if (dc == nullptr) return;
-  CBrush brush;
-  CPen pen;
-  if (!brush.CreateBrushIndirect(&m_brush) || !pen.CreatePenIndirect(&m_pen)) return;
-  ScopedDcState saved(dc);
-  saved.SelectBrush(&brush, m_brushOn != 0);
-  saved.SelectPen(&pen, m_penOn != 0);
+  const ScopedObjectPaint paint(dc, *this);
+  if (!paint.Selected()) return;
   ScopedObjectRotation rotation(dc, *this, m_angle != 0.0);
 
   CRect r = m_position;
@@ -280,10 +279,7 @@ void CDrawRect::MoveHandleTo(int handle, POINT point, CGraphicsView* view) {
   }
   // The roundness handle: the corner ellipse reaches from the bottom-right
   // corner to the pointer, at least 2 and at most the whole rectangle.
-  const double angle = m_angle;
-  m_angle = -angle;
-  const CPoint p = RotatePoint(point.x, point.y);
-  m_angle = angle;
+  const CPoint p = TurnedBack(*this, point);
   const CRect r = Normalized(m_position);
   const int x = p.x > r.right - 1 ? r.right - 1 : std::max(p.x, r.left + r.Width() / 2);
   const int y = p.y > r.bottom - 1 ? r.bottom - 1 : std::max(p.y, r.top + r.Height() / 2);
@@ -297,11 +293,7 @@ void CDrawRect::MoveHandleTo(int handle, POINT point, CGraphicsView* view) {
 // Hit test
 
 BOOL CDrawRect::Intersects(const RECT& rect) {
-  const double angle = m_angle;
-  m_angle = -angle;
-  CRect query = GetRotatedBounds(rect);
-  m_angle = angle;
-  query.NormalizeRect();
+  CRect query = TurnedBackBounds(*this, rect);
   query.InflateRect(1, 1);
 
   CRect frame = Normalized(m_position);

@@ -38,6 +38,23 @@ void DrawnCentre(const CGraphicsObj& obj, const RECT& imageRect, double& x, doub
   y = ry + (cx - rx) * s + (cy - ry) * c;
 }
 
+CPoint TurnedBack(CGraphicsObj& obj, POINT p) {
+  const double angle = obj.m_angle;
+  obj.m_angle = -angle;
+  const CPoint turned = obj.RotatePoint(p.x, p.y);
+  obj.m_angle = angle;
+  return turned;
+}
+
+CRect TurnedBackBounds(CGraphicsObj& obj, const RECT& rect) {
+  const double angle = obj.m_angle;
+  obj.m_angle = -angle;
+  CRect bounds = obj.GetRotatedBounds(rect);
+  obj.m_angle = angle;
+  bounds.NormalizeRect();
+  return bounds;
+}
+
 ScopedObjectRotation::ScopedObjectRotation(CDC* dc, const CGraphicsObj& obj, bool active) : m_dc(dc) {
   if (!active || dc == nullptr || !dc->GetWorldTransform(&m_saved)) return;
   XFORM rotation;
@@ -80,6 +97,13 @@ void ScopedDcState::SetROP2(int rop) {
     m_oldRop = old;
     m_ropSaved = true;
   }
+}
+
+ScopedObjectPaint::ScopedObjectPaint(CDC* dc, const CGraphicsObj& obj) : m_state(dc) {
+  if (!m_brush.CreateBrushIndirect(&obj.m_brush) || !m_pen.CreatePenIndirect(&obj.m_pen)) return;
+  m_state.SelectBrush(&m_brush, obj.m_brushOn != 0);
+  m_state.SelectPen(&m_pen, obj.m_penOn != 0);
+  m_selected = true;
 }
 
 }  // namespace mensura::korvocommon::detail

@@ -3,6 +3,7 @@
 
 #include <mensura/platform.h>
 #include <mensura/platform/dc.h>
+#include <mensura/platform/gdiobj.h>
 
 #include "view_math.h"
 
@@ -40,6 +41,13 @@ void CheckArchivedRect(const RECT& r, const char* what);
 // It is the rectangle's own centre unless a handle moved the rectangle since
 // the rotation centre was last reset.
 void DrawnCentre(const CGraphicsObj& obj, const RECT& imageRect, double& x, double& y);
+
+// p turned by -m_angle about obj's rotation centre, as RotatePoint turns
+// points: a point on the screen carried into the object's unturned frame.
+CPoint TurnedBack(CGraphicsObj& obj, POINT p);
+// The bounds of rect turned by -m_angle, normalised: a pick or rubber-band
+// rectangle carried into the object's unturned frame.
+CRect TurnedBackBounds(CGraphicsObj& obj, const RECT& rect);
 
 // Installs the object's rotation on top of the context's world transform
 // (the object's transform applied first) and puts the saved transform back
@@ -81,6 +89,28 @@ class ScopedDcState {
   bool m_penSaved = false;
   bool m_brushSaved = false;
   bool m_ropSaved = false;
+};
+
+// An object's own brush and pen, made from its m_brush and m_pen and
+// selected into a context (the stock null brush or pen where m_brushOn or
+// m_penOn is off) for as long as it lives; what the context had comes back
+// when it goes out of scope. Nothing is selected when either cannot be made.
+class ScopedObjectPaint {
+ public:
+  ScopedObjectPaint(CDC* dc, const CGraphicsObj& obj);
+  ScopedObjectPaint(const ScopedObjectPaint&) = delete;
+  ScopedObjectPaint& operator=(const ScopedObjectPaint&) = delete;
+
+  // False when the brush or the pen could not be made.
+  bool Selected() const { return m_selected; }
+  // The context's saved state, for further selections that go back with it.
+  ScopedDcState& State() { return m_state; }
+
+ private:
+  CBrush m_brush;
+  CPen m_pen;
+  ScopedDcState m_state;  // after the brush and pen: restores before they go
+  bool m_selected = false;
 };
 
 }  // namespace mensura::korvocommon::detail

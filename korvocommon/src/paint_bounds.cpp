@@ -40,9 +40,26 @@ int PenReach(const CGraphicsObj& obj) {
   return static_cast<int>(std::min<LONG>(width, mensura::korvocommon::detail::kMaxArchivedCoordinate)) + 1;
 }
 
+// Grows b by the object's pen.
+void AddPen(CRect& b, const CGraphicsObj& obj) {
+  const int pen = PenReach(obj);
+  b.InflateRect(pen, pen);
+}
+
 }  // namespace
 
 bool CGraphicsObj::GetPaintBounds(CRect&, bool) { return false; }
+
+CRect CGraphicsObj::PenTrackerAndTurnBounds(CRect drawn, bool selected) {
+  AddPen(drawn, *this);
+  if (selected) AddTrackerBounds(drawn);
+  // Drawing and tracker turn with the object.
+  if (m_angle != 0.0) {
+    drawn = GetRotatedBounds(drawn);
+    drawn.InflateRect(2, 2);
+  }
+  return drawn;
+}
 
 void CGraphicsObj::AddTrackerBounds(CRect& bounds) {
   const CRect r = Normalized(m_position);
@@ -99,15 +116,7 @@ bool CDrawRect::GetPaintBounds(CRect& bounds, bool selected) {
     default:
       return false;  // drawn by a kind of its own, or not at all
   }
-  const int pen = PenReach(*this);
-  b.InflateRect(pen, pen);
-  if (selected) AddTrackerBounds(b);
-  // Drawing and tracker turn with the object.
-  if (m_angle != 0.0) {
-    b = GetRotatedBounds(b);
-    b.InflateRect(2, 2);
-  }
-  bounds = b;
+  bounds = PenTrackerAndTurnBounds(b, selected);
   return true;
 }
 
@@ -117,8 +126,7 @@ bool CDrawBitMap::GetPaintBounds(CRect& bounds, bool) {
     const int reach = std::max(std::abs(m_markerHalfWidth), std::abs(m_markerHalfHeight)) + 1;
     AddSquare(b, m_position.CenterPoint(), reach);
   }
-  const int pen = PenReach(*this);
-  b.InflateRect(pen, pen);
+  AddPen(b, *this);
   bounds = b;
   return true;
 }
@@ -126,14 +134,7 @@ bool CDrawBitMap::GetPaintBounds(CRect& bounds, bool) {
 bool CDrawPoly::GetPaintBounds(CRect& bounds, bool selected) {
   CRect b = Normalized(m_position);
   for (int i = 0; i < m_vertexCount; ++i) AddSquare(b, m_vertices[i], 0);
-  const int pen = PenReach(*this);
-  b.InflateRect(pen, pen);
-  if (selected) AddTrackerBounds(b);
-  if (m_angle != 0.0) {
-    b = GetRotatedBounds(b);
-    b.InflateRect(2, 2);
-  }
-  bounds = b;
+  bounds = PenTrackerAndTurnBounds(b, selected);
   return true;
 }
 
@@ -144,8 +145,7 @@ bool CShowBinPoints::GetPaintBounds(CRect& bounds, bool) {
   for (int i = 0; i < kMaxContours && m_contours[i] != nullptr; ++i)
     for (int k = 0; k < m_contourCounts[i]; ++k) AddSquare(b, corner + m_contours[i][k], 0);
   for (int k = 0; k < m_nPoints; ++k) AddSquare(b, corner + m_points[k], 0);
-  const int pen = PenReach(*this);
-  b.InflateRect(pen, pen);
+  AddPen(b, *this);
   bounds = b;
   return true;
 }

@@ -15,7 +15,7 @@
 
 IMPLEMENT_DYNCREATE(CShowBinPoints, CGraphicsObj)
 
-using mensura::korvocommon::detail::ScopedDcState;
+using mensura::korvocommon::detail::ScopedObjectPaint;
 
 namespace {
 
@@ -108,12 +108,8 @@ const std::vector<std::pair<int, int>>& CShowBinPoints::NeighbourPairs() {
 
 void CShowBinPoints::Draw(CDC* dc) {
   if (dc == nullptr) return;
-  CBrush brush;
-  CPen pen;
-  if (!brush.CreateBrushIndirect(&m_brush) || !pen.CreatePenIndirect(&m_pen)) return;
-  ScopedDcState saved(dc);
-  saved.SelectBrush(&brush, m_brushOn != 0);
-  saved.SelectPen(&pen, m_penOn != 0);
+  const ScopedObjectPaint paint(dc, *this);
+  if (!paint.Selected()) return;
 
   const CPoint corner = m_position.TopLeft();
   for (int i = 0; i < kMaxContours && m_contours[i] != nullptr; ++i) {

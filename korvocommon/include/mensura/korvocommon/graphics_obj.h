@@ -156,4 +156,8 @@ class CGraphicsObj : public CObject {
   // squares, the rotation handle and, for rakes, the search lines, arrows
   // and result points.
   void AddTrackerBounds(CRect& bounds);
+  // The paint bounds of a kind that turns and has a tracker: drawn (what
+  // the kind draws, unrotated) grown by the pen, by the tracker when
+  // selected, then turned with the object.
+  CRect PenTrackerAndTurnBounds(CRect drawn, bool selected);
 };
