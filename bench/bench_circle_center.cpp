@@ -771,7 +771,8 @@ void PrintCellTable() {
 // Regions of noise alone, drawn as the table's regions are (every blur,
 // radius band and lighting, noise 2, 5 and 10) with the disc's level that
 // of the ground: a circle found in one is a false circle.
-// --noise_regions=N sets how many (default 120 000).
+// --noise_regions=N sets how many (default 120 000); --table_seed=S draws
+// other regions for each S.
 int kNoiseRegions = 120000;
 
 void PrintNoiseAlone() {
@@ -790,9 +791,10 @@ void PrintNoiseAlone() {
         const double blur = kBlurs[group / (std::size(kBands) * std::size(kLightings))];
         const int band = (group / static_cast<int>(std::size(kLightings))) % static_cast<int>(std::size(kBands));
         const bool uneven = kLightings[group % std::size(kLightings)];
-        auto scenes = DrawScenes(blur, band, uneven, count, 900000 + static_cast<std::uint64_t>(k));
+        const std::uint64_t kind = static_cast<std::uint64_t>(k) + 1000 * (kTableSeed - 1);
+        auto scenes = DrawScenes(blur, band, uneven, count, 900000 + kind);
         for (auto& sc : scenes) sc.disc = sc.ground;
-        for (const Region& r : RenderScenes(std::move(scenes), noise, 950000 + static_cast<std::uint64_t>(k))) {
+        for (const Region& r : RenderScenes(std::move(scenes), noise, 950000 + kind)) {
           double x, y;
           found += Ours(r, x, y);
         }
