@@ -22,8 +22,6 @@ namespace {
 
 // The dialog's smoothing of the coarse circle search.
 constexpr int kFilter = mensura::vision::kCircleFilterRadius;
-// The circle search refuses smaller regions.
-constexpr int kMinRegion = mensura::vision::kMinCircleRegionSide;
 
 struct Region {
   int left, top, right, bottom;
