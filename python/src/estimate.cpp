@@ -127,7 +127,7 @@ pixels, worlds: N x 2 arrays of (x, y), N >= 3; pixel points may carry fractions
 The model maps p to R(angle) diag(sx, sy) p + (tx, ty); parameters come in the order angle, sx, sy, ty, tx.
 Returns a mensura.Estimate: both parameter sets, the residuals both ways and the outliers. Raises
 mensura.Error for fewer than three pairs, or for pixel or world points that repeat or lie on one line
-(naming the records, 1-based), and ValueError for shapes that do not match or values that are not
+(naming the records, 0-based), and ValueError for shapes that do not match or values that are not
 finite.)");
 }
 
