@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bindings.h"
@@ -123,11 +124,20 @@ void AddRecords(CalibrationSet& set, const Array& pixels, const Array& worlds, c
   }
 }
 
-// (x, y[, angle]) broadcast against each other as NumPy broadcasts them.
+// (x, y[, angle]) broadcast against each other as NumPy broadcasts them;
+// a value that holds no numbers (text) is named, not read.
 std::vector<Array> Broadcast(const std::vector<py::object>& values) {
+  static const char* const kNames[] = {"x", "y", "angle"};
   py::tuple arrays = py::module_::import("numpy").attr("broadcast_arrays")(*py::cast(values));
   std::vector<Array> out;
-  for (py::handle a : arrays) out.push_back(Array::ensure(a));
+  for (py::handle a : arrays) {
+    Array numbers = Array::ensure(a);
+    if (!numbers) {
+      const std::string given = py::repr(values[out.size()]);
+      throw py::value_error(std::string(kNames[out.size()]) + " is not a number or an array of numbers: " + given);
+    }
+    out.push_back(std::move(numbers));
+  }
   return out;
 }
 
@@ -299,7 +309,8 @@ translation x (angle in radians).)")
            R"(Maps pixel points to world points with the pixel-to-world parameters, as a host's MapPoint does
 (the offsets of the set subtracted). x, y and the angle (radians) are scalars or arrays, broadcast
 against each other. Returns (world x, world y, angle in degrees): floats for scalars, arrays for arrays.
-Raises mensura.Error when the set holds no pixel-to-world calibration.)")
+Raises mensura.Error when the set holds no pixel-to-world calibration, ValueError for a value that is
+not a number (naming x, y or angle).)")
       .def("map_to_pixel", &MapToPixelScalar, py::arg("x"), py::arg("y"))
       .def("map_to_pixel", &MapToPixelArray, py::arg("x"), py::arg("y"),
            R"(Maps world points to pixels with the world-to-pixel parameters, the inverse of map (the offsets

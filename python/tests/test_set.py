@@ -78,6 +78,13 @@ def test_points_map_as_the_tool_maps_them_on_scalars_and_arrays(calibrated, run)
         assert calibration.map(scalar, 395) == calibration.map(599.0, 395.0)
         assert all(type(v) is float for v in calibration.map(scalar, 395))
         assert calibration.map_to_pixel(scalar, 20) == calibration.map_to_pixel(599.0, 20.0)
+    # Values that hold no numbers are named, whichever argument they are.
+    with pytest.raises(ValueError, match=r"^x is not a number or an array of numbers: 'a'$"):
+        calibration.map("a", 395.0)
+    with pytest.raises(ValueError, match=r"^angle is not a number or an array of numbers: \['x', 'y'\]$"):
+        calibration.map(xs[0], 395.0, ["x", "y"])
+    with pytest.raises(ValueError, match=r"^y is not a number or an array of numbers: \['a', 'b'\]$"):
+        calibration.map_to_pixel(np.zeros(2), ["a", "b"])
 
 
 @pytest.mark.parametrize("case", ["missing", "directory", "corrupt", "truncated"])
