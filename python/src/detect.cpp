@@ -26,8 +26,14 @@ std::pair<double, double> Pitch(const py::object& pitch) {
     const double p = pitch.cast<double>();
     return {p, p};
   }
-  const auto pair = pitch.cast<std::vector<double>>();
-  if (pair.size() != 2) throw py::value_error("pitch is one number or a pair (x, y)");
+  std::vector<double> pair;
+  try {
+    pair = pitch.cast<std::vector<double>>();
+  } catch (const py::cast_error&) {
+    pair.clear();  // text, or a sequence that holds something else than numbers
+  }
+  if (pair.size() != 2)
+    throw py::value_error("pitch is one number or a pair (x, y), not " + std::string(py::repr(pitch)));
   return {pair[0], pair[1]};
 }
 

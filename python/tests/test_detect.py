@@ -69,5 +69,6 @@ def test_an_empty_plate_is_refused_not_guessed():
     flat = np.full((480, 640), 200, np.uint8)
     with pytest.raises(mensura.Error, match="no 7 x 5 grid in the image: "):
         mensura.detect_grid(flat, 7, 5, 10.0)
-    with pytest.raises(ValueError, match="pitch is one number or a pair"):
-        mensura.detect_grid(flat, 7, 5, (1.0, 2.0, 3.0))
+    for pitch in ((1.0, 2.0, 3.0), "10", (1.0, "a")):
+        with pytest.raises(ValueError, match=r"^pitch is one number or a pair \(x, y\), not "):
+            mensura.detect_grid(flat, 7, 5, pitch)
