@@ -50,8 +50,8 @@ void CCalibrationDlg::SyncSession() {
 }
 
 void CCalibrationDlg::OnRegionsMoved() {
-  SyncSession();
-  ShowResiduals();
+  // ShowResiduals syncs the rows itself when it draws: once a release is enough.
+  if (!ShowResiduals()) SyncSession();
 }
 
 mensura::session::Estimate CCalibrationDlg::CurrentEstimate() {
@@ -60,8 +60,8 @@ mensura::session::Estimate CCalibrationDlg::CurrentEstimate() {
                                                              : mensura::session::Precision::kWholePixels);
 }
 
-void CCalibrationDlg::ShowResiduals() {
-  if (!m_extensions.residuals || m_pView == nullptr || m_pDoc == nullptr) return;
+bool CCalibrationDlg::ShowResiduals() {
+  if (!m_extensions.residuals || m_pView == nullptr || m_pDoc == nullptr) return false;
   // The old marks go together, in one pass over the document: this runs after
   // every move of a region. They are no records' regions, and their list is
   // emptied here, so the document's callback has nothing to do for them.
@@ -94,6 +94,7 @@ void CCalibrationDlg::ShowResiduals() {
     }
   }
   FillResidualColumn();
+  return true;
 }
 
 void CCalibrationDlg::FillResidualColumn() {

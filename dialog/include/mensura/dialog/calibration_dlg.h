@@ -121,8 +121,10 @@ class CCalibrationDlg : public CDialogEx {
   // nudged the selection): the rows follow at once (the records' rcRegion
   // only at the next search) and the residuals shown are drawn afresh.
   void OnRegionsMoved();
-  // Extensions: redraws the residual vectors and the residual column.
-  void ShowResiduals();
+  // Extensions: redraws the residual vectors and the residual column; false
+  // when it draws nothing (no residuals shown, no view). Drawing, it brings
+  // the rows in line first (CurrentEstimate).
+  bool ShowResiduals();
   // Extensions: true when the operator confirms despite outliers or a
   // large RMS (or there is nothing to warn of).
   bool ConfirmDespiteWarnings();
