@@ -180,14 +180,14 @@ unsigned HeldParameters(const DiscFitOptions& options) {
 
 // The inverse of the normal equations over the free parameters, with 0 in
 // the rows and columns of the held ones (NaN where it does not exist).
-Matrix8 FreeInverse(const double (&normal)[kParams][kParams], unsigned held) {
+Matrix8 FreeInverse(const Matrix8& normal, unsigned held) {
   // Held rows and columns become those of the identity, which leaves the
   // free block's inverse where it was; fixed sizes, no allocation.
   Matrix8 a;
   for (int i = 0; i < kParams; ++i) {
     for (int j = 0; j < kParams; ++j) {
       const bool heldIJ = ((held >> i) & 1u) != 0 || ((held >> j) & 1u) != 0;
-      a(i, j) = heldIJ ? (i == j ? 1.0 : 0.0) : normal[i][j];
+      a(i, j) = heldIJ ? (i == j ? 1.0 : 0.0) : normal(i, j);
     }
   }
   const Eigen::LDLT<Matrix8> ldlt(a);
@@ -257,12 +257,9 @@ bool FitBlurredDisc(const BYTE* roi, int w, int h, std::ptrdiff_t stride, DiscMo
   info.samples = part.samples;
   const int fitted = kParams - std::popcount(held);
   info.rms = std::sqrt(std::max(0.0, last.cost) / std::max(1.0, static_cast<double>(w) * h - fitted));
-  for (int i = 0; i < kParams; ++i) {
-    for (int j = 0; j < kParams; ++j) info.normal[i][j] = last.jtj(i, j);
-  }
   info.held = held;
   const double noise2 = info.rms * info.rms;
-  const Matrix8 inverse = FreeInverse(info.normal, held);
+  const Matrix8 inverse = FreeInverse(last.jtj, held);
   for (int i = 0; i < kParams; ++i) {
     for (int j = 0; j < kParams; ++j) info.inverse[i][j] = inverse(i, j);
   }

@@ -88,11 +88,10 @@ struct DiscFitInfo {
   // Standard errors of the centre from the fit: the inverse of the normal
   // equations over the fitted parameters, times the residual variance.
   double centreErrorX = 0, centreErrorY = 0;
-  // The normal equations of the last pass (J' J over every parameter) and
-  // the parameters that were held.
-  double normal[kDiscParams][kDiscParams] = {};
+  // The parameters that were held, and the inverse of the last pass's
+  // normal equations (J' J) over the free ones, 0 in the held rows and
+  // columns.
   unsigned held = 0;
-  // Its inverse over the free parameters, 0 in the held rows and columns.
   double inverse[kDiscParams][kDiscParams] = {};
 };
 
