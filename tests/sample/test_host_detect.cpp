@@ -13,6 +13,7 @@
 
 #include "run_command.h"
 #include "sample_target.h"
+#include "scratch_folder.h"
 #include "set_file.h"
 
 namespace {
@@ -24,13 +25,10 @@ std::string Quote(const std::string& s) { return "'" + s + "'"; }
 class HostDetect : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    s_dir = new std::string(::testing::TempDir() + "mensura_host_detect_" + std::to_string(getpid()));
+    s_dir = new std::string(mensura::test::ScratchPath("mensura_host_detect", "sample"));
     s_status = RunCommand(Quote(MENSURA_TARGETGEN) + " " + Quote(*s_dir)).status;
   }
-  static void TearDownTestSuite() {
-    std::system(("rm -rf " + Quote(*s_dir)).c_str());
-    delete s_dir;
-  }
+  static void TearDownTestSuite() { delete s_dir; }
   void SetUp() override { ASSERT_EQ(s_status, 0) << "targetgen failed"; }
   static std::string File(const std::string& name) { return *s_dir + "/" + name; }
   static mensura::test::CommandResult Host(const std::string& args) {

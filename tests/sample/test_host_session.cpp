@@ -17,6 +17,7 @@
 #include "decimal_comma_locale.h"
 #include "run_command.h"
 #include "sample_target.h"
+#include "scratch_folder.h"
 #include "set_file.h"
 #include "unused_display.h"
 
@@ -41,7 +42,7 @@ std::string Platform() {
 class HostSession : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    s_dir = new std::string(::testing::TempDir() + "mensura_host_" + std::to_string(getpid()));
+    s_dir = new std::string(mensura::test::ScratchPath("mensura_host", "sample"));
     s_status = RunCommand(Quote(MENSURA_TARGETGEN) + " " + Quote(*s_dir)).status;
     // The sample's transform turned by a tenth of a degree more: about one
     // pixel off at the image corners, which the comparison must notice.
@@ -63,10 +64,7 @@ class HostSession : public ::testing::Test {
     RunCommand(Quote(MENSURA_CLI) + " calibrate " + Quote(File("target.txt")) + " --quiet -o " +
                Quote(File("records_only.set")));
   }
-  static void TearDownTestSuite() {
-    std::system(("rm -rf " + Quote(*s_dir)).c_str());
-    delete s_dir;
-  }
+  static void TearDownTestSuite() { delete s_dir; }
   void SetUp() override { ASSERT_EQ(s_status, 0) << "targetgen failed"; }
   static std::string File(const std::string& name) { return *s_dir + "/" + name; }
   static Result Host(const std::string& args) {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "sample_target.h"
+#include "scratch_folder.h"
 #include "set_file.h"
 
 namespace {
@@ -32,14 +33,11 @@ std::string ReadAll(const std::string& path) {
 class SampleTarget : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    s_dir = new std::string(::testing::TempDir() + "mensura_sample_" + std::to_string(getpid()));
+    s_dir = new std::string(mensura::test::ScratchPath("mensura_sample", "sample"));
     const std::string cmd = std::string("'") + MENSURA_TARGETGEN + "' '" + *s_dir + "' >/dev/null";
     s_status = std::system(cmd.c_str());
   }
-  static void TearDownTestSuite() {
-    std::system(("rm -rf '" + *s_dir + "'").c_str());
-    delete s_dir;
-  }
+  static void TearDownTestSuite() { delete s_dir; }
   void SetUp() override { ASSERT_EQ(s_status, 0) << "targetgen failed"; }
   static std::string File(const char* name) { return *s_dir + "/" + name; }
 

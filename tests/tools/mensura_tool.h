@@ -20,11 +20,6 @@ inline CommandResult RunTool(const std::string& args, bool withStderr = true) {
   return RunCommand(std::string("'") + MENSURA_CLI + "' " + args, withStderr);
 }
 
-// A file of this process's own in the tests' scratch folder, its name
-// starting with prefix: ctest runs every case as its own process, in
-// parallel, so that one process rewriting its files cannot disturb another.
-inline std::string ScratchFile(const std::string& prefix, const std::string& name) { return ScratchPath(prefix, name); }
-
 inline std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;

@@ -19,7 +19,7 @@ namespace {
 using namespace mensura::test;  // RunTool, ReadFile, Contains
 using Result = CommandResult;
 
-std::string Temp(const std::string& name) { return ScratchFile("mensura_cli", name); }
+std::string Temp(const std::string& name) { return ScratchPath("mensura_cli", name); }
 
 void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 

@@ -24,7 +24,7 @@ namespace {
 using namespace mensura::test;  // RunTool, ReadFile, Contains
 using Result = CommandResult;
 
-std::string Temp(const std::string& name) { return ScratchFile("mensura_detect", name); }
+std::string Temp(const std::string& name) { return ScratchPath("mensura_detect", name); }
 
 // A 7 x 5 plate turned by 20 degrees, written as a grey bitmap.
 struct Plate {
