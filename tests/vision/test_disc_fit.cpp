@@ -1,7 +1,8 @@
 // The blurred-disc fit's internals: the pixel sums and the fit on their
 // portable paths against the vector ones (the seam holds the vector paths
 // back, so the portable code runs on every machine), the edge's exact forms
-// against its Gaussian ones where they are taken for each other, and a fit
+// against its Gaussian ones where they are taken for each other, the pixel
+// blur's edge against the kernel-weighted pixel areas it stands for, and a fit
 // with the lighting dropped from the normal equations against one that
 // holds it from the start.
 #include <gtest/gtest.h>
@@ -122,12 +123,14 @@ TEST_P(DiscFitPaths, ScalarFitEndsWhereTheVectorFitDoes) {
   EXPECT_EQ(scalarInfo.samples, vecInfo.samples);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DiscFitPaths,
-                         ::testing::Values(FitCase{{"SharpR6"}, 6, 0.0, 0, 0},
-                                           FitCase{{"BlurredR12Noisy"}, 12, 1.5, 5, 0},
-                                           FitCase{{"LightBlurR30Uneven"}, 30, 0.4, 2, 0.003},
-                                           FitCase{{"StrongBlurR5Noisy"}, 5, 2.5, 10, 0}),
-                         mensura::test::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DiscFitPaths,
+    ::testing::Values(FitCase{{"SharpR6"}, 6, 0.0, 0, 0}, FitCase{{"BlurredR12Noisy"}, 12, 1.5, 5, 0},
+                      FitCase{{"LightBlurR30Uneven"}, 30, 0.4, 2, 0.003}, FitCase{{"StrongBlurR5Noisy"}, 5, 2.5, 10, 0},
+                      // Pixel values blurred at 0.5 and 0.7 px: the lens fit's blur falls
+                      // in the range where the pixel blur's edge takes a step.
+                      FitCase{{"PixelBlurR9"}, 9, 0.5, 0, 0}, FitCase{{"PixelBlurR20NoisyUneven"}, 20, 0.7, 2, 0.003}),
+    mensura::test::CaseName());
 
 // The edge of one sample as a form evaluates it: the residual column with
 // grey value 0 is minus the model's value.
@@ -178,6 +181,65 @@ TEST(DiscFitEdge, GaussianFormsStayWithinTheirErrorOfTheExactEdge) {
   }
 }
 
+// The pixel blur's edge against its definition: the sharp disc's exact
+// pixel areas, of the pixel and of the pixels shifted by whole pixels,
+// weighted by the discrete Gaussian kernel (the area renderer's), in every
+// direction across the edge of a disc large enough that its curvature
+// leaves under 3e-4 of the contrast. Without blur it is the lens's edge,
+// the pixel's two boxes; its slope is that of its values.
+TEST(DiscFitEdge, PixelBlurEdgeIsTheKernelWeightedSumOfShiftedPixelAreas) {
+  DiscModel m;
+  m.cx = 0.13;
+  m.cy = -0.27;
+  m.r = 400;
+  m.b0 = 0;
+  m.a = 1;
+  auto value = [](const DiscModel& q, double x, double y) {
+    float cols[mensura::vision::detail::kDiscParams + 1];
+    mensura::vision::detail::PixelBlurSample(q, static_cast<float>(x), static_cast<float>(y), 0.0f, cols);
+    return -static_cast<double>(cols[mensura::vision::detail::kDiscParams]);
+  };
+  for (double blur : {0.0, 0.3, 0.5, 0.7, 0.85}) {
+    SCOPED_TRACE("blur " + std::to_string(blur));
+    m.v = blur * blur;
+    const std::vector<double> kernel = mensura::test::areadisc::DiscreteGaussian(std::max(blur, 1e-3));
+    const int reach = static_cast<int>(kernel.size()) / 2;
+    double worst = 0, worstSlope = 0;
+    for (int k = 0; k < 90; ++k) {
+      const double phi = 2 * std::numbers::pi * k / 90 + 0.013;
+      for (double u = -3.5; u <= 3.5; u += 0.037) {
+        const double x = m.cx + (m.r - u) * std::cos(phi), y = m.cy + (m.r - u) * std::sin(phi);
+        double expected = 0;
+        for (int i = -reach; i <= reach; ++i) {
+          for (int j = -reach; j <= reach; ++j) {
+            const double weight = kernel[static_cast<size_t>(i + reach)] * kernel[static_cast<size_t>(j + reach)];
+            if (weight < 1e-12) continue;
+            const double dx = x - i - m.cx, dy = y - j - m.cy;
+            expected += weight * mensura::test::areadisc::DiscRectArea(m.r, dx - 0.5, dy - 0.5, dx + 0.5, dy + 0.5);
+          }
+        }
+        worst = std::max(worst, std::abs(value(m, x, y) - expected));
+        // d model / d cx against the values' central difference, away from
+        // the axes, where the slope has kinks a pixel's width apart.
+        if (std::min(std::abs(std::cos(phi)), std::abs(std::sin(phi))) > 0.2) {
+          float cols[mensura::vision::detail::kDiscParams + 1];
+          mensura::vision::detail::PixelBlurSample(m, static_cast<float>(x), static_cast<float>(y), 0.0f, cols);
+          DiscModel left = m, right = m;
+          left.cx -= 2e-3;
+          right.cx += 2e-3;
+          worstSlope = std::max(worstSlope, std::abs(cols[0] - (value(right, x, y) - value(left, x, y)) / 4e-3));
+        }
+        if (blur == 0) {
+          EXPECT_NEAR(value(m, x, y), EdgeValue(EdgeForm::kTwoBoxes, m, static_cast<float>(x), static_cast<float>(y)),
+                      1e-3);
+        }
+      }
+    }
+    EXPECT_LT(worst, 1e-3);
+    EXPECT_LT(worstSlope, 0.02);
+  }
+}
+
 // The fit's edge is a camera's: discs blurred as a lens blurs them, before
 // the pixels integrate the scene (the area renderer's lens: exact areas of
 // the disc in fine cells, weighted by the continuous Gaussian over each
@@ -221,6 +283,46 @@ TEST(DiscFitEdge, LensBlurredDiscsGiveTheirCentreAndBlur) {
             << "disc " << i;
       }
       EXPECT_LT(std::sqrt(sum / kDiscs), kCentreTolerance);
+    }
+  }
+}
+
+// Discs whose pixel values were blurred after integration (the area
+// renderer's discrete kernel) are fitted with the pixel blur's edge where it
+// differs from the lens's, at blurs of 0.5 to 0.7 px: their centre to within
+// about the rounding's bound (the lens's edge leaves 2 to 3 times it: 0.0044
+// to 0.0062 px on the small discs, 0.002 to 0.0024 on the large ones), and
+// the kernel's variance, which the lens's edge takes 0.05 to 0.14 px^2 too
+// low.
+TEST(DiscFitEdge, PixelBlurredDiscsGiveTheirCentreAndBlur) {
+  constexpr double kBlurTolerance = 0.06;  // px^2
+  std::mt19937_64 rng(29);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (double radius : {5.6, 17.8}) {
+    const double centreTolerance = radius < 10 ? 0.0025 : 0.0012;  // px, RMS over the sub-pixel positions
+    for (double blur : {0.5, 0.6, 0.7}) {
+      SCOPED_TRACE("radius " + std::to_string(radius) + ", blur " + std::to_string(blur));
+      double sum = 0;
+      constexpr int kDiscs = 12;
+      for (int i = 0; i < kDiscs; ++i) {
+        mensura::test::areadisc::Scene sc;
+        sc.width = sc.height = static_cast<int>(2 * radius + 12);
+        sc.cx = 0.5 * sc.width + unit(rng);
+        sc.cy = 0.5 * sc.height + unit(rng);
+        sc.radius = radius;
+        sc.blur = blur;
+        const bool dark = i % 2 == 0;
+        sc.ground = dark ? 190 - 20 * unit(rng) : 50 + 20 * unit(rng);
+        sc.disc = dark ? 50 + 20 * unit(rng) : 190 - 20 * unit(rng);
+        const std::vector<std::uint8_t> px = Rendered(sc, 3);
+        DiscModel m = StartNear(sc);
+        DiscFitInfo info;
+        ASSERT_TRUE(mensura::vision::detail::FitBlurredDisc(px.data(), sc.width, sc.height, sc.width, m, info,
+                                                            {.holdLighting = true}));
+        sum += std::pow(m.cx - sc.cx, 2) + std::pow(m.cy - sc.cy, 2);
+        EXPECT_NEAR(m.v, blur * blur, kBlurTolerance) << "disc " << i;
+      }
+      EXPECT_LT(std::sqrt(sum / kDiscs), centreTolerance);
     }
   }
 }

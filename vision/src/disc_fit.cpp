@@ -41,6 +41,11 @@ constexpr double kBandDrift = 0.2;
 // an error that is the same all round the edge and so moves r and v, not the
 // centre.
 constexpr double kFineReach = 2.5;
+// Blur variances (px^2) of the lens fit between which the edge of a blur of
+// the pixel values is tried beside the lens's: below, the two edges differ
+// too little to matter (at 0 they are one); above, the lens's is within
+// the bound on such images too.
+constexpr double kPixelBlurFrom = 0.08, kPixelBlurTo = 0.6;
 
 DiscModel Stepped(const DiscModel& m, const Vector8& d) {
   DiscModel q = m;
@@ -201,6 +206,28 @@ Matrix8 FreeInverse(const Matrix8& normal, unsigned held) {
   return out;
 }
 
+// How far the lens fit's blur variance falls below the kernel's on an image
+// whose pixel values were blurred (0.04 px^2 at 0.05, 0.08 at 0.17, 0.1 from
+// 0.4 on, to within 0.01).
+double PixelBlurShortfall(double v) { return 0.1 * (1 - std::exp(-10 * v)); }
+
+// GN step of a pass: (J' J)^-1 J' r with the held parameters left out, and
+// the cost the quadratic model predicts after it. False when not finite.
+bool Step(const Pass& pass, unsigned held, Vector8& delta, double& predicted) {
+  Matrix8 A = pass.jtj;
+  Vector8 g = pass.jtr;
+  for (int k = 0; k < kParams; ++k) {
+    if ((held & (1u << k)) == 0) continue;
+    A.row(k).setZero();
+    A.col(k).setZero();
+    A(k, k) = 1;
+    g[k] = 0;
+  }
+  if (!SolveCholesky(A, g, delta)) delta = A.ldlt().solve(g);
+  predicted = pass.cost - delta.dot(g);
+  return delta.allFinite() && std::isfinite(predicted);
+}
+
 }  // namespace
 
 double EdgeWidth(const DiscModel& m) { return std::sqrt(m.v + kPixelVariance); }
@@ -248,6 +275,31 @@ bool FitBlurredDisc(const BYTE* roi, int w, int h, std::ptrdiff_t stride, DiscMo
     if (drift < halfWidth(at) ? cut >= 1 : cut >= 2) {
       if (drift >= halfWidth(at)) return false;
       break;
+    }
+  }
+
+  // A blur of the pixel values after integration has another edge than the
+  // lens's, and at light blurs the lens's edge fitted to it takes a blur
+  // variance 0.08 to 0.1 px^2 too low and errs by 2.5 to 3.5 times the
+  // rounding's bound. One step with the pixel blur's edge from the lens
+  // fit's end, with the blur variance raised by the lens's usual shortfall
+  // and held, is taken when the quadratic model of its cost ends below the
+  // lens fit's minimum: a step, because the two fits end within a few
+  // thousandths of a pixel of each other, where one step of Gauss-Newton
+  // leaves far less; with the lens's normal equations, because the two edges
+  // differ by a few per cent, so that only J' r needs the other edge.
+  if (!options.holdBlur && m.v > kPixelBlurFrom && m.v < kPixelBlurTo) {
+    Vector8 lensStep, delta;
+    double lensCost = 0, predicted = 0;
+    DiscModel alt = m;
+    alt.v = m.v + PixelBlurShortfall(m.v);
+    Pass altPass = last;
+    PixelBlurGradient(alt, part, s, altPass);
+    if (Step(last, held, lensStep, lensCost) && Step(altPass, held | kBlurBit, delta, predicted) &&
+        predicted < lensCost && Plausible(Stepped(alt, delta), extent)) {
+      m = Stepped(alt, delta);
+      last = altPass;
+      last.cost = predicted;
     }
   }
 

@@ -26,10 +26,23 @@
 // whole pixels and weighted by the kernel, piecewise linear, which differs
 // from the lens's edge of the same variance by up to 9 % of the contrast at
 // a blur of 0.5 px (a fourth-cumulant correction leaves 4 %: the difference
-// is the kinks, not a smooth shape the edge could take). On such images the fit takes a blur
-// variance 0.08 to 0.12 px^2 below the kernel's and, without noise, errs by
-// 1.5 to 3 times what it does on a lens's image at blurs of 0.5 to 1 px
-// (0.0043 against 0.0015 px on discs of radius 4 to 8 at 0.5 px).
+// is the kinks, not a smooth shape the edge could take). On such images the
+// lens's edge takes a blur variance 0.08 to 0.1 px^2 below the kernel's and,
+// without noise, errs by 2.5 to 3.5 times the 8-bit rounding's bound. So
+// where the lens fit ends with a light blur (v between 0.08 and 0.6 px^2),
+// the fit also takes that other edge (disc_edge_pixel_blur.cpp: the sharp
+// disc's pixel areas convolved with the discrete Gaussian kernel e^-v I_n(v)
+// along both axes, in closed form), for one Gauss-Newton step from the lens
+// fit's end with the kernel's variance set to the lens's usual shortfall
+// above it, and keeps the step when the quadratic model of its cost ends
+// below the lens fit's minimum (same parameters, same pixels). On a lens's
+// image the lens's edge is kept; on a pixel-blurred one the centre comes to
+// about the rounding's bound (0.0005 to 0.002 px without noise at blurs of
+// 0.5 and 0.7 px), and at noise 2 its bias falls from 0.4 to 0.15-0.25 of
+// the noise's bound. Heavier blurs keep the lens's edge, where the two
+// differ less (at 1 px without noise 0.0034 against 0.0022 px on discs of
+// radius 4 to 8, within the bound from noise 2 on) and another pass of the
+// region would cost more time than it saves; at blur 0 they are one edge.
 //
 // Every pixel of the region takes part. Pixels within 2.5 edge widths of the
 // edge are evaluated one by one; the others, where E is 0 or 1 to within

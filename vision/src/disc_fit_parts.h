@@ -87,4 +87,13 @@ void Evaluate(const DiscModel& m, const Partition& part, const FitScratch& s, bo
 // and the residual.
 void EdgeSample(EdgeForm form, const DiscModel& m, float x, float y, float v, float (&columns)[kDiscParams + 1]);
 
+// The residuals' part of the normal equations, J' r and r' r (out.jtj is
+// left as it is), under the edge of a blur of the pixel values after
+// integration (disc_edge_pixel_blur.cpp): the sharp disc's pixel areas
+// convolved with the discrete Gaussian kernel of variance m.v.
+void PixelBlurGradient(const DiscModel& m, const Partition& part, const FitScratch& s, Pass& out);
+
+// One sample under that edge, as EdgeSample gives it.
+void PixelBlurSample(const DiscModel& m, float x, float y, float v, float (&columns)[kDiscParams + 1]);
+
 }  // namespace mensura::vision::detail
