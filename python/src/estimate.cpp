@@ -15,7 +15,7 @@ namespace py = pybind11;
 namespace mensura::python::detail {
 namespace {
 
-using Points = py::array_t<double, py::array::c_style | py::array::forcecast>;
+using Points = Doubles;
 using calibration::Parameters;
 
 struct Estimate {
@@ -60,8 +60,10 @@ py::array_t<double> Vectors(const std::vector<calibration::Residual>& residuals)
   return out;
 }
 
-Estimate EstimatePairs(const Points& pixels, const Points& worlds) {
-  const std::vector<mensura::tools::Record> records = ReadPairs(pixels, worlds);
+Estimate EstimatePairs(const py::object& pixels, const py::object& worlds) {
+  const std::vector<mensura::tools::Record> records =
+      ReadPairs(RealNumbers(pixels, "pixels must be numbers, not ", pixels),
+                RealNumbers(worlds, "worlds must be numbers, not ", worlds));
   if (records.size() < 3) throw Error(std::to_string(records.size()) + " records; at least three are needed");
   const std::string degenerate = mensura::tools::DescribeDegenerate(records);
   if (!degenerate.empty()) throw Error("the records are degenerate: " + degenerate);
