@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bindings.h"
+#include "calibration_report.h"
 #include "degenerate.h"
 #include "set_file.h"
 
@@ -23,12 +24,8 @@ namespace {
 
 using Array = Doubles;
 
-bool Usable(const float p[5]) {
-  return std::all_of(p, p + 5, [](float v) { return std::isfinite(v); }) && p[1] != 0.0f && p[2] != 0.0f;
-}
-
 void RequireCalibration(const float p[5], const char* direction) {
-  if (!Usable(p))
+  if (!mensura::tools::UsableParameters(p))
     throw Error(std::string("the set holds no ") + direction +
                 " calibration (a scale of 0 or a value not finite): estimate it from three records or more first");
 }
