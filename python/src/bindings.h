@@ -6,6 +6,7 @@
 #include <pybind11/pybind11.h>
 
 #include <stdexcept>
+#include <string>
 
 class VisImage;
 
@@ -24,6 +25,15 @@ struct Error : std::runtime_error {
 // TypeError or ValueError naming what is wrong otherwise. The array must stay
 // alive and unchanged while `out` is read.
 void ViewArray(const pybind11::array& array, VisImage& out);
+
+// An array of doubles, C-contiguous, as NumPy converts values to it.
+using Doubles = pybind11::array_t<double, pybind11::array::c_style | pybind11::array::forcecast>;
+
+// `given` as Doubles when NumPy holds it as booleans, integers or floats.
+// Anything else raises ValueError(refusal + repr(shown)): text; None, alone
+// or in a list, which the conversion would read as NaN; complex numbers,
+// whose imaginary part it would drop.
+Doubles RealNumbers(const pybind11::handle& given, const std::string& refusal, const pybind11::handle& shown);
 
 void BindImage(pybind11::module_& m);
 void BindCentres(pybind11::module_& m);

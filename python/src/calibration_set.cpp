@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bindings.h"
+#include "calibration_report.h"
 #include "degenerate.h"
 #include "set_file.h"
 
@@ -21,14 +22,10 @@ namespace py = pybind11;
 namespace mensura::python::detail {
 namespace {
 
-using Array = py::array_t<double, py::array::c_style | py::array::forcecast>;
-
-bool Usable(const float p[5]) {
-  return std::all_of(p, p + 5, [](float v) { return std::isfinite(v); }) && p[1] != 0.0f && p[2] != 0.0f;
-}
+using Array = Doubles;
 
 void RequireCalibration(const float p[5], const char* direction) {
-  if (!Usable(p))
+  if (!mensura::tools::UsableParameters(p))
     throw Error(std::string("the set holds no ") + direction +
                 " calibration (a scale of 0 or a value not finite): estimate it from three records or more first");
 }
@@ -91,7 +88,12 @@ int WholePixel(double v, const char* what) {
   return static_cast<int>(std::lround(v));
 }
 
-void AddRecords(CalibrationSet& set, const Array& pixels, const Array& worlds, const std::optional<Array>& regions) {
+void AddRecords(CalibrationSet& set, const py::object& pixelValues, const py::object& worldValues,
+                const py::object& regionValues) {
+  const Array pixels = RealNumbers(pixelValues, "pixels must be numbers, not ", pixelValues);
+  const Array worlds = RealNumbers(worldValues, "worlds must be numbers, not ", worldValues);
+  std::optional<Array> regions;
+  if (!regionValues.is_none()) regions = RealNumbers(regionValues, "regions must be numbers, not ", regionValues);
   Rows(pixels, 2, "pixels");
   Rows(worlds, 2, "worlds");
   if (regions) Rows(*regions, 4, "regions");
@@ -125,18 +127,14 @@ void AddRecords(CalibrationSet& set, const Array& pixels, const Array& worlds, c
 }
 
 // (x, y[, angle]) broadcast against each other as NumPy broadcasts them;
-// a value that holds no numbers (text) is named, not read.
+// a value that holds no real numbers is named, not read.
 std::vector<Array> Broadcast(const std::vector<py::object>& values) {
   static const char* const kNames[] = {"x", "y", "angle"};
   py::tuple arrays = py::module_::import("numpy").attr("broadcast_arrays")(*py::cast(values));
   std::vector<Array> out;
   for (py::handle a : arrays) {
-    Array numbers = Array::ensure(a);
-    if (!numbers) {
-      const std::string given = py::repr(values[out.size()]);
-      throw py::value_error(std::string(kNames[out.size()]) + " is not a number or an array of numbers: " + given);
-    }
-    out.push_back(std::move(numbers));
+    const size_t i = out.size();
+    out.push_back(RealNumbers(a, std::string(kNames[i]) + " is not a number or an array of numbers: ", values[i]));
   }
   return out;
 }

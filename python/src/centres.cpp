@@ -12,7 +12,7 @@ namespace py = pybind11;
 namespace mensura::python::detail {
 namespace {
 
-using Regions = py::array_t<double, py::array::c_style | py::array::forcecast>;
+using Regions = Doubles;
 
 // The regions as whole pixels, checked before the search starts.
 std::vector<int> RegionBounds(const Regions& regions) {
@@ -30,9 +30,10 @@ std::vector<int> RegionBounds(const Regions& regions) {
   return out;
 }
 
-py::tuple FindCentres(const py::array& image, const Regions& regions, int filter) {
+py::tuple FindCentres(const py::array& image, const py::object& regionValues, int filter) {
   VisImage view;
   ViewArray(image, view);
+  const Regions regions = RealNumbers(regionValues, "regions must be numbers, not ", regionValues);
   const std::vector<int> bounds = RegionBounds(regions);
   const py::ssize_t n = regions.shape(0);
   py::array_t<double> centres({n, py::ssize_t{2}});

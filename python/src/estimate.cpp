@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bindings.h"
+#include "calibration_report.h"
 #include "degenerate.h"
 
 namespace py = pybind11;
@@ -15,7 +16,7 @@ namespace py = pybind11;
 namespace mensura::python::detail {
 namespace {
 
-using Points = py::array_t<double, py::array::c_style | py::array::forcecast>;
+using Points = Doubles;
 using calibration::Parameters;
 
 struct Estimate {
@@ -45,10 +46,6 @@ std::vector<mensura::tools::Record> ReadPairs(const Points& pixels, const Points
   return records;
 }
 
-bool Usable(const Parameters& p) {
-  return std::all_of(p.begin(), p.end(), [](float v) { return std::isfinite(v); }) && p[1] != 0.0f && p[2] != 0.0f;
-}
-
 // Residual vectors as an N x 2 array.
 py::array_t<double> Vectors(const std::vector<calibration::Residual>& residuals) {
   py::array_t<double> out({static_cast<py::ssize_t>(residuals.size()), py::ssize_t{2}});
@@ -60,8 +57,10 @@ py::array_t<double> Vectors(const std::vector<calibration::Residual>& residuals)
   return out;
 }
 
-Estimate EstimatePairs(const Points& pixels, const Points& worlds) {
-  const std::vector<mensura::tools::Record> records = ReadPairs(pixels, worlds);
+Estimate EstimatePairs(const py::object& pixels, const py::object& worlds) {
+  const std::vector<mensura::tools::Record> records =
+      ReadPairs(RealNumbers(pixels, "pixels must be numbers, not ", pixels),
+                RealNumbers(worlds, "worlds must be numbers, not ", worlds));
   if (records.size() < 3) throw Error(std::to_string(records.size()) + " records; at least three are needed");
   const std::string degenerate = mensura::tools::DescribeDegenerate(records);
   if (!degenerate.empty()) throw Error("the records are degenerate: " + degenerate);
@@ -70,7 +69,8 @@ Estimate EstimatePairs(const Points& pixels, const Points& worlds) {
   pairs.reserve(records.size());
   for (const auto& r : records) pairs.push_back({r.px, r.py, r.wx, r.wy});
   calibration::Fit fit;
-  if (!calibration::EstimateFit(pairs, fit) || !Usable(fit.pixToWorld) || !Usable(fit.worldToPix))
+  if (!calibration::EstimateFit(pairs, fit) || !mensura::tools::UsableParameters(fit.pixToWorld.data()) ||
+      !mensura::tools::UsableParameters(fit.worldToPix.data()))
     throw Error("the estimation gave no usable parameters (a scale of 0 or a value not finite)");
   const calibration::Residuals residuals = calibration::ComputeResiduals(pairs, fit);
   const calibration::OutlierVerdict verdict = calibration::JudgeOutliers(pairs, fit);

@@ -81,6 +81,8 @@ def test_a_region_without_a_circle_is_reported_not_guessed(target):
         pytest.param(np.zeros((50, 50), np.uint8), [[0, 0, 10]], ValueError, "N x 4", id="three bounds"),
         pytest.param(np.zeros((50, 50), np.uint8), [[0, 0, 10.5, 10]], ValueError, "region 0: the values are not whole", id="fraction"),
         pytest.param(np.zeros((50, 50), np.uint8), [[0, 0, 10, 10], [0, np.nan, 1, 1]], ValueError, "region 1", id="NaN"),
+        pytest.param(np.zeros((50, 50), np.uint8), [[0, 0, 10, None]], ValueError, "^regions must be numbers, not", id="None"),
+        pytest.param(np.zeros((50, 50), np.uint8), [[0, 0, 10, 10j]], ValueError, "^regions must be numbers, not", id="complex"),
     ],
 )
 def test_arrays_it_cannot_read_in_place_are_refused(image, regions, error, text):

@@ -74,8 +74,12 @@ def test_exact_pairs_give_the_mapping_both_ways():
         pytest.param([[0, 0], [1, 0], [0, 1]], [[0, 0], [1, 0]], ValueError, "as many points: 3 and 2", id="unequal counts"),
         pytest.param([[0, 0, 0]] * 3, [[0, 0]] * 3, ValueError, "pixels must be an N x 2", id="three columns"),
         pytest.param([[0, 0], [1, 0], [0, np.inf]], [[0, 0], [1, 0], [0, 1]], ValueError, "record 2: a value is not a finite", id="infinite"),
+        # NumPy would read None as NaN and drop an imaginary part; text is no number either.
+        pytest.param([[0, 0], [1, 0], [0, None]], [[0, 0], [1, 0], [0, 1]], ValueError, r"^pixels must be numbers, not \[\[0, 0\]", id="None"),
+        pytest.param([[0, 0], [1, 0], [0, 1]], [[0, 0], [1, 0], [0, 1j]], ValueError, r"^worlds must be numbers, not \[\[0, 0\]", id="complex"),
+        pytest.param("abc", [[0, 0], [1, 0], [0, 1]], ValueError, r"^pixels must be numbers, not 'abc'$", id="text"),
     ],
 )
 def test_pairs_that_give_no_calibration_are_refused(pixels, worlds, error, text):
     with pytest.raises(error, match=text):
-        mensura.estimate(np.array(pixels, float), np.array(worlds, float))
+        mensura.estimate(pixels, worlds)

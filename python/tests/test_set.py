@@ -85,6 +85,12 @@ def test_points_map_as_the_tool_maps_them_on_scalars_and_arrays(calibrated, run)
         calibration.map(xs[0], 395.0, ["x", "y"])
     with pytest.raises(ValueError, match=r"^y is not a number or an array of numbers: \['a', 'b'\]$"):
         calibration.map_to_pixel(np.zeros(2), ["a", "b"])
+    # None is no coordinate (NumPy would read it as NaN), nor is a complex number.
+    for given, shown in ((None, "None"), ([1.0, None], r"\[1\.0, None\]"), (1 + 2j, r"\(1\+2j\)")):
+        with pytest.raises(ValueError, match=rf"^x is not a number or an array of numbers: {shown}$"):
+            calibration.map(given, 395.0)
+        with pytest.raises(ValueError, match=rf"^y is not a number or an array of numbers: {shown}$"):
+            calibration.map_to_pixel(0.0, given)
 
 
 @pytest.mark.parametrize("case", ["missing", "directory", "corrupt", "truncated"])
@@ -133,6 +139,10 @@ def test_bad_records_add_nothing():
         calibration.add_records([[0, 0], [1, 1]], [[0, 0]])
     with pytest.raises(ValueError, match="regions must be an N x 4"):
         calibration.add_records([[0, 0]], [[0, 0]], [[0, 0, 1]])
+    with pytest.raises(ValueError, match=r"^pixels must be numbers, not \[\[0, None\]\]$"):
+        calibration.add_records([[0, None]], [[0, 0]])
+    with pytest.raises(ValueError, match=r"^regions must be numbers, not \[\[0, 0, 1, 1j\]\]$"):
+        calibration.add_records([[0, 0]], [[0, 0]], [[0, 0, 1, 1j]])
     assert len(calibration) == 0
     with pytest.raises(IndexError, match="record 0 does not exist; the set has 0"):
         calibration.delete_record(0)

@@ -11,10 +11,14 @@ Residuals ComputeResiduals(const CalibrationSet& set) {
   return {r.rmsWorld, r.rmsPixel};
 }
 
+bool UsableParameters(const float p[5]) {
+  for (int i = 0; i < 5; ++i)
+    if (!std::isfinite(p[i])) return false;
+  return p[1] != 0.0f && p[2] != 0.0f;
+}
+
 bool ParametersDegenerate(const CalibrationSet& set) {
-  for (const float* p : {set.m_fPixToWorld, set.m_fWorldToPix})
-    if (p[1] == 0.0f || p[2] == 0.0f || !std::isfinite(p[1]) || !std::isfinite(p[2])) return true;
-  return false;
+  return !UsableParameters(set.m_fPixToWorld) || !UsableParameters(set.m_fWorldToPix);
 }
 
 void PrintParameters(std::FILE* out, const char* title, const float p[5]) {

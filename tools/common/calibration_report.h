@@ -17,8 +17,12 @@ struct Residuals {
 // a set without records.
 Residuals ComputeResiduals(const CalibrationSet& set);
 
-// True when the estimated parameters cannot be a calibration: a scale of 0
-// (degenerate records leave a new set's parameters at zero) or not finite.
+// True when five parameters (angle, scales, translations) can be a
+// calibration: all finite and neither scale 0 (degenerate records leave a
+// new set's parameters at zero).
+bool UsableParameters(const float p[5]);
+
+// True when either of the set's parameter sets is not usable.
 bool ParametersDegenerate(const CalibrationSet& set);
 
 void PrintParameters(std::FILE* out, const char* title, const float p[5]);

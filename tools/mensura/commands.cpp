@@ -35,12 +35,6 @@ std::string Shortest(float v) {
   return std::string(text, result.ptr);
 }
 
-bool Usable(const float p[5]) {
-  for (int i = 0; i < 5; ++i)
-    if (!std::isfinite(p[i])) return false;
-  return p[1] != 0.0f && p[2] != 0.0f;
-}
-
 std::vector<calibration::PointPair> Pairs(const std::vector<Record>& records) {
   std::vector<calibration::PointPair> pairs;
   pairs.reserve(records.size());
@@ -149,7 +143,7 @@ int Calibrate(const Console& console, const CalibrateRequest& request) {
   calibration::EstimateFit(Pairs(records), fit);
   std::copy(fit.pixToWorld.begin(), fit.pixToWorld.end(), set.m_fPixToWorld);
   std::copy(fit.worldToPix.begin(), fit.worldToPix.end(), set.m_fWorldToPix);
-  if (!Usable(set.m_fPixToWorld) || !Usable(set.m_fWorldToPix))
+  if (!UsableParameters(set.m_fPixToWorld) || !UsableParameters(set.m_fWorldToPix))
     return Fail(console,
                 "the estimation from '" + path + "' gave no usable parameters (a scale of 0 or a value not finite)");
   set.BuildMatrices();
@@ -238,14 +232,14 @@ int Map(const Console& console, const MapRequest& request) {
   const bool needRecords = !estimated || request.mode == MapMode::ToPixel || request.mode == MapMode::Matrix;
   if (needRecords && !degenerate.empty())
     return Fail(console, "set '" + request.setPath + "' holds no calibration: " + degenerate);
-  if (estimated && !Usable(stored))
+  if (estimated && !UsableParameters(stored))
     return Fail(console, "set '" + request.setPath +
                              "' holds no calibration: its pixel-to-world parameters have a scale of 0 or a value "
                              "that is not finite");
   set.EstimateParameters();
   if (estimated) std::copy(stored, stored + 5, set.m_fPixToWorld);
   set.BuildMatrices();
-  if (!Usable(set.m_fPixToWorld) || (needRecords && !Usable(set.m_fWorldToPix)))
+  if (!UsableParameters(set.m_fPixToWorld) || (needRecords && !UsableParameters(set.m_fWorldToPix)))
     return Fail(console, "set '" + request.setPath +
                              "' holds no calibration: the estimation from its records gave no "
                              "usable parameters");

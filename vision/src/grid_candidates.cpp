@@ -8,6 +8,8 @@
 #include <numbers>
 #include <vector>
 
+#include "disc_fit.h"
+
 namespace mensura::vision::detail {
 namespace {
 
@@ -352,8 +354,8 @@ class BlobLabeller {
     constexpr double kMaxArea = std::numbers::pi * kMaxCandidateRadius * kMaxCandidateRadius;
     if (b.touch || b.n < kMinArea || b.n > kMaxArea) return;
     const double mx = b.sx / b.n, my = b.sy / b.n;
-    // Moments of the blob's area (each pixel a unit square: + 1/12).
-    const double cxx = b.sxx / b.n - mx * mx + 1.0 / 12, cyy = b.syy / b.n - my * my + 1.0 / 12;
+    // Moments of the blob's area (each pixel a unit square: + its box's variance).
+    const double cxx = b.sxx / b.n - mx * mx + kPixelVariance, cyy = b.syy / b.n - my * my + kPixelVariance;
     const double cxy = b.sxy / b.n - mx * my;
     const double half = 0.5 * (cxx + cyy), d = std::sqrt(0.25 * (cxx - cyy) * (cxx - cyy) + cxy * cxy);
     const double l1 = half + d, l2 = half - d;
