@@ -103,7 +103,7 @@ KernelTables MakeTables(double v) {
 // steps with the lens's normal equations, so only J' r is evaluated with
 // this edge, and the centre's part of it does not depend on that column.
 [[gnu::always_inline]] inline void ColumnisePixelBlur(const DiscModel& m, const KernelTables& tab, const FitScratch& s,
-                                                      int first, int valid, Block& out) {
+                                                      int first, int valid, Lanes (&out)[kCols]) {
   const float cx = static_cast<float>(m.cx), cy = static_cast<float>(m.cy);
   const float r = static_cast<float>(m.r), v = static_cast<float>(m.v);
   const float b0 = static_cast<float>(m.b0), a = static_cast<float>(m.a);
@@ -141,8 +141,8 @@ KernelTables MakeTables(double v) {
   for (int j = 0; j <= 2 * reach + 1; ++j) {
     const float wj = tab.weight[j];
     Lanes x = x0 + (static_cast<float>(reach - j) + 0.5f) * ratio;
-    x = x < -16.0f ? -16.0f : x;
-    x = x > 16.0f ? 16.0f : x;
+    x = x > -16.0f ? x : -16.0f;  // also maps NaN to a bin
+    x = x < 16.0f ? x : 16.0f;
     // The entry of the bin floor(x), by truncation of a positive number.
     IntLanes e = __builtin_convertvector(x + static_cast<float>(reach + 1 + 16), IntLanes) - 16;
     e = e < 0 ? 0 : e;
@@ -154,33 +154,35 @@ KernelTables MakeTables(double v) {
     H += wj * (q1 + 2.0f * t);
     K += wj * q2;
   }
-  float Ga[kLanes], Ha[kLanes], Ka[kLanes];
-  std::memcpy(Ga, &G, sizeof G);
-  std::memcpy(Ha, &H, sizeof H);
-  std::memcpy(Ka, &K, sizeof K);
-  for (int l = 0; l < kLanes; ++l) {
-    const float invB = invBL[l];
-    float e = Ga[l] * AL[l] * invB, e1 = Ha[l] * invB, e2 = 2.0f * Ka[l] * invB * invB * ratioL[l];
-    if (uL[l] > 0) {
-      e = 1.0f - e;
-      e2 = -e2;
-    }
-    const float nx = nxL[l], ny = nyL[l];
-    const float mask = l < valid ? 1.0f : 0.0f;  // lanes past the end add nothing
-    const float light = 1.0f + kx * X[l] + ky * Y[l];
-    const float kn = kx * nx + ky * ny;
-    const float level = b0 + a * e;
-    const float g = mask * a * (light * e1 - v * e2 * kn);  // d model / d u
-    out.c[0][l] = g * nx;
-    out.c[1][l] = g * ny;
-    out.c[2][l] = g;
-    out.c[3][l] = mask * a * (0.5f * light * e2 - e1 * kn);
-    out.c[4][l] = mask * light;
-    out.c[5][l] = mask * (X[l] * level - v * a * e1 * nx);
-    out.c[6][l] = mask * (Y[l] * level - v * a * e1 * ny);
-    out.c[7][l] = mask * (light * e - v * e1 * kn);
-    out.c[8][l] = mask * (V[l] - light * level + v * a * e1 * kn);
-  }
+  Lanes u, nx, ny, A, invB, px, py, pv;
+  std::memcpy(&u, uL, sizeof u);
+  std::memcpy(&nx, nxL, sizeof nx);
+  std::memcpy(&ny, nyL, sizeof ny);
+  std::memcpy(&A, AL, sizeof A);
+  std::memcpy(&invB, invBL, sizeof invB);
+  std::memcpy(&px, X, sizeof px);
+  std::memcpy(&py, Y, sizeof py);
+  std::memcpy(&pv, V, sizeof pv);
+  const Lanes inside = u > 0 ? Lanes{} + 1.0f : Lanes{};
+  const Lanes sign = 1.0f - 2.0f * inside;
+  const Lanes e = inside + sign * (G * A * invB);
+  const Lanes e1 = H * invB, e2 = sign * (2.0f * K * invB * invB * ratio);
+  const IntLanes lane = {0, 1, 2, 3, 4, 5, 6, 7};
+  const Lanes mask = lane < valid ? Lanes{} + 1.0f : Lanes{};  // lanes past the end add nothing
+  const Lanes light = 1.0f + kx * px + ky * py;
+  const Lanes kn = kx * nx + ky * ny;
+  const Lanes level = b0 + a * e;
+  const Lanes g = mask * a * (light * e1 - v * e2 * kn);  // d model / d u
+  const Lanes vae1 = v * a * e1;
+  out[0] = g * nx;
+  out[1] = g * ny;
+  out[2] = g;
+  out[3] = mask * a * (0.5f * light * e2 - e1 * kn);
+  out[4] = mask * light;
+  out[5] = mask * (px * level - vae1 * nx);
+  out[6] = mask * (py * level - vae1 * ny);
+  out[7] = mask * (light * e - v * e1 * kn);
+  out[8] = mask * (pv - light * level + vae1 * kn);
 }
 
 // J' r and r' r of the whole region under the pixel-blur edge (out.jtj is
@@ -190,19 +192,13 @@ KernelTables MakeTables(double v) {
                                                 const FitScratch& s, Pass& out) {
   constexpr int kChunk = 32 * kLanes;
   double acc[kCols][kLanes] = {};
-  Block block;
   for (int first = 0; first < part.samples; first += kChunk) {
     Lanes t[kCols] = {};
     const int end = std::min(part.samples, first + kChunk);
     for (int start = first; start < end; start += kLanes) {
-      ColumnisePixelBlur(m, tab, s, start, std::min(kLanes, part.samples - start), block);
-      Lanes r;
-      std::memcpy(&r, block.c[kParams], sizeof r);
-      for (int c = 0; c < kCols; ++c) {
-        Lanes col;
-        std::memcpy(&col, block.c[c], sizeof col);
-        t[c] += col * r;
-      }
+      Lanes col[kCols];
+      ColumnisePixelBlur(m, tab, s, start, std::min(kLanes, part.samples - start), col);
+      for (int c = 0; c < kCols; ++c) t[c] += col[c] * col[kParams];
     }
     for (int c = 0; c < kCols; ++c) {
       for (int l = 0; l < kLanes; ++l) acc[c][l] += t[c][l];
@@ -250,9 +246,9 @@ void PixelBlurSample(const DiscModel& m, float x, float y, float v, float (&colu
   s.x[0] = x;
   s.y[0] = y;
   s.v[0] = v;
-  Block b;
-  ColumnisePixelBlur(m, MakeTables(m.v), s, 0, 1, b);
-  for (int c = 0; c < kCols; ++c) columns[c] = b.c[c][0];
+  Lanes col[kCols];
+  ColumnisePixelBlur(m, MakeTables(m.v), s, 0, 1, col);
+  for (int c = 0; c < kCols; ++c) columns[c] = col[c][0];
 }
 
 }  // namespace mensura::vision::detail

@@ -46,6 +46,12 @@ constexpr double kFineReach = 2.5;
 // too little to matter (at 0 they are one); above, the lens's is within
 // the bound on such images too.
 constexpr double kPixelBlurFrom = 0.08, kPixelBlurTo = 0.6;
+// The pixel blur's step is taken when its cost ends below the lens fit's by
+// more than this many residual variances: under heavy noise the two costs
+// differ by chance about as much as the edges do, and a lens's image, the
+// camera's, then keeps the lens's edge (at noise 10 a margin of 0 chose the
+// other edge often enough to add 0.7 % to the error on lens images).
+constexpr double kPixelBlurMargin = 4;
 
 DiscModel Stepped(const DiscModel& m, const Vector8& d) {
   DiscModel q = m;
@@ -113,8 +119,11 @@ bool SolveCholesky(const Matrix8& A, const Vector8& b, Vector8& x) {
 // the widths (two thirds for the most blurred edges), from too wide a one it
 // overshoots. That first step is therefore scaled by the ratio of the new
 // width to the old, which saves a pass.
+//
+// `ends` receives the cost the quadratic model predicts after the last step
+// (the cost of `last` when no step was left untried).
 bool Refine(DiscModel& m, const Partition& part, const FitScratch& s, double extent, double centreTol, bool coarse,
-            unsigned held, Pass& last) {
+            unsigned held, Pass& last, double& ends) {
   // One edge form for the whole refinement, so that the costs it compares
   // come from the same model.
   const bool wholeGaussian = coarse || m.v >= kWholePixelAsGaussian;
@@ -159,6 +168,7 @@ bool Refine(DiscModel& m, const Partition& part, const FitScratch& s, double ext
         widthSettled) {
       m = trial;
       last = cur;
+      ends = cur.cost - delta.dot(g);
       return true;
     }
     Evaluate(trial, part, s, wholeGaussian, next);
@@ -172,6 +182,7 @@ bool Refine(DiscModel& m, const Partition& part, const FitScratch& s, double ext
     }
   }
   last = cur;
+  ends = cur.cost;
   return true;
 }
 
@@ -257,12 +268,15 @@ bool FitBlurredDisc(const BYTE* roi, int w, int h, std::ptrdiff_t stride, DiscMo
   // start estimate, on their own. Fine: every pixel of the region, those
   // within kFineReach edge widths of the refined edge one by one.
   Split(roi, w, h, stride, ox, oy, m, 4.0 * std::max(EdgeWidth(m), 1.0) + 1.5, true, s, part);
-  if (part.samples < kMinSamples / 4 || !Refine(m, part, s, extent, kCoarseTolerance, true, held, last)) return false;
+  double ends = 0;
+  if (part.samples < kMinSamples / 4 || !Refine(m, part, s, extent, kCoarseTolerance, true, held, last, ends))
+    return false;
   auto halfWidth = [](const DiscModel& q) { return kFineReach * std::max(EdgeWidth(q), 0.4); };
   for (int cut = 0;; ++cut) {
     const DiscModel at = m;
     Split(roi, w, h, stride, ox, oy, m, halfWidth(m), false, s, part);
-    if (part.samples < kMinSamples || !Refine(m, part, s, extent, kFineTolerance, false, held, last)) return false;
+    if (part.samples < kMinSamples || !Refine(m, part, s, extent, kFineTolerance, false, held, last, ends))
+      return false;
     const double drift =
         std::hypot(m.cx - at.cx, m.cy - at.cy) + std::abs(m.r - at.r) + std::abs(halfWidth(m) - halfWidth(at));
     if (drift < kBandDrift * halfWidth(at)) break;
@@ -284,19 +298,20 @@ bool FitBlurredDisc(const BYTE* roi, int w, int h, std::ptrdiff_t stride, DiscMo
   // rounding's bound. One step with the pixel blur's edge from the lens
   // fit's end, with the blur variance raised by the lens's usual shortfall
   // and held, is taken when the quadratic model of its cost ends below the
-  // lens fit's minimum: a step, because the two fits end within a few
+  // lens fit's minimum (by kPixelBlurMargin residual variances): a step, because the two fits end within a few
   // thousandths of a pixel of each other, where one step of Gauss-Newton
   // leaves far less; with the lens's normal equations, because the two edges
   // differ by a few per cent, so that only J' r needs the other edge.
   if (!options.holdBlur && m.v > kPixelBlurFrom && m.v < kPixelBlurTo) {
-    Vector8 lensStep, delta;
-    double lensCost = 0, predicted = 0;
+    Vector8 delta;
+    double predicted = 0;
     DiscModel alt = m;
     alt.v = m.v + PixelBlurShortfall(m.v);
     Pass altPass = last;
     PixelBlurGradient(alt, part, s, altPass);
-    if (Step(last, held, lensStep, lensCost) && Step(altPass, held | kBlurBit, delta, predicted) &&
-        predicted < lensCost && Plausible(Stepped(alt, delta), extent)) {
+    if (Step(altPass, held | kBlurBit, delta, predicted) &&
+        predicted < ends - kPixelBlurMargin * ends / std::max(1.0, static_cast<double>(w) * h - kParams) &&
+        Plausible(Stepped(alt, delta), extent)) {
       m = Stepped(alt, delta);
       last = altPass;
       last.cost = predicted;
