@@ -240,6 +240,47 @@ TEST(DiscFitEdge, PixelBlurEdgeIsTheKernelWeightedSumOfShiftedPixelAreas) {
   }
 }
 
+// J' r and r' r under the pixel blur's edge on the portable path equal the
+// vector path's to the float rounding, over a region's whole partition, at
+// blurs where the kernel keeps one, two and three taps on either side.
+TEST(DiscFitEdge, PixelBlurGradientScalarPathEqualsTheVectorPath) {
+  mensura::test::areadisc::Scene sc;
+  sc.width = 47;
+  sc.height = 44;
+  sc.cx = 23.3;
+  sc.cy = 21.8;
+  sc.radius = 14.2;
+  sc.ground = 60;
+  sc.disc = 200;
+  sc.blur = 0.6;
+  sc.noise = 3;
+  sc.shadeY = 0.004;
+  const std::vector<std::uint8_t> px = Rendered(sc, 17);
+  const double ox = 0.5 * (sc.width - 1), oy = 0.5 * (sc.height - 1);
+  for (double v : {0.03, 0.12, 0.45}) {
+    SCOPED_TRACE("v " + std::to_string(v));
+    DiscModel m = StartNear(sc);
+    m.cx -= ox;
+    m.cy -= oy;
+    m.v = v;
+    m.ky = 0.004;
+    mensura::vision::detail::FitScratch& scratch = mensura::vision::detail::ThreadScratch().fit;
+    mensura::vision::detail::Partition part;
+    mensura::vision::detail::Split(px.data(), sc.width, sc.height, sc.width, ox, oy, m, 2.5, false, scratch, part);
+    ASSERT_GT(part.samples, 100);
+    mensura::vision::detail::Pass vec, scalar;
+    mensura::vision::detail::PixelBlurGradient(m, part, scratch, vec);
+    {
+      const ScalarPaths hold;
+      mensura::vision::detail::PixelBlurGradient(m, part, scratch, scalar);
+    }
+    const double scale = vec.jtr.norm();
+    for (int k = 0; k < mensura::vision::detail::kDiscParams; ++k)
+      EXPECT_NEAR(scalar.jtr[k], vec.jtr[k], 1e-5 * scale) << "parameter " << k;
+    EXPECT_NEAR(scalar.cost, vec.cost, 1e-5 * vec.cost);
+  }
+}
+
 // The fit's edge is a camera's: discs blurred as a lens blurs them, before
 // the pixels integrate the scene (the area renderer's lens: exact areas of
 // the disc in fine cells, weighted by the continuous Gaussian over each
