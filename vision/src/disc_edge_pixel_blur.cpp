@@ -38,6 +38,18 @@ constexpr float kMinBox = 2e-3f;
 
 using IntLanes = int __attribute__((vector_size(kLanes * sizeof(int))));
 
+// Entry e of an eight-entry table in every lane: one permutation in AVX2
+// (clang, which has no __builtin_shuffle, reads the entries one by one).
+// The result goes through a reference: a vector returned by value would
+// change the baseline's calling convention.
+[[gnu::always_inline]] inline void Lookup(const Lanes& table, const IntLanes& e, Lanes& out) {
+#if defined(__clang__)
+  for (int l = 0; l < kLanes; ++l) out[l] = table[e[l]];
+#else
+  out = __builtin_shuffle(table, e);
+#endif
+}
+
 // The kernel's tables for one blur variance. X's primitive G, in units of
 // the wider box A and as a function of x = q / A + 1/2 (bin k of X holds x
 // in [k, k + 1)), is in bin k the quadratic
@@ -147,10 +159,12 @@ KernelTables MakeTables(double v) {
     IntLanes e = __builtin_convertvector(x + static_cast<float>(reach + 1 + 16), IntLanes) - 16;
     e = e < 0 ? 0 : e;
     e = e > 2 * reach + 1 ? 2 * reach + 1 : e;
-    const Lanes q2 = __builtin_shuffle(c2, e);
+    Lanes q0, q1, q2;
+    Lookup(c0, e, q0);
+    Lookup(c1, e, q1);
+    Lookup(c2, e, q2);
     const Lanes t = x * q2;
-    const Lanes q1 = __builtin_shuffle(c1, e);
-    G += wj * (__builtin_shuffle(c0, e) + x * (q1 + t));
+    G += wj * (q0 + x * (q1 + t));
     H += wj * (q1 + 2.0f * t);
     K += wj * q2;
   }
