@@ -221,6 +221,32 @@ TEST(CircleCenter, SmallBlurredLightDiscsStayNearTheBoundEvenlyLitOrNot) {
   EXPECT_LT(std::sqrt(err2 / bound2), kBoundRatio);
 }
 
+// A light disc of radius 4.2 under a blur of 2.5 px, contrast 185, noise 10,
+// filling a 12 x 13 region (margins 0.9 to 1.5 px), as the area renderer drew
+// it, evenly lit. With the slopes free the fit slid to slopes of 9 % a pixel
+// (the light changing by half across the region), a radius of 5.8 and a
+// centre 1.07 px from the disc's: slopes that scale the disc traded off
+// against its centre. No lighting falls off like that within one circle's
+// region; the evenly lit fit ends 0.09 px from the centre, at its bound.
+TEST(CircleCenter, SlopesNoLightingHasDoNotCarryTheCentreOff) {
+  constexpr int kW = 12, kH = 13;
+  constexpr double kCx = 6.421243933, kCy = 6.912947420;
+  constexpr double kTolerance = 0.25;  // the centre's bound here: 0.084 px
+  const std::vector<std::uint8_t> pixels = {
+      12,  16,  27,  59, 34, 33,  52,  37,  48,  19,  21,  17,  21,  44,  31,  48, 45, 43,  55,  56,  46,  51,  64,
+      44,  36,  35,  47, 55, 74,  64,  78,  94,  57,  70,  49,  45,  35,  44,  50, 80, 74,  94,  107, 99,  98,  91,
+      85,  46,  32,  61, 87, 85,  103, 105, 122, 118, 123, 108, 99,  75,  67,  63, 86, 108, 124, 154, 139, 132, 145,
+      109, 102, 68,  67, 71, 102, 99,  148, 155, 155, 171, 160, 129, 100, 76,  54, 75, 100, 119, 123, 152, 173, 161,
+      153, 134, 94,  97, 35, 62,  96,  110, 120, 153, 164, 167, 138, 132, 112, 85, 48, 73,  68,  112, 114, 133, 147,
+      131, 123, 131, 95, 73, 44,  59,  84,  81,  98,  123, 151, 132, 124, 105, 72, 59, 38,  35,  45,  79,  93,  87,
+      109, 85,  81,  87, 63, 55,  26,  30,  31,  50,  51,  67,  56,  73,  61,  48, 40, 29};
+  ASSERT_EQ(pixels.size(), static_cast<std::size_t>(kW * kH));
+  const auto image = GrayImage(pixels, kW, kH);
+  const Found f = Search(image.get(), 0, 0, kW, kH);
+  ASSERT_EQ(f.ok, 1);
+  EXPECT_LT(std::hypot(f.cx - kCx, f.cy - kCy), kTolerance);
+}
+
 // Renders the scene, searches its whole region and, when a circle is found,
 // expects it within tolerance of the disc's centre. True when one was found.
 bool FoundNear(const mensura::test::areadisc::Scene& sc, std::mt19937_64& rng, double tolerance, int disc) {

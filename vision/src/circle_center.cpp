@@ -22,6 +22,7 @@ using mensura::vision::detail::DiscModel;
 using mensura::vision::detail::kLightingBits;
 using mensura::vision::detail::kLightingEvenUpTo;
 using mensura::vision::detail::kLightingLitFrom;
+using mensura::vision::detail::kMaxLightingFallOff;
 using mensura::vision::detail::kPixelVariance;
 using mensura::vision::detail::Restricted;
 using mensura::vision::detail::RestrictFit;
@@ -177,6 +178,16 @@ bool FitAccepted(const mensura::vision::detail::Region& roi, const BlobStart& bl
          Accepted(m, info, blob, roi);
 }
 
+// Whether the lit fit's illumination changes by no more than
+// kMaxLightingFallOff between the region's middle and its corners. A fit with
+// steeper slopes has not found a fall-off: on a small, heavily blurred disc
+// that fills its region, slopes that scale the disc trade off against its
+// centre and radius, and such a fit can end a pixel from the disc with
+// slopes no lighting has.
+bool PlausibleLighting(const DiscModel& m, const mensura::vision::detail::Region& roi) {
+  return std::abs(m.kx) * 0.5 * (roi.w - 1) + std::abs(m.ky) * 0.5 * (roi.h - 1) <= kMaxLightingFallOff;
+}
+
 // The lighting test's weight of the lit fit for the slopes' Wald statistic.
 double LightingWeight(double statistic) {
   return std::clamp((statistic - kLightingEvenUpTo) / (kLightingLitFrom - kLightingEvenUpTo), 0.0, 1.0);
@@ -239,7 +250,7 @@ bool FindCircle(const VisImage* image, int left, int top, int right, int bottom,
   DiscModel m;
   DiscFitInfo info;
   out.lighting = 1;
-  if (FitAccepted(roi, blob, start, false, m, info)) {
+  if (FitAccepted(roi, blob, start, false, m, info) && PlausibleLighting(m, roi)) {
     Restricted even;
     if (RestrictFit(m, info, kLightingBits, even) && Accepted(even.model, info, blob, roi)) {
       const double w = LightingWeight(even.statistic);

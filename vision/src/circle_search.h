@@ -59,6 +59,15 @@ struct CircleFit {
 // and 151 misses there.
 constexpr double kLightingEvenUpTo = 4.0;
 constexpr double kLightingLitFrom = 16.0;
+// The steepest fall-off of the illumination a lit fit may claim, from the
+// region's middle to its corners, as a fraction of the light in the middle
+// (three times what a 10 % fall-off from the middle to the edge gives). A
+// lit fit beyond it is no lighting: on a small, heavily blurred disc filling
+// its region slopes that scale the disc can stand in for part of its centre
+// and radius, and such a fit ended a pixel from the disc. The evenly lit fit
+// is made instead. Over the benchmark's table (seeds 1 and 2) it changes only
+// circles of radius 4 to 8 at a blur of 2.5 px and noise 10.
+constexpr double kMaxLightingFallOff = 0.3;
 
 // The circle of the rectangle left .. right - 1, top .. bottom - 1 of image,
 // as circle_center_extrt describes. False when there is none, with the

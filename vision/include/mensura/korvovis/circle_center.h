@@ -72,7 +72,9 @@ CircleMiss WhyNoCircle(const VisImage* image, int left, int top, int right, int 
 // slopes (their Wald statistic T, chi-square with two degrees of freedom
 // where the lighting is even) decides whether they are there: up to T = 4
 // the fit with even lighting is taken, from T = 16 the lit one, and in
-// between the point that far along the way from the one to the other. A
+// between the point that far along the way from the one to the other (slopes
+// that would change the light by more than 30 % from the middle of the
+// rectangle to its corners are no lighting: the evenly lit fit is made). A
 // disc that is evenly lit then mostly pays nothing for lighting it does not
 // have, and one that is not loses little to it, also where (on small,
 // heavily blurred light discs) a slope is hardly told from a shift of the
