@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "area_disc.h"
+#include "circle_search.h"
 #include "synthetic_circle.h"
 #include "test_printers.h"
 
@@ -245,6 +246,42 @@ TEST(CircleCenter, SlopesNoLightingHasDoNotCarryTheCentreOff) {
   const Found f = Search(image.get(), 0, 0, kW, kH);
   ASSERT_EQ(f.ok, 1);
   EXPECT_LT(std::hypot(f.cx - kCx, f.cy - kCy), kTolerance);
+}
+
+// Noise-free discs of radius 9 to 12 under a lens blur of 2.5 px, tight in
+// their regions (each side's margin 0.3 to 1 radius), dark and light, evenly
+// lit. Without noise the residuals are the 8-bit rounding, which is not white
+// there: the flat levels round to whole values and the blurred tails of the
+// edge stay at them for part of a level, a ring of one-sided residuals that
+// uneven margins cut unevenly, so that it reads as a slope of the lighting.
+// Taken at its face, the lighting test gave these discs the lit fit for a
+// mean weight of 0.16.
+TEST(CircleCenter, NoiseFreeBlurredDiscsTakeNoSlopesFromTheRounding) {
+  constexpr int kDiscs = 80;
+  constexpr double kBoundRatio = 1.25, kMeanLighting = 0.05;
+  std::mt19937_64 rng(31);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  double err2 = 0, bound2 = 0, lighting = 0;
+  for (int i = 0; i < kDiscs; ++i) {
+    mensura::test::areadisc::Scene sc;
+    sc.radius = 9 + 3 * unit(rng);
+    sc.blur = 2.5;
+    sc.lens = true;
+    mensura::test::areadisc::FitTightRegion(sc, [&] { return sc.radius * (0.3 + 0.7 * unit(rng)); });
+    SetLevels(sc, 40 + 160 * unit(rng), i % 2 == 0);
+    const auto image = GrayImage(mensura::test::areadisc::Render(sc, rng), sc.width, sc.height);
+    const int filter = mensura::vision::kCircleFilterRadius;
+    mensura::vision::detail::CircleFit fit;
+    ASSERT_TRUE(mensura::vision::detail::FindCircle(image.get(), 0, 0, sc.width, sc.height, &filter, fit))
+        << "disc " << i;
+    err2 += std::pow(fit.cx - sc.cx, 2) + std::pow(fit.cy - sc.cy, 2);
+    lighting += fit.lighting;
+    mensura::test::areadisc::Scene rounding = sc;  // the bound with the rounding as the only noise
+    rounding.noise = 1e-9;
+    bound2 += std::pow(mensura::test::areadisc::CentreBound(rounding, false), 2);
+  }
+  EXPECT_LT(std::sqrt(err2 / bound2), kBoundRatio);
+  EXPECT_LT(lighting / kDiscs, kMeanLighting);
 }
 
 // Renders the scene, searches its whole region and, when a circle is found,

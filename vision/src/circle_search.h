@@ -56,7 +56,10 @@ struct CircleFit {
 // a 10 % fall-off the evenly lit fit is taken wholly for 0, 5 and 61 and in
 // part for 2, 42 and 239, a mean weight of the lit fit of 0.9999, 0.998
 // and 0.987. The test at 9.21 took 165, 152 and 135 false alarms and 1, 23
-// and 151 misses there.
+// and 151 misses there. Noise-free images, whose rounding is not white,
+// divide T by no less than four times the rounding's variance
+// (kLeastTestVariance): of their evenly lit circles the lit fit was taken
+// wholly for 888 before, 235 with it.
 constexpr double kLightingEvenUpTo = 4.0;
 constexpr double kLightingLitFrom = 16.0;
 // The steepest fall-off of the illumination a lit fit may claim, from the

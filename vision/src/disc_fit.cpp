@@ -41,6 +41,17 @@ constexpr double kBandDrift = 0.2;
 // an error that is the same all round the edge and so moves r and v, not the
 // centre.
 constexpr double kFineReach = 2.5;
+// The least residual variance, grey levels^2, that the Wald statistic of
+// RestrictFit divides by: four times the 8-bit rounding's 1/12. The rounding
+// of a noise-free image is not white noise: the flat levels round to whole
+// values, the blurred tails of the edge stay at them until they have risen
+// by the rest of a level, and that leaves a ring of one-sided residuals
+// about the edge, which a region not centred on the disc cuts unevenly.
+// Measured on noise-free lens discs (radius 6 to 45, blur 1.5 and 2.5, tight
+// regions) the slopes' statistic averaged 3 to 12 where chi-square gives 2,
+// 1.5 to 3.6 with the levels whole, and 2.1 to 2.5 with noise of 0.3 grey
+// levels added. Any noise above 0.58 grey levels is unaffected.
+constexpr double kLeastTestVariance = 4.0 / 12.0;
 // Blur variances (px^2) of the lens fit between which the edge of a blur of
 // the pixel values is tried beside the lens's: below, the two edges differ
 // too little to matter (at 0 they are one); above, the lens's is within
@@ -360,7 +371,7 @@ bool RestrictFit(const DiscModel& m, const DiscFitInfo& info, unsigned drop, Res
   if (ldlt.info() != Eigen::Success) return false;
   const SmallVector u = ldlt.solve(t);
   const double noise2 = info.rms * info.rms;
-  out.statistic = noise2 > 0 ? t.dot(u) / noise2 : 0;
+  out.statistic = t.dot(u) / std::max(noise2, kLeastTestVariance);
   // The minimum of the quadratic model of the cost with the dropped
   // parameters at 0 lies at theta - C[:, D] C[D, D]^-1 theta_D, and its
   // covariance is the Schur complement C - C[:, D] C[D, D]^-1 C[D, :].

@@ -131,7 +131,9 @@ bool FitBlurredDisc(const BYTE* roi, int w, int h, std::ptrdiff_t stride, DiscMo
 // statistic of the dropped parameters (the cost's rise over the residual
 // variance). Where the dropped parameters are 0 in truth and the noise is
 // Gaussian, the statistic follows a chi-square distribution with as many
-// degrees of freedom as parameters were dropped.
+// degrees of freedom as parameters were dropped. The residual variance is
+// taken as no less than four times the 8-bit rounding's, whose residuals on
+// a noise-free image are not white (see kLeastTestVariance).
 struct Restricted {
   DiscModel model;
   double errorX = 0, errorY = 0;
