@@ -748,7 +748,8 @@ void PrintCellTable() {
 #else
     std::printf(" (OpenCV not found) |");
 #endif
-    std::printf(" %s\n", met ? "met" : "MISSED");
+    const bool boundAbove = cell.noise == 0 && ours.found == kCellCircles && row.bound >= kNoiseFreeGoal;
+    std::printf(" %s\n", met ? "met" : boundAbove ? "MISSED (the bound is above the goal)" : "MISSED");
     cellsMet += met;
     ++cellCount;
   }
