@@ -849,7 +849,8 @@ void PrintTimes(const mensura::test::TimesReporter& rep) {
   }
   std::printf(
       "cv: Otsu + contour + fitEllipse; ratio: ours / cv of the medians; pairs: median of ours / cv over the\n"
-      "repetitions, each pair run back to back (goal <= 1: when the machine's speed changes during the run, the\n"
+      "repetitions, each pair run back to back (goal <= 0.9 in every band: when the machine's speed changes during the "
+      "run, the\n"
       "medians may come from different speeds, the pairs never); us: real time, cpu: CPU time of the process\n"
       "(on a loaded machine the CPU time leaves out the waits for a processor).\n");
 }
