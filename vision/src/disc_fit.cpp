@@ -119,6 +119,26 @@ bool SolveCholesky(const Matrix8& A, const Vector8& b, Vector8& x) {
   return true;
 }
 
+// The Gauss-Newton step of a pass, (J' J)^-1 J' r with the held parameters
+// left out and J' J's diagonal scaled by 1 + lambda (Levenberg-Marquardt's
+// damping), and the cost the quadratic model predicts after it. False when
+// the step is not finite.
+bool Step(const Pass& pass, unsigned held, double lambda, Vector8& delta, double& predicted) {
+  Matrix8 A = pass.jtj;
+  Vector8 g = pass.jtr;
+  for (int k = 0; k < kParams; ++k) {  // held parameters take no step
+    if ((held & (1u << k)) == 0) continue;
+    A.row(k).setZero();
+    A.col(k).setZero();
+    A(k, k) = 1;
+    g[k] = 0;
+  }
+  A.diagonal() *= 1.0 + lambda;
+  if (!SolveCholesky(A, g, delta)) delta = A.ldlt().solve(g);  // semi-definite: pivot
+  predicted = pass.cost - delta.dot(g);
+  return delta.allFinite() && std::isfinite(predicted);
+}
+
 // Damped Gauss-Newton (Levenberg-Marquardt) on a fixed partition, until a
 // step moves the centre by less than centreTol and the radius by less than
 // 2 * centreTol; that last, small step is taken without another pass.
@@ -142,19 +162,9 @@ bool Refine(DiscModel& m, const Partition& part, const FitScratch& s, double ext
   Evaluate(m, part, s, wholeGaussian, cur);
   double lambda = 1e-6;
   for (int it = 0; it < kMaxIterations; ++it) {
-    Matrix8 A = cur.jtj;
-    Vector8 g = cur.jtr;
-    for (int k = 0; k < kParams; ++k) {  // held parameters take no step
-      if ((held & (1u << k)) == 0) continue;
-      A.row(k).setZero();
-      A.col(k).setZero();
-      A(k, k) = 1;
-      g[k] = 0;
-    }
-    A.diagonal() *= 1.0 + lambda;
     Vector8 delta;
-    if (!SolveCholesky(A, g, delta)) delta = A.ldlt().solve(g);  // semi-definite: pivot
-    if (!delta.allFinite()) return false;
+    double predicted = 0;
+    if (!Step(cur, held, lambda, delta, predicted)) return false;
     if (it == 0 && coarse) {
       const double scale = EdgeWidth(Stepped(m, delta)) / EdgeWidth(m);
       for (int k = 0; k < 3; ++k) delta[k] *= scale;
@@ -179,7 +189,7 @@ bool Refine(DiscModel& m, const Partition& part, const FitScratch& s, double ext
         widthSettled) {
       m = trial;
       last = cur;
-      ends = cur.cost - delta.dot(g);
+      ends = predicted;
       return true;
     }
     Evaluate(trial, part, s, wholeGaussian, next);
@@ -232,23 +242,6 @@ Matrix8 FreeInverse(const Matrix8& normal, unsigned held) {
 // whose pixel values were blurred (0.04 px^2 at 0.05, 0.08 at 0.17, 0.1 from
 // 0.4 on, to within 0.01).
 double PixelBlurShortfall(double v) { return 0.1 * (1 - std::exp(-10 * v)); }
-
-// GN step of a pass: (J' J)^-1 J' r with the held parameters left out, and
-// the cost the quadratic model predicts after it. False when not finite.
-bool Step(const Pass& pass, unsigned held, Vector8& delta, double& predicted) {
-  Matrix8 A = pass.jtj;
-  Vector8 g = pass.jtr;
-  for (int k = 0; k < kParams; ++k) {
-    if ((held & (1u << k)) == 0) continue;
-    A.row(k).setZero();
-    A.col(k).setZero();
-    A(k, k) = 1;
-    g[k] = 0;
-  }
-  if (!SolveCholesky(A, g, delta)) delta = A.ldlt().solve(g);
-  predicted = pass.cost - delta.dot(g);
-  return delta.allFinite() && std::isfinite(predicted);
-}
 
 }  // namespace
 
@@ -320,12 +313,14 @@ bool FitBlurredDisc(const BYTE* roi, int w, int h, std::ptrdiff_t stride, DiscMo
     alt.v = m.v + PixelBlurShortfall(m.v);
     Pass altPass = last;
     PixelBlurGradient(alt, part, s, altPass);
-    if (Step(altPass, held | kBlurBit, delta, predicted) &&
-        predicted < ends - kPixelBlurMargin * ends / std::max(1.0, static_cast<double>(w) * h - kParams) &&
-        Plausible(Stepped(alt, delta), extent)) {
-      m = Stepped(alt, delta);
-      last = altPass;
-      last.cost = predicted;
+    if (Step(altPass, held | kBlurBit, 0.0, delta, predicted) &&
+        predicted < ends - kPixelBlurMargin * ends / std::max(1.0, static_cast<double>(w) * h - kParams)) {
+      const DiscModel stepped = Stepped(alt, delta);
+      if (Plausible(stepped, extent)) {
+        m = stepped;
+        last = altPass;
+        last.cost = predicted;
+      }
     }
   }
 
